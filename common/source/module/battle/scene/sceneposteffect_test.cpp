@@ -9,6 +9,7 @@
 
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
@@ -23,22 +24,13 @@ using testing::AddNode;
 using testing::MakeRoot;
 using testing::SetUpScene;
 
-class ScenePostEffectTest : public ::testing::Test {
+class ScenePostEffectTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle post effects");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle post effects"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     layer_ = dav::DrawManager::Get3dLayers().defaultLayer;
     ASSERT_NE(layer_, nullptr);
     root_ = MakeRoot(scene_, 100);
@@ -57,12 +49,7 @@ class ScenePostEffectTest : public ::testing::Test {
   SceneEditorPb::SceneManager scene_;
   SceneEditorPb::BaseNode* root_ = nullptr;
   std::unique_ptr<testing::PlayedScene> played_;
-  static dav::Window* window_;
-  static bool ready_;
 };
-
-dav::Window* ScenePostEffectTest::window_ = nullptr;
-bool ScenePostEffectTest::ready_ = false;
 
 // The first node of an effect drawn in a frame sets it; the bloom takes
 // its blur from its Gaussian message without the plain blur; the angles

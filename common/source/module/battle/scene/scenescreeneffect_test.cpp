@@ -12,6 +12,7 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/layer.h"
@@ -31,22 +32,13 @@ using testing::AddNode;
 using testing::MakeRoot;
 using testing::SetUpScene;
 
-class SceneScreenEffectTest : public ::testing::Test {
+class SceneScreenEffectTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle screen effects");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle screen effects"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     root_ = MakeRoot(scene_, 100);
   }
   SceneEditorPb::BaseNode* Add2d(int kind, const std::string& name) {
@@ -69,12 +61,7 @@ class SceneScreenEffectTest : public ::testing::Test {
   SceneEditorPb::SceneManager scene_;
   SceneEditorPb::BaseNode* root_ = nullptr;
   std::unique_ptr<testing::PlayedScene> played_;
-  static dav::Window* window_;
-  static bool ready_;
 };
-
-dav::Window* SceneScreenEffectTest::window_ = nullptr;
-bool SceneScreenEffectTest::ready_ = false;
 
 // The fade covers the screen from the node's position; the letter box
 // hangs its two bars, each two diagonals wide, under its turning frame.

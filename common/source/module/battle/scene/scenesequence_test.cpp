@@ -11,6 +11,7 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/srapackage.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/system/drawing/texture.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -43,22 +44,13 @@ std::string Tga(uint16_t width, uint16_t height) {
   return out;
 }
 
-class SceneSequenceTest : public ::testing::Test {
+class SceneSequenceTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle image sequences");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle image sequences"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     // Frames 0 to 9 (keys 0 to 18), frame i at offset (i, 2 i), i + 1
     // pixels wide; frame 4 names its size and a scale of 50 %.
     LayoutSample::ZipWriter zip;
@@ -93,12 +85,7 @@ class SceneSequenceTest : public ::testing::Test {
   SceneEditorPb::SceneManager scene_;
   SceneEditorPb::BaseNode* root_ = nullptr;
   std::unique_ptr<testing::PlayedScene> played_;
-  static dav::Window* window_;
-  static bool ready_;
 };
-
-dav::Window* SceneSequenceTest::window_ = nullptr;
-bool SceneSequenceTest::ready_ = false;
 
 // The frame of the local frame shows at its own size and offset, or at
 // the size and scale its name gives; going back in time rewinds; past the

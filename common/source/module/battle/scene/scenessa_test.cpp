@@ -10,6 +10,7 @@
 
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/exs/exswriter.h"
@@ -77,22 +78,13 @@ std::string FaceFile() {
   return Text(Exs::Encode(file));
 }
 
-class SceneSsaTest : public ::testing::Test {
+class SceneSsaTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle sprite animations");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle sprite animations"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     LayoutSample::ZipWriter zip;
     zip.Add("face_y.exs", FaceFile());
     zip.Add("face.dds", Text(dav::testing::MakeDds("DXT1", 4, 4, 1, std::vector<uint8_t>(8))));
@@ -126,12 +118,7 @@ class SceneSsaTest : public ::testing::Test {
   SceneEditorPb::SceneManager scene_;
   SceneEditorPb::BaseNode* root_ = nullptr;
   std::unique_ptr<testing::PlayedScene> played_;
-  static dav::Window* window_;
-  static bool ready_;
 };
-
-dav::Window* SceneSsaTest::window_ = nullptr;
-bool SceneSsaTest::ready_ = false;
 
 // Each drawing form plays the animation of its id at the content frame;
 // the mouth pattern follows the pattern timeline; a face package ("_lip")

@@ -9,6 +9,7 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenenode.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/module/battle/scene/triage.h"
 #include "engine/platform/window.h"
@@ -24,22 +25,13 @@ using testing::AddNode;
 using testing::MakeRoot;
 using testing::SetUpScene;
 
-class SceneTriageTest : public ::testing::Test {
+class SceneTriageTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle triage");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle triage"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     root_ = MakeRoot(scene_, 100);
   }
 
@@ -74,12 +66,7 @@ class SceneTriageTest : public ::testing::Test {
   SceneEditorPb::SceneManager scene_;
   SceneEditorPb::BaseNode* root_ = nullptr;
   std::unique_ptr<testing::PlayedScene> played_;
-  static dav::Window* window_;
-  static bool ready_;
 };
-
-dav::Window* SceneTriageTest::window_ = nullptr;
-bool SceneTriageTest::ready_ = false;
 
 void SetVisible(SceneEditorPb::BaseNode* triage, bool value) {
   AddKey(triage->mutable_triage_node()->mutable_visible_triage_node()->mutable_visible(), 0, value);
