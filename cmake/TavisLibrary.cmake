@@ -47,6 +47,13 @@ set(TAVIS_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> 
     <map> <memory> <mutex> <optional> <string> <string_view> <utility> <vector>)
 option(TAVIS_PCH "Precompile the heavy standard and library headers" ON)
 
+# The optimisation level of the test programs' own sources in an optimised
+# build (empty: the build type's). The libraries under test and the
+# benchmarks keep the build type's level, as the game ships; the test bodies
+# are mostly assertion macros, where GCC's -O2 spent twice the processor
+# time of -Og for no test that runs faster.
+set(TAVIS_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs in optimised builds")
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Test programs are registered with CTest a test suite a process (chunks
@@ -272,6 +279,9 @@ function(tavis_library NAME)
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
     set_target_properties(${NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     tavis_build_speed(${NAME}_tests PCH <gtest/gtest.h>)
+    if(TAVIS_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+      target_compile_options(${NAME}_tests PRIVATE ${TAVIS_TEST_OPTIMIZE})
+    endif()
     if(TAVIS_SANITIZER STREQUAL "address")
       # ctest starts a test program once per suite or test case. A position-dependent
       # program skips the start-up relocation of its (sanitizer-enlarged)
