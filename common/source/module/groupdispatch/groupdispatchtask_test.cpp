@@ -959,11 +959,13 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
     dav::VirtualToClient(*display_->GetWindow(), point, kDesign);
     return {static_cast<int>(std::lround(point[0])), static_cast<int>(std::lround(point[1]))};
   }
-  // The pointer moved to a design point.
+  // The pointer moved to a design point, by the way from where it was (a
+  // motion that goes nowhere does not make the mouse the active input).
   void MoveTo(float x, float y) {
     const auto [px, py] = ToWindow(x, y);
     native::testsupport::PushFocus(Sdl(), true);
-    native::testsupport::PushMouseMove(Sdl(), px, py, 0, 0);
+    native::testsupport::PushMouseMove(Sdl(), px, py, px - pointer_.first, py - pointer_.second);
+    pointer_ = {px, py};
     EventFrame();
   }
   // A press and release of the left button at a design point.
@@ -993,6 +995,7 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
   static constexpr dav::math::Size2 kDesign{1920.0f, 1080.0f};
   Military::Member* member_ = nullptr;
   bool input_ = false;
+  std::pair<int, int> pointer_{0, 0};
 };
 
 // A raid group's experience page lists its team's unit and pilot with the
@@ -1304,6 +1307,41 @@ TEST_F(GroupDispatchSceneTest, WithoutItsPackageTheSceneSaysSoOnceAndEnds) {
 // it, the list stays where it was, and the page's OK button closes it;
 // the help line follows. The news button of the header opens it again
 // and decide closes it.
+// A player with only a mouse: pointing at a row selects its mission once,
+// and a click on a row chooses that mission, as the decide key does.
+TEST_F(GroupDispatchRaidSceneTest, PointingAtAMissionRowSelectsItAndAClickChoosesIt) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  ASSERT_EQ(ListedIds(), (std::vector<uint16_t>{10, 11, 12}));
+  // Where each row's button is drawn, top to bottom.
+  std::vector<std::pair<float, float>> rows;
+  LayoutAnime::SetButtonDrawObserver([&rows](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.layout == kMissionItemLayoutName && drawn.node == "button")
+      rows.emplace_back((drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f);
+  });
+  EventFrame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_GE(rows.size(), 3u) << "a button on every listed row";
+  ASSERT_LT(rows[0].second, rows[2].second);
+
+  SoundTest::TakePlayedEffects();
+  MoveTo(rows[0].first, rows[0].second);
+  MoveTo(rows[0].first + 4.0f, rows[0].second);
+  EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(10));
+  EXPECT_TRUE(SoundTest::TakePlayedEffects().empty()) << "the selected row stays quiet";
+  MoveTo(rows[2].first, rows[2].second);
+  EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(12));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  EXPECT_EQ(Scene().GetState(), VM::kMissionList) << "pointing alone chooses nothing";
+
+  Click(rows[1].first, rows[1].second);
+  EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(11));
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(Scene().GetModel().GetMissionId(), std::optional<uint16_t>(11));
+}
+
 TEST_F(GroupDispatchRaidSceneTest, TheNewsPageOpensScrollsAndClosesByKeysWheelAndClicks) {
   using News = GroupDispatchWhatsNewForm;
   std::string generated;

@@ -343,6 +343,30 @@ void GroupDispatchViewModel::Bind() {
     });
   }
   missionItem_->Attach(package->GetNodeExternal(Layout(kTop), "mission_item"));
+  // One row button serves every repetition of the list: its callbacks run
+  // while the loop draws a row, so the loop's current index names the row.
+  if (LayoutAnime::LayoutNodeButton* row = missionItem_->GetButton()) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kTop), "mission_list");
+    auto rowIndex = [this, loop]() -> int32_t {
+      if (loop == nullptr) return -1;
+      const int32_t index = topRow_ + loop->GetCurrentIndex();
+      return index >= 0 && index < static_cast<int32_t>(missions_.size()) ? index : -1;
+    };
+    row->SetCursorEnterCallback([this, rowIndex](LayoutAnime::LayoutNodeButton*) {
+      if (!IsInteractive() || state_ != kMissionList) return;
+      const int32_t index = rowIndex();
+      if (index < 0 || index == selectedIndex_) return;
+      SelectMission(index);
+      PlaySound(kMove);
+    });
+    row->SetClickCallback([this, rowIndex](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask != Input::kFirstPointer || !IsInteractive() || state_ != kMissionList) return;
+      const int32_t index = rowIndex();
+      if (index < 0) return;
+      if (index != selectedIndex_) SelectMission(index);
+      ChooseMission();
+    });
+  }
   groupItem_->Attach(package->GetNodeExternal(Layout(kTop), "group_item"));
   situationItem_->Attach(package->GetNodeExternal(Layout(kSituation), "situation_item"));
   if (auto* loop = package->GetNodeLoop(Layout(kSituation), "list_loop")) {

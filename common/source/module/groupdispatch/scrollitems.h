@@ -178,6 +178,8 @@ class MissionItem : public ScrollItem {
   // Fills the row; `statusIndex` is the mission's entry of the campaign's
   // mission status (cleared and new marks). An empty mission clears it.
   void SetMission(const Database::GroupSendingMission& mission, int32_t statusIndex, bool focused);
+  // The row's pointer area (null when the layout has none).
+  LayoutAnime::LayoutNodeButton* GetButton() const { return button_; }
 
  protected:
   void Bind(LayoutAnime::LayAniObject* layout, std::vector<TextPair>* pairs) override;
