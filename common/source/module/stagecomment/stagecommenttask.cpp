@@ -383,10 +383,15 @@ void StageCommentTask::ReadTalkKeys(uint32_t pressed) {
   }
 }
 
-void StageCommentTask::Update(const TaskUpdateParam& param) {
-  float dt = param.deltaTime;
-  const uint32_t pressed = param.buttons != nullptr ? param.buttons->triggered : 0;
-  const uint32_t held = param.buttons != nullptr ? param.buttons->held : 0;
+void StageCommentTask::Update(const TaskUpdateParam& frame) {
+  const uint32_t pressed = frame.buttons != nullptr ? frame.buttons->triggered : 0;
+  const uint32_t held = frame.buttons != nullptr ? frame.buttons->held : 0;
+  // Left1 with Up held runs the shown scene three times as fast: its
+  // fades, its children and its log all take three frames' time.
+  TaskUpdateParam param = frame;
+  if (state_ >= kFadeIn && state_ <= kFadeOut && (held & kSpeedButtons) == kSpeedButtons)
+    param.deltaTime *= 3.0f;
+  const float dt = param.deltaTime;
   switch (state_) {
     case kCreated:
       state_ = kWaitLayout;
@@ -431,7 +436,6 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
           skipFinished_ = true;
         }
       }
-      if ((held & kSpeedButtons) == kSpeedButtons) dt *= 3.0f;
       frameTime_ = dt;
       clock_ += dt;
       UpdateCaptionCursor(dt);

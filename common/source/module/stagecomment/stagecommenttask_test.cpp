@@ -194,6 +194,77 @@ TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
   EXPECT_EQ(talks, 3u) << "the skipped lines are still logged";
 }
 
+TEST_F(StageTalkTest, LeftOneWithUpHeldRunsTheFadesAndChildrenThreeTimesAsFast) {
+  // A talk of fades only: the scene's own fade-in, a one-second fill of
+  // its script, a one-second wait, the scene's fade-out.
+  folder_->Write("data/stageComment/009_980/stringTable/english/StageCommentStringTable.tbl",
+                 LanguageTest::BuildTable({{1, "line"}}));
+  folder_->Write("data/stageComment/009_980/script.luac", R"(
+function Startup()
+  local fill = System.FadeScreen(nil, true, 1.0, 0, 0, 1)
+  while not System.IsCompletedFadeGraphic(fill) do coroutine.yield() end
+  System.DebugPrint("filled")
+  local wait = System.Wait(1.0)
+  while System.FindProcedure(wait) do coroutine.yield() end
+end
+)");
+  // Frames to the end of the fade-in, of the fill and of the scene.
+  const auto measure = [&](uint32_t held) {
+    GameFlags::SetWord(StageCommentTask::kStageWord, 9980);
+    native::testing::LogCapture log;
+    Create(Scene::kStageCommentOpening);
+    std::vector<int> marks;
+    int frames = 0;
+    bool running = false;
+    bool filled = false;
+    const bool ended = testsupport::RunFramesUntil(
+        [&] { return Ended(); },
+        [&] {
+          Input::MouseState mouse;
+          Input::ClearMouseState(mouse);
+          LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+          Input::ButtonState buttons{};
+          buttons.held = held;
+          task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
+          // Counted from the first frame the scene is shown.
+          if (task_->GetState() >= StageCommentTask::kFadeIn || frames > 0) ++frames;
+          if (!running && task_->GetState() == StageCommentTask::kRunning) {
+            running = true;
+            marks.push_back(frames);
+          }
+          if (!filled && log.Contains("filled")) {
+            filled = true;
+            marks.push_back(frames);
+          }
+        });
+    EXPECT_TRUE(ended) << log.Text();
+    EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished) << log.Text();
+    marks.push_back(frames);
+    task_->End();
+    task_.reset();
+    return marks;
+  };
+  const std::vector<int> normal = measure(0);
+  ASSERT_EQ(normal.size(), 3u);
+  EXPECT_NEAR(normal[0], 60, 3) << "a second of fade-in";
+  EXPECT_NEAR(normal[1] - normal[0], 60, 3) << "a second of fill";
+  EXPECT_NEAR(normal[2] - normal[1], 120, 4) << "a second of wait and a second of fade-out";
+  struct Case {
+    const char* name;
+    uint32_t held;
+    int factor;
+  };
+  for (const Case& c : {Case{"left 1 with up", Input::kLeft1 | Input::kUp, 3},
+                        Case{"left 1 alone", Input::kLeft1, 1}, Case{"up alone", Input::kUp, 1}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> fast = measure(c.held);
+    ASSERT_EQ(fast.size(), 3u);
+    EXPECT_NEAR(fast[0], normal[0] / c.factor, 2);
+    EXPECT_NEAR(fast[1] - fast[0], (normal[1] - normal[0]) / c.factor, 2);
+    EXPECT_NEAR(fast[2] - fast[1], (normal[2] - normal[1]) / c.factor, 2);
+  }
+}
+
 TEST_F(StageTalkTest, ABrokenTalkEndsTheSceneWithOneLine) {
   struct Case {
     const char* name;
