@@ -14,17 +14,26 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkframe.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
+#include "common/source/module/telemetry/kpicatalogue.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/telemetry/kpiinterfacetable.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/kpiwebapi.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "engine/renderer/deferredsetup.h"
@@ -158,6 +167,60 @@ TEST_F(StageTalkTest, TheClosingTalkPlaysTheStageLeftForItOnce) {
                              "Good work, everyone. This war is over for now.",
                          }));
   EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
+}
+
+// A series ending sends its telemetry event with the series of its stage,
+// through the telemetry service: stored offline (no log-in here) with the
+// player's consent, dropped without it; a normal talk sends nothing.
+TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsent) {
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_->Root()));
+  struct Restore {
+    ~Restore() {
+      TMapTest::ReleaseSampleMasterData();
+      Kpi::SetSettings(Kpi::Settings{});
+      Kpi::ResetServiceState();
+      Kpi::GetOfflineDataBank().Clear();
+      Agreement::GetSystemParameter().Reset();
+    }
+  } restore;
+  const Database::Stage stage = Database::FindStage(kSampleStage, false);
+  ASSERT_TRUE(stage);
+  const std::string series = Database::formatSeriesCode(static_cast<uint32_t>(stage.GetField4()));
+  struct Case {
+    const char* name;
+    Scene::Id scene;
+    bool consent;
+    bool stored;
+  };
+  for (const Case& c : {Case{"ending with consent", Scene::kStageCommentClosing, true, true},
+                        Case{"ending without consent", Scene::kStageCommentClosing, false, false},
+                        Case{"opening with consent", Scene::kStageCommentOpening, true, false}}) {
+    SCOPED_TRACE(c.name);
+    Kpi::Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    Kpi::SetSettings(settings);
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().SetAnalyticsConsent(c.consent);
+    Kpi::Initialize();
+    GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
+    if (c.scene == Scene::kStageCommentClosing)
+      GameFlags::SetWord(GameFlags::kClosingTalkStageWord, kSampleStage + 3);
+    Create(c.scene);
+    ASSERT_TRUE(testsupport::RunFramesUntil(
+        [&] { return task_->GetState() >= StageCommentTask::kFadeIn; }, [&] { Frame(); }));
+    const std::vector<Kpi::OfflineRecord> records = Kpi::GetOfflineDataBank().Records();
+    if (!c.stored) {
+      EXPECT_TRUE(records.empty());
+    } else {
+      ASSERT_EQ(records.size(), 1u);
+      Kpi::KpiNoColumnData expected = Kpi::BuildEndingReached(series);
+      Kpi::StampEvent(expected, Kpi::FormatUtcTime(records[0].time));
+      EXPECT_EQ(records[0].payload, Kpi::PackKpiParams({expected}));
+    }
+    task_->End();
+    task_.reset();
+  }
 }
 
 TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
