@@ -371,6 +371,7 @@ void StageCommentTask::ReadTalkKeys(uint32_t pressed) {
   if (autoOn && anyKey) {
     GameFlags::SetWord(kAutoModeWord, 0);
     RefreshTalkButtons();
+    WindowsTakeAutoMode();
   } else if (!autoOn && ((pressed & kLogButton) != 0 || logRequested_) && log_ != nullptr) {
     logRequested_ = false;
     speedHeld_ = false;
@@ -380,7 +381,13 @@ void StageCommentTask::ReadTalkKeys(uint32_t pressed) {
     autoRequested_ = false;
     TalkWindowBase::ToggleAuto();
     RefreshTalkButtons();
+    WindowsTakeAutoMode();
   }
+}
+
+void StageCommentTask::WindowsTakeAutoMode() {
+  if (talk_ != nullptr && talk_->GetState() != TMap::Task::kEnded) talk_->AutoModeChanged();
+  if (two_ != nullptr && two_->GetState() != TMap::Task::kEnded) two_->AutoModeChanged();
 }
 
 void StageCommentTask::Update(const TaskUpdateParam& frame) {

@@ -219,6 +219,9 @@ class StageCommentTask final : public BaseTaskHandler {
   void RefreshTalkButtons();
   // The buttons act only while the talk runs with the log closed.
   bool ButtonsLive() const;
+  // The talk windows drop their running auto wait after the scene changed
+  // the auto mode.
+  void WindowsTakeAutoMode();
   // The keys and buttons of a running frame (no skip, no log open).
   void ReadTalkKeys(uint32_t pressed);
 
