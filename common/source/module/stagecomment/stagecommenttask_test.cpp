@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
@@ -29,6 +31,7 @@
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
 #include "common/source/system/telemetry/kpisettings.h"
@@ -171,8 +174,10 @@ TEST_F(StageTalkTest, TheClosingTalkPlaysTheStageLeftForItOnce) {
 
 // A series ending sends its telemetry event with the series of its stage,
 // through the telemetry service: stored offline (no log-in here) with the
-// player's consent, dropped without it; a normal talk sends nothing.
-TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsent) {
+// player's consent, dropped without it; and it unlocks the achievements of
+// the series whose stages are all cleared, through the platform client. A
+// normal talk does neither.
+TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsentAndUnlocksTheSeries) {
   ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_->Root()));
   struct Restore {
     ~Restore() {
@@ -186,6 +191,15 @@ TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsent) {
   const Database::Stage stage = Database::FindStage(kSampleStage, false);
   ASSERT_TRUE(stage);
   const std::string series = Database::formatSeriesCode(static_cast<uint32_t>(stage.GetField4()));
+  // Every stage of the sample's series is cleared.
+  Briefing::StageClearBuffer::Init();
+  std::vector<Database::Stage> stages;
+  Database::CollectStagesWithField4(stage.GetField4(), &stages);
+  for (const Database::Stage& s : stages) Briefing::StageClearBuffer::SetClear(s.GetId(), 0);
+  // What the series ending earns (asked before the platform client exists,
+  // which unlocks nothing).
+  const Achievement::Unlocked earned = Briefing::NotifySeriesEnding();
+  ASSERT_FALSE(earned.empty());
   struct Case {
     const char* name;
     Scene::Id scene;
@@ -203,6 +217,7 @@ TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsent) {
     Kpi::GetOfflineDataBank().Clear();
     Agreement::GetSystemParameter().SetAnalyticsConsent(c.consent);
     Kpi::Initialize();
+    ASSERT_TRUE(Network::StatsAndAchievements::Create());
     GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
     if (c.scene == Scene::kStageCommentClosing)
       GameFlags::SetWord(GameFlags::kClosingTalkStageWord, kSampleStage + 3);
@@ -218,6 +233,10 @@ TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsent) {
       Kpi::StampEvent(expected, Kpi::FormatUtcTime(records[0].time));
       EXPECT_EQ(records[0].payload, Kpi::PackKpiParams({expected}));
     }
+    const bool ending = c.scene == Scene::kStageCommentClosing;
+    for (const int number : earned)
+      EXPECT_EQ(Network::StatsAndAchievements::Entry(number).achieved, ending) << number;
+    Network::StatsAndAchievements::Release();
     task_->End();
     task_.reset();
   }
