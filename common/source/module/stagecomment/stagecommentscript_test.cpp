@@ -70,6 +70,40 @@ TEST_F(StageTalkScreenTest, TheTalksScriptSharesTheMapsSoundAndUtilityFunctions)
   EXPECT_FLOAT_EQ(Sound::Specific::GetBgm().CrossfadeTime(), 2.5f);
 }
 
+// The talk's music: any number goes to the music player (0 included, which
+// the map refuses); a stop with a fade time leaves that time set for the
+// player's later fades, a stop without one keeps it.
+constexpr char kMusicScript[] = R"(
+function Startup()
+  System.PlayBGM(7, 0)
+  System.DebugPrint("music " .. System.GetCurrentBgmNo())
+  System.PlayBGM(0, 1)
+  System.DebugPrint("music " .. System.GetCurrentBgmNo())
+  System.StopBGM(2.5)
+  System.StopBGM()
+  System.DebugPrint("stopped " .. System.GetCurrentBgmNo())
+end
+)";
+
+TEST_F(StageTalkScreenTest, TheTalksMusicTakesAnyNumberAndAStopsFadeTime) {
+  Sound::Specific::Bgm& music = Sound::Specific::GetBgm();
+  struct Restore {
+    Sound::Specific::Bgm& music;
+    float fade;
+    ~Restore() { music.GetParams().fadeTime = fade; }
+  } restore{music, music.GetParams().fadeTime};
+  music.GetParams().fadeTime = 0.5f;
+  folder_->Write("data/stageComment/009_990/script.luac", kMusicScript);
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(CreateTalk(9990));
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished) << log.Text();
+  EXPECT_TRUE(log.Contains("music 7")) << log.Text();
+  EXPECT_TRUE(log.Contains("music 0")) << log.Text();
+  EXPECT_TRUE(log.Contains("stopped -1")) << log.Text();
+  EXPECT_FLOAT_EQ(music.GetParams().fadeTime, 2.5f);
+}
+
 // A fill, a picture of the sample data and a slide show through the
 // sample pictures, each waited for as a talk's script waits.
 constexpr char kPictureScript[] = R"(
