@@ -154,12 +154,12 @@ int Wait(lua_State* L) {
   return 1;
 }
 
-// A wait, or any child of the scene (an ended child counts until the
+// Any child of the scene, a wait included (an ended child counts until the
 // scene's next update removes it).
 int FindProcedure(lua_State* L) {
   const StageCommentTask* scene = Talk();
   const void* handle = lua_touserdata(L, 1);
-  lua_pushboolean(L, scene != nullptr && (scene->IsWaitRunning(handle) || scene->IsChild(handle)));
+  lua_pushboolean(L, scene != nullptr && scene->IsChild(handle));
   return 1;
 }
 

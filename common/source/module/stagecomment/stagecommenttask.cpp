@@ -28,6 +28,8 @@
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
@@ -444,7 +446,6 @@ void StageCommentTask::Update(const TaskUpdateParam& frame) {
         }
       }
       frameTime_ = dt;
-      clock_ += dt;
       UpdateCaptionCursor(dt);
       // The held fast-forward button reaches the windows as its key.
       Input::ButtonState buttons;
@@ -684,13 +685,11 @@ void StageCommentTask::CloseMessage() {
 }
 
 const void* StageCommentTask::StartWait(float seconds) {
-  waitEnd_ = clock_ + (skipFinished_ ? 0.0f : seconds);
-  ++waitSerial_;
-  return reinterpret_cast<const void*>(waitSerial_);
-}
-
-bool StageCommentTask::IsWaitRunning(const void* handle) const {
-  return handle == reinterpret_cast<const void*>(waitSerial_) && clock_ < waitEnd_;
+  if (tasks_ == nullptr) return nullptr;
+  auto* wait = new TMap::Wait(skipFinished_ ? 0.0f : seconds);
+  wait->SetTypeId(TMap::Script::kAsyncProcedureType);
+  tasks_->Add(wait);
+  return static_cast<TMap::Task*>(wait);
 }
 
 void StageCommentTask::Draw() {
