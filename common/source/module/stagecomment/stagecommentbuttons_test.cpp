@@ -9,9 +9,12 @@
 #include <map>
 #include <string>
 
+#include "common/source/module/stagecomment/stagecommenttalkwindow.h"
+
 namespace StageComment {
 namespace {
 
+using StageCommentTest::kAutoSpeedWord;
 using StageCommentTest::kButtons;
 using StageCommentTest::kFrame;
 using StageCommentTest::StageTalkScreenTest;
@@ -86,6 +89,51 @@ TEST_F(StageTalkScreenTest, TheKeysStepTheAutoSpeedsOpenTheLogAndSkip) {
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
   EXPECT_TRUE(task_->IsSkipFinished());
   EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kSkipResultWord), 1u);
+}
+
+// The auto key changes the mode under a page already waiting to turn by
+// itself: the next speed's wait counts from the press, and a press that
+// turns the auto mode off leaves the page for the player.
+TEST_F(StageTalkScreenTest, TheAutoKeyRetimesAPageWaitingToTurn) {
+  struct Case {
+    const char* name;
+    uint32_t speed;    // before the first press, which turns the mode on
+    float turnsAfter;  // seconds from the second press; 0: never
+  };
+  for (const Case& c : {Case{"slower to faster", 0, TMap::TalkWindowBase::AutoWaitOf(1)},
+                        Case{"the last speed to off", 3, 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    GameFlags::SetWord(kAutoSpeedWord, c.speed);
+    ASSERT_NO_FATAL_FAILURE(Create(Scene::kStageCommentOpening));
+    ASSERT_TRUE(WaitForTalk());
+    ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_RSHIFT));
+    ASSERT_EQ(GameFlags::GetWord(StageCommentTask::kAutoModeWord), 1u);
+    // The page is typed out and its voice has ended: the wait runs.
+    const TalkWindow* talk = task_->GetTalkWindow();
+    ASSERT_NE(talk, nullptr);
+    ASSERT_TRUE(testsupport::RunFramesUntil(
+        [&] { return (talk->GetWindowFlags() & TMap::TalkWindowBase::kFlagAutoTimer) != 0; },
+        [&] { Frame(); }));
+    const std::string page = task_->GetPageText();
+    ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_RSHIFT));
+    // Press gave two frames; the rest of the time frame by frame.
+    float waited = 2 * kFrame;
+    const float limit = TMap::TalkWindowBase::AutoWaitOf(0) + 1.0f;
+    while (waited < limit && !task_->IsPageFinished() && task_->GetPageText() == page) {
+      Frame();
+      waited += kFrame;
+    }
+    if (c.turnsAfter == 0.0f) {
+      EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kAutoModeWord), 0u);
+      EXPECT_EQ(task_->GetPageText(), page) << "the page waits for the player";
+      EXPECT_FALSE(task_->IsPageFinished());
+    } else {
+      EXPECT_NEAR(waited, c.turnsAfter, 3 * kFrame);
+    }
+    task_->End();
+    task_.reset();
+    GameFlags::SetWord(StageCommentTask::kAutoModeWord, 0);
+  }
 }
 
 TEST_F(StageTalkScreenTest, ASeriesEndingHidesTheStageTitle) {

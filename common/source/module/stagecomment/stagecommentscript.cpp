@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/system/sound/sound.h"
 
 namespace StageComment {
 namespace {
@@ -153,12 +154,12 @@ int Wait(lua_State* L) {
   return 1;
 }
 
-// A wait, or any child of the scene (an ended child counts until the
+// Any child of the scene, a wait included (an ended child counts until the
 // scene's next update removes it).
 int FindProcedure(lua_State* L) {
   const StageCommentTask* scene = Talk();
   const void* handle = lua_touserdata(L, 1);
-  lua_pushboolean(L, scene != nullptr && (scene->IsWaitRunning(handle) || scene->IsChild(handle)));
+  lua_pushboolean(L, scene != nullptr && scene->IsChild(handle));
   return 1;
 }
 
@@ -213,8 +214,12 @@ int PlayBGM(lua_State* L) {
   return 0;
 }
 
-// StopBGM: the music stops, also while skip finished.
-int StopBGM(lua_State*) {
+// StopBGM (fade time): the music stops, also while skip finished. A given
+// fade time stays the music player's for its later fades; without one the
+// player keeps the time it has.
+int StopBGM(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TNUMBER)
+    Sound::Specific::GetBgm().GetParams().fadeTime = TMap::Script::ReadFloat(L, 1);
   TMap::ScriptSound::StopBgm();
   return 0;
 }

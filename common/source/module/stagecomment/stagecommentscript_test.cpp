@@ -19,6 +19,7 @@
 namespace StageComment {
 namespace {
 
+using StageCommentTest::kFrame;
 using StageCommentTest::StageTalkScreenTest;
 
 constexpr char kScript[] = R"(
@@ -68,6 +69,80 @@ TEST_F(StageTalkScreenTest, TheTalksScriptSharesTheMapsSoundAndUtilityFunctions)
   // The talk gives the music its crossfade back, with the time it had.
   EXPECT_TRUE(Sound::Specific::GetBgm().IsCrossfade());
   EXPECT_FLOAT_EQ(Sound::Specific::GetBgm().CrossfadeTime(), 2.5f);
+}
+
+// The talk's music: any number goes to the music player (0 included, which
+// the map refuses); a stop with a fade time leaves that time set for the
+// player's later fades, a stop without one keeps it.
+constexpr char kMusicScript[] = R"(
+function Startup()
+  System.PlayBGM(7, 0)
+  System.DebugPrint("music " .. System.GetCurrentBgmNo())
+  System.PlayBGM(0, 1)
+  System.DebugPrint("music " .. System.GetCurrentBgmNo())
+  System.StopBGM(2.5)
+  System.StopBGM()
+  System.DebugPrint("stopped " .. System.GetCurrentBgmNo())
+end
+)";
+
+TEST_F(StageTalkScreenTest, TheTalksMusicTakesAnyNumberAndAStopsFadeTime) {
+  Sound::Specific::Bgm& music = Sound::Specific::GetBgm();
+  struct Restore {
+    Sound::Specific::Bgm& music;
+    float fade;
+    ~Restore() { music.GetParams().fadeTime = fade; }
+  } restore{music, music.GetParams().fadeTime};
+  music.GetParams().fadeTime = 0.5f;
+  folder_->Write("data/stageComment/009_990/script.luac", kMusicScript);
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(CreateTalk(9990));
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished) << log.Text();
+  EXPECT_TRUE(log.Contains("music 7")) << log.Text();
+  EXPECT_TRUE(log.Contains("music 0")) << log.Text();
+  EXPECT_TRUE(log.Contains("stopped -1")) << log.Text();
+  EXPECT_FLOAT_EQ(music.GetParams().fadeTime, 2.5f);
+}
+
+// Two waits run side by side, each for its own time on the talk's clock.
+constexpr char kWaitScript[] = R"(
+function Startup()
+  local long = System.Wait(1.0)
+  local short = System.Wait(0.25)
+  System.DebugPrint("both " .. tostring(System.FindProcedure(long)) .. " " ..
+                    tostring(System.FindProcedure(short)))
+  while System.FindProcedure(short) do coroutine.yield() end
+  System.DebugPrint("short over, long " .. tostring(System.FindProcedure(long)))
+  while System.FindProcedure(long) do coroutine.yield() end
+  System.DebugPrint("long over")
+end
+)";
+
+TEST_F(StageTalkScreenTest, TheTalksWaitsRunSideBySide) {
+  folder_->Write("data/stageComment/009_990/script.luac", kWaitScript);
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(CreateTalk(9990));
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return log.Contains("both "); }, [&] { Frame(); }))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("both true true")) << log.Text();
+  int frames = 0;
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return log.Contains("short over"); },
+                                          [&] {
+                                            Frame();
+                                            ++frames;
+                                          }));
+  EXPECT_TRUE(log.Contains("short over, long true")) << log.Text();
+  EXPECT_NEAR(frames, 0.25f / kFrame, 2);
+  frames = 0;
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return log.Contains("long over"); },
+                                          [&] {
+                                            Frame();
+                                            ++frames;
+                                          }));
+  EXPECT_NEAR(frames, 0.75f / kFrame, 2);
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished) << log.Text();
 }
 
 // A fill, a picture of the sample data and a slide show through the

@@ -28,6 +28,8 @@
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
@@ -371,6 +373,7 @@ void StageCommentTask::ReadTalkKeys(uint32_t pressed) {
   if (autoOn && anyKey) {
     GameFlags::SetWord(kAutoModeWord, 0);
     RefreshTalkButtons();
+    WindowsTakeAutoMode();
   } else if (!autoOn && ((pressed & kLogButton) != 0 || logRequested_) && log_ != nullptr) {
     logRequested_ = false;
     speedHeld_ = false;
@@ -380,13 +383,24 @@ void StageCommentTask::ReadTalkKeys(uint32_t pressed) {
     autoRequested_ = false;
     TalkWindowBase::ToggleAuto();
     RefreshTalkButtons();
+    WindowsTakeAutoMode();
   }
 }
 
-void StageCommentTask::Update(const TaskUpdateParam& param) {
-  float dt = param.deltaTime;
-  const uint32_t pressed = param.buttons != nullptr ? param.buttons->triggered : 0;
-  const uint32_t held = param.buttons != nullptr ? param.buttons->held : 0;
+void StageCommentTask::WindowsTakeAutoMode() {
+  if (talk_ != nullptr && talk_->GetState() != TMap::Task::kEnded) talk_->AutoModeChanged();
+  if (two_ != nullptr && two_->GetState() != TMap::Task::kEnded) two_->AutoModeChanged();
+}
+
+void StageCommentTask::Update(const TaskUpdateParam& frame) {
+  const uint32_t pressed = frame.buttons != nullptr ? frame.buttons->triggered : 0;
+  const uint32_t held = frame.buttons != nullptr ? frame.buttons->held : 0;
+  // Left1 with Up held runs the shown scene three times as fast: its
+  // fades, its children and its log all take three frames' time.
+  TaskUpdateParam param = frame;
+  if (state_ >= kFadeIn && state_ <= kFadeOut && (held & kSpeedButtons) == kSpeedButtons)
+    param.deltaTime *= 3.0f;
+  const float dt = param.deltaTime;
   switch (state_) {
     case kCreated:
       state_ = kWaitLayout;
@@ -431,9 +445,7 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
           skipFinished_ = true;
         }
       }
-      if ((held & kSpeedButtons) == kSpeedButtons) dt *= 3.0f;
       frameTime_ = dt;
-      clock_ += dt;
       UpdateCaptionCursor(dt);
       // The held fast-forward button reaches the windows as its key.
       Input::ButtonState buttons;
@@ -673,13 +685,11 @@ void StageCommentTask::CloseMessage() {
 }
 
 const void* StageCommentTask::StartWait(float seconds) {
-  waitEnd_ = clock_ + (skipFinished_ ? 0.0f : seconds);
-  ++waitSerial_;
-  return reinterpret_cast<const void*>(waitSerial_);
-}
-
-bool StageCommentTask::IsWaitRunning(const void* handle) const {
-  return handle == reinterpret_cast<const void*>(waitSerial_) && clock_ < waitEnd_;
+  if (tasks_ == nullptr) return nullptr;
+  auto* wait = new TMap::Wait(skipFinished_ ? 0.0f : seconds);
+  wait->SetTypeId(TMap::Script::kAsyncProcedureType);
+  tasks_->Add(wait);
+  return static_cast<TMap::Task*>(wait);
 }
 
 void StageCommentTask::Draw() {

@@ -159,10 +159,10 @@ class StageCommentTask final : public BaseTaskHandler {
   // The log's replay of an event movie: a movie task, unless one runs.
   // False when none was started.
   bool PlayMovie(int32_t number, int32_t kind);
-  // A wait of `seconds` (0 while skip finished); its handle stays valid
-  // until the wait has been checked once after it ended.
+  // A wait of `seconds` (0 while skip finished): a child of its own (task
+  // type 86) that ends once the scene's time has passed them, so that
+  // several waits run side by side; the handle is the child.
   const void* StartWait(float seconds);
-  bool IsWaitRunning(const void* handle) const;
 
   // The string and voice tables of the talk ("StageCommentStringTable" and
   // "StageCommentVoiceTable", or the series ending's).
@@ -219,6 +219,9 @@ class StageCommentTask final : public BaseTaskHandler {
   void RefreshTalkButtons();
   // The buttons act only while the talk runs with the log closed.
   bool ButtonsLive() const;
+  // The talk windows drop their running auto wait after the scene changed
+  // the auto mode.
+  void WindowsTakeAutoMode();
   // The keys and buttons of a running frame (no skip, no log open).
   void ReadTalkKeys(uint32_t pressed);
 
@@ -262,9 +265,6 @@ class StageCommentTask final : public BaseTaskHandler {
   std::string pendingName_;
   std::string pageText_;
   // The running wait: its end time on the scene clock and its serial.
-  float clock_ = 0.0f;
-  float waitEnd_ = 0.0f;
-  uintptr_t waitSerial_ = 0;
 };
 
 // Registers the stage talk for the opening and closing talk scenes.

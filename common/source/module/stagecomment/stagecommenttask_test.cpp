@@ -14,17 +14,29 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/campaignrecords.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkframe.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
+#include "common/source/module/telemetry/kpicatalogue.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/telemetry/kpiinterfacetable.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/kpiwebapi.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "engine/renderer/deferredsetup.h"
@@ -160,6 +172,76 @@ TEST_F(StageTalkTest, TheClosingTalkPlaysTheStageLeftForItOnce) {
   EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
 }
 
+// A series ending sends its telemetry event with the series of its stage,
+// through the telemetry service: stored offline (no log-in here) with the
+// player's consent, dropped without it; and it unlocks the achievements of
+// the series whose stages are all cleared, through the platform client. A
+// normal talk does neither.
+TEST_F(StageTalkTest, ASeriesEndingSendsItsEventOnlyWithConsentAndUnlocksTheSeries) {
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_->Root()));
+  struct Restore {
+    ~Restore() {
+      TMapTest::ReleaseSampleMasterData();
+      Kpi::SetSettings(Kpi::Settings{});
+      Kpi::ResetServiceState();
+      Kpi::GetOfflineDataBank().Clear();
+      Agreement::GetSystemParameter().Reset();
+    }
+  } restore;
+  const Database::Stage stage = Database::FindStage(kSampleStage, false);
+  ASSERT_TRUE(stage);
+  const std::string series = Database::formatSeriesCode(static_cast<uint32_t>(stage.GetField4()));
+  // Every stage of the sample's series is cleared.
+  Briefing::StageClearBuffer::Init();
+  std::vector<Database::Stage> stages;
+  Database::CollectStagesWithField4(stage.GetField4(), &stages);
+  for (const Database::Stage& s : stages) Briefing::StageClearBuffer::SetClear(s.GetId(), 0);
+  // What the series ending earns (asked before the platform client exists,
+  // which unlocks nothing).
+  const Achievement::Unlocked earned = Briefing::NotifySeriesEnding();
+  ASSERT_FALSE(earned.empty());
+  struct Case {
+    const char* name;
+    Scene::Id scene;
+    bool consent;
+    bool stored;
+  };
+  for (const Case& c : {Case{"ending with consent", Scene::kStageCommentClosing, true, true},
+                        Case{"ending without consent", Scene::kStageCommentClosing, false, false},
+                        Case{"opening with consent", Scene::kStageCommentOpening, true, false}}) {
+    SCOPED_TRACE(c.name);
+    Kpi::Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    Kpi::SetSettings(settings);
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().SetAnalyticsConsent(c.consent);
+    Kpi::Initialize();
+    ASSERT_TRUE(Network::StatsAndAchievements::Create());
+    GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
+    if (c.scene == Scene::kStageCommentClosing)
+      GameFlags::SetWord(GameFlags::kClosingTalkStageWord, kSampleStage + 3);
+    Create(c.scene);
+    ASSERT_TRUE(testsupport::RunFramesUntil(
+        [&] { return task_->GetState() >= StageCommentTask::kFadeIn; }, [&] { Frame(); }));
+    const std::vector<Kpi::OfflineRecord> records = Kpi::GetOfflineDataBank().Records();
+    if (!c.stored) {
+      EXPECT_TRUE(records.empty());
+    } else {
+      ASSERT_EQ(records.size(), 1u);
+      Kpi::KpiNoColumnData expected = Kpi::BuildEndingReached(series);
+      Kpi::StampEvent(expected, Kpi::FormatUtcTime(records[0].time));
+      EXPECT_EQ(records[0].payload, Kpi::PackKpiParams({expected}));
+    }
+    const bool ending = c.scene == Scene::kStageCommentClosing;
+    for (const int number : earned)
+      EXPECT_EQ(Network::StatsAndAchievements::Entry(number).achieved, ending) << number;
+    Network::StatsAndAchievements::Release();
+    task_->End();
+    task_.reset();
+  }
+}
+
 TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
   // The stage list: the dialog offers the talk's skip for a stage it knows.
   ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_->Root()));
@@ -192,6 +274,77 @@ TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
   size_t talks = 0;
   for (const auto& e : CommonLayout::Backlog::GetHeldEntries()) talks += e.messageId != 0;
   EXPECT_EQ(talks, 3u) << "the skipped lines are still logged";
+}
+
+TEST_F(StageTalkTest, LeftOneWithUpHeldRunsTheFadesAndChildrenThreeTimesAsFast) {
+  // A talk of fades only: the scene's own fade-in, a one-second fill of
+  // its script, a one-second wait, the scene's fade-out.
+  folder_->Write("data/stageComment/009_980/stringTable/english/StageCommentStringTable.tbl",
+                 LanguageTest::BuildTable({{1, "line"}}));
+  folder_->Write("data/stageComment/009_980/script.luac", R"(
+function Startup()
+  local fill = System.FadeScreen(nil, true, 1.0, 0, 0, 1)
+  while not System.IsCompletedFadeGraphic(fill) do coroutine.yield() end
+  System.DebugPrint("filled")
+  local wait = System.Wait(1.0)
+  while System.FindProcedure(wait) do coroutine.yield() end
+end
+)");
+  // Frames to the end of the fade-in, of the fill and of the scene.
+  const auto measure = [&](uint32_t held) {
+    GameFlags::SetWord(StageCommentTask::kStageWord, 9980);
+    native::testing::LogCapture log;
+    Create(Scene::kStageCommentOpening);
+    std::vector<int> marks;
+    int frames = 0;
+    bool running = false;
+    bool filled = false;
+    const bool ended = testsupport::RunFramesUntil(
+        [&] { return Ended(); },
+        [&] {
+          Input::MouseState mouse;
+          Input::ClearMouseState(mouse);
+          LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+          Input::ButtonState buttons{};
+          buttons.held = held;
+          task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
+          // Counted from the first frame the scene is shown.
+          if (task_->GetState() >= StageCommentTask::kFadeIn || frames > 0) ++frames;
+          if (!running && task_->GetState() == StageCommentTask::kRunning) {
+            running = true;
+            marks.push_back(frames);
+          }
+          if (!filled && log.Contains("filled")) {
+            filled = true;
+            marks.push_back(frames);
+          }
+        });
+    EXPECT_TRUE(ended) << log.Text();
+    EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished) << log.Text();
+    marks.push_back(frames);
+    task_->End();
+    task_.reset();
+    return marks;
+  };
+  const std::vector<int> normal = measure(0);
+  ASSERT_EQ(normal.size(), 3u);
+  EXPECT_NEAR(normal[0], 60, 3) << "a second of fade-in";
+  EXPECT_NEAR(normal[1] - normal[0], 60, 3) << "a second of fill";
+  EXPECT_NEAR(normal[2] - normal[1], 120, 4) << "a second of wait and a second of fade-out";
+  struct Case {
+    const char* name;
+    uint32_t held;
+    int factor;
+  };
+  for (const Case& c : {Case{"left 1 with up", Input::kLeft1 | Input::kUp, 3},
+                        Case{"left 1 alone", Input::kLeft1, 1}, Case{"up alone", Input::kUp, 1}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> fast = measure(c.held);
+    ASSERT_EQ(fast.size(), 3u);
+    EXPECT_NEAR(fast[0], normal[0] / c.factor, 2);
+    EXPECT_NEAR(fast[1] - fast[0], (normal[1] - normal[0]) / c.factor, 2);
+    EXPECT_NEAR(fast[2] - fast[1], (normal[2] - normal[1]) / c.factor, 2);
+  }
 }
 
 TEST_F(StageTalkTest, ABrokenTalkEndsTheSceneWithOneLine) {

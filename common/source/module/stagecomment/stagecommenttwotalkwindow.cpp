@@ -93,6 +93,11 @@ bool TwoTalkWindow::IsReady() const {
 
 bool TwoTalkWindow::IsPageFinished() const { return !pending_ && lower_->IsPageFinished(); }
 
+void TwoTalkWindow::AutoModeChanged() {
+  upper_->AutoModeChanged();
+  lower_->AutoModeChanged();
+}
+
 void TwoTalkWindow::Close() {
   pending_.reset();
   upper_->Close();

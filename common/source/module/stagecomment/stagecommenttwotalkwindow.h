@@ -57,6 +57,8 @@ class TwoTalkWindow final : public TMap::Task {
   // layouts).
   bool IsPageFinished() const;
   void Close();
+  // Both halves take the changed auto mode (TalkWindowBase::AutoModeChanged).
+  void AutoModeChanged();
 
   int32_t GetTwoState() const { return state_; }
   const TalkWindow& Upper() const { return *upper_; }

@@ -192,6 +192,11 @@ class TalkWindowBase {
   // Shows the shared auto mode on a button strip "talkWindowButton": the
   // speed marks, and the log and speed buttons only while it is off.
   static void ShowAutoState(LayoutAnime::LayAniPackage* buttons);
+  // The shared auto mode or speed was changed from outside the window (the
+  // stage talk's own keys and buttons): a running auto wait is dropped, so
+  // a page no longer turns by itself once the mode is off, and a page
+  // shown in the auto mode waits the new speed's time from now.
+  void AutoModeChanged() { RefreshAutoDisplay(); }
 
  protected:
   // ---- what the owner supplies ----

@@ -65,11 +65,18 @@ int IsDestroyGameOverUnit(lua_State* L) {
 
 int IsDestroyGameOverUnitWithoutBattleControl(lua_State* L) {
   bool lost = false;
-  TaskRegistry* root = GetRoot();
-  const auto* weapon =
-      root != nullptr
-          ? dynamic_cast<const ScriptMapWeaponUnits*>(root->FindTask(kScriptMapWeaponType))
-          : nullptr;
+  // The weapon-range display shares the map weapon's type id: the first
+  // live procedure of that type that fires is the one asked about.
+  const ScriptMapWeaponUnits* weapon = nullptr;
+  if (const TaskRegistry* root = GetRoot()) {
+    for (const auto* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+      for (const Task* task : *list) {
+        if (weapon == nullptr && task->GetTypeId() == kScriptMapWeaponType &&
+            task->GetState() != Task::kEnded)
+          weapon = dynamic_cast<const ScriptMapWeaponUnits*>(task);
+      }
+    }
+  }
   if (weapon != nullptr) {
     for (const Unit* unit : weapon->GetScriptMapWeaponUnits()) {
       // Gone from the map because it was destroyed: off the map, no HP.

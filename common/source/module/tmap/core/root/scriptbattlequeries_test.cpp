@@ -201,6 +201,13 @@ class FiredMapWeapon final : public Task, public ScriptMapWeaponUnits {
   std::vector<Unit*> units_;
 };
 
+// Another procedure of the map weapon's type (the weapon-range display).
+class ShownRange final : public Task {
+ public:
+  ShownRange() : Task(kScriptMapWeaponType, false) {}
+  void Update(const TaskParam& param) override { (void)param; }
+};
+
 TEST_F(RaidMarkScriptTest, TheLastRaidUnitOnTheMapIsMarkedAfterEitherQuestion) {
   Military::Group* raid = Pool(0)->allocGroup();
   ASSERT_NE(raid, nullptr);
@@ -231,6 +238,8 @@ TEST_F(RaidMarkScriptTest, TheLastRaidUnitOnTheMapIsMarkedAfterEitherQuestion) {
   // (off the map, no HP left) answers true; one still standing does not.
   first->settings.flags = Setting1::kFlagGameOverMark;
   second->settings.flags = Setting1::kFlagGameOverMark;
+  // A range shown ahead of the weapon does not hide it.
+  registry_.AddTask(new ShownRange, Task::kPriorityLast);
   registry_.AddTask(new FiredMapWeapon({first, second}), Task::kPriorityLast);
   registry_.MergeNewTasks();
   EXPECT_EQ(Ask("System.IsDestroyGameOverUnitWithoutBattleControl()"), "false");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "common/source/module/tmap/core/root/showweaponrange.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/playerturn/select/mapweaponarea.h"
+#include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/script/warninghp.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
@@ -205,6 +208,53 @@ TEST_F(WarningRangeScriptTest, AUnitFiresItsMapWeaponAndTheHookRunsAfter) {
   EXPECT_TRUE(runner_->IsEventSkipEnabled());
   ASSERT_TRUE(RunUntil([&] { return Eval("System.FindProcedure(shot)") == "false"; }));
   EXPECT_EQ(Eval("hookRuns"), "1");
+}
+
+// The hook after a script's map weapon asks whether a unit with the
+// game-over mark was destroyed by it: the marked targets of its area, left
+// with 1 HP, answer as the shot leaves them (true when one of them went
+// from the map), and the question marks the raid groups' last units anew.
+TEST_F(WarningRangeScriptTest, TheHookAfterAScriptsMapWeaponSeesTheMarkedUnitsItDestroyed) {
+  int armed = -1;
+  int plain = -1;
+  FindArmedAndPlain(&armed, &plain);
+  ASSERT_GE(armed, 0);
+  Unit* gunner = CurrentStage()->GetUnits()[static_cast<size_t>(armed)].get();
+  // The area the procedure aims: the first map weapon the unit may fire.
+  Military::MachineWeapon weapon;
+  for (int i = 1; i <= gunner->CountUsableWeapons() && !weapon; ++i) {
+    if (gunner->GetUsableWeapon(i).isMapWeapon() &&
+        gunner->GetListedWeaponUsability(i, nullptr, false, false) == 0)
+      weapon = gunner->GetUsableWeapon(i);
+  }
+  ASSERT_TRUE(weapon);
+  auto area = std::make_unique<MapWeaponTargetArea>(gunner, weapon, gunner->direction, false);
+  // Another unit of the gunner's map is moved into its reach.
+  for (const auto& other : CurrentStage()->GetUnits()) {
+    if (!area->targets.empty()) break;
+    if (other.get() == gunner || !other->IsPlaced() || other->map != gunner->map) continue;
+    for (const CellPos cell : std::vector<CellPos>(area->cells)) {
+      if (!gunner->map->MoveUnitTo(other.get(), cell.x, cell.y, true, 0, false)) continue;
+      area = std::make_unique<MapWeaponTargetArea>(gunner, weapon, gunner->direction, false);
+      if (!area->targets.empty()) break;
+    }
+  }
+  ASSERT_FALSE(area->targets.empty()) << "a unit stands in the weapon's reach";
+  for (Unit* target : area->targets) {
+    target->hp = 1;
+    target->settings.flags |= Setting1::kFlagGameOverMark;
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      LoadScript("function BeforeEndWithoutBattleControl()\n"
+                 "  lost = System.IsDestroyGameOverUnitWithoutBattleControl()\n"
+                 "end\n",
+                 "hook"));
+  ASSERT_TRUE(RunChunk("shot = System.UseMapWeapon(" + std::to_string(armed) + ", false)").ok);
+  ASSERT_TRUE(RunUntil([&] { return Eval("System.FindProcedure(shot)") == "false"; }));
+  bool destroyed = false;
+  for (const Unit* target : area->targets) destroyed = destroyed || !target->IsPlaced();
+  EXPECT_EQ(Eval("lost"), destroyed ? "true" : "false");
+  EXPECT_TRUE(destroyed) << "a 1-HP target in the area went down";
 }
 
 }  // namespace
