@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/statusrecords.h"
@@ -91,6 +93,16 @@ int32_t Side(const Combat::CombatResolver& resolver, const Combat::BattlePartici
 
 // The units whose computer settings a battle may release: those of the
 // friendly and the hostile armies (army index 2 and up).
+void RemoveUsedUpAbilities(const Combat::BattleParticipant* p,
+                           const std::vector<Database::SkillSpec>& effects) {
+  Unit* unit = p != nullptr ? UnitOf(*p) : nullptr;
+  if (unit == nullptr) return;
+  for (const Database::SkillSpec& effect : effects) {
+    if (effect && effect.GetUseKind() == Database::SkillSpec::kUsedUp)
+      unit->RemoveExtraAbility(effect.GetId());
+  }
+}
+
 bool WaitsForBattles(const Unit* unit) {
   if (unit == nullptr) return false;
   const uint8_t army = Army::indexOf(unit->GetForce());
@@ -205,9 +217,13 @@ void BattleControlTask::ReleaseDestroyWaits(const std::vector<Unit*>& units,
   }
 }
 
+bool BattleControlTask::IsExcluded(const Combat::BattleParticipant& p) {
+  return p.formChangeTarget != nullptr;
+}
+
 void BattleControlTask::ApplyParticipantCosts(Combat::BattleParticipant& p, bool main) {
   Unit* unit = UnitOf(p);
-  if (unit == nullptr) return;
+  if (unit == nullptr || IsExcluded(p)) return;
   if (p.damageTaken > 0 && !IsSurvivingDestruction(p)) unit->SetHp(unit->GetHp() - p.damageTaken);
   if (p.enLoss > 0) unit->SetEn(unit->GetEn() - p.enLoss);
   unit->SetEn(unit->GetEn() - (p.barrierEnUse + Combat::GetWeaponEnCost(p, main)));
@@ -223,8 +239,9 @@ const std::vector<Unit*>& BattleControlTask::GetDestroyedOwnUnits() const {
 
 void BattleControlTask::SortDestroyedUnit(const Combat::BattleParticipant& p) {
   Unit* unit = UnitOf(p);
-  if (unit == nullptr || !p.IsDestroyed() || IsSurvivingDestruction(p)) return;
-  if (ArmyOf(p) != kPlayerArmy || unit->IsCarrierPlatform()) {
+  if (unit == nullptr || !p.IsDestroyed() || IsExcluded(p) || IsSurvivingDestruction(p)) return;
+  if ((ArmyOf(p) != kPlayerArmy || unit->IsCarrierPlatform()) &&
+      (unit->settings.flags & kRoleKeptWhenDestroyed) == 0) {
     impl_->destroyedUnits.push_back(unit);
   } else {
     impl_->destroyedOwnUnits.push_back(unit);
@@ -273,9 +290,19 @@ void BattleControlTask::ApplyRewards() {
   }
   // From here on the queue runs in the order the tasks were pushed.
   std::reverse(impl_->subTasks.begin(), impl_->subTasks.end());
+  // Abilities spent in an attack leave the extra lists of the units that
+  // spent them; lasting ones stay.
+  for (int i = 0; i < resolver_->GetAttackRecordCount(); ++i) {
+    const Combat::CombatAttackRecord* attack = resolver_->GetAttackRecord(i);
+    RemoveUsedUpAbilities(attack->attacker, attack->effectsA);
+    RemoveUsedUpAbilities(attack->defender, attack->effectsB);
+  }
   if ((flags_ & kFlagRemoveAbility700) != 0 && attackerUnit != nullptr) {
     attackerUnit->RemoveExtraAbility(kMapWeaponAbility);
   }
+  const std::vector<const Military::Member*> members(impl_->playerMembers.begin(),
+                                                     impl_->playerMembers.end());
+  Briefing::NotifyBattleEnded(members);
 }
 
 void BattleControlTask::ApplyGetGauge(const Combat::BattleParticipant& p, int32_t points) {
