@@ -11,6 +11,7 @@
 
 #include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -452,6 +453,44 @@ TEST_F(BattleControlResultsTest, ASettledBattleChecksThePlayersAchievements) {
       t.damageTaken = 10;
     }));
     EXPECT_EQ(Network::StatsAndAchievements::Entry(kMachineLevelAchievement).achieved, army == 0);
+  }
+}
+
+// The pilot's tension after a battle: the MP changes add up, and a main
+// fighter marked by the opponent's pilot at level 3 or 4 drops back to
+// level 2 (an unmarked one, or a supporter, keeps its level).
+TEST_F(BattleControlResultsTest, AMarkedMainFighterAtHighTensionDropsToLevelTwo) {
+  Unit* probe = Make(0);
+  const Military::Character* probePilot = probe->GetCharacter(0);
+  ASSERT_NE(probePilot, nullptr);
+  const Database::TensionTable table = probePilot->getTensionTable();
+  ASSERT_TRUE(table) << "the sample pilot has a tension table";
+  ASSERT_GT(table.GetBand(2), 0);
+  // Just into level 3.
+  const int32_t levelThree =
+      probePilot->getTensionMax() * (table.GetBand(1) + table.GetBand(2)) / 100 + 1;
+  struct Case {
+    const char* what;
+    bool marked;
+    int level;
+  } const cases[] = {
+      {"unmarked", false, 3},
+      {"marked", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    attacker->SetMp(0);
+    ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+      t.damageTaken = 10;
+      a.mpGain = static_cast<int16_t>(levelThree);
+      if (c.marked) a.resultFlags |= 1u << 3;
+    }));
+    EXPECT_EQ(attacker->GetCharacter(0)->getTensionLevel(), c.level);
+    if (!c.marked) {
+      EXPECT_EQ(attacker->GetMp(), levelThree);
+    }
   }
 }
 
