@@ -81,6 +81,8 @@ struct BattlePresentation {
   Task* (*secretLeaderDefeat)(Unit* unit) = nullptr;
   // A first-time explanation shown in turn with the other presentations.
   Task* (*tutorial)(int32_t id) = nullptr;
+  // A unit's change of the given kind (19: its change gauge filled up).
+  Task* (*changeUnit)(Unit* unit, int32_t kind) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 const BattlePresentation& GetBattlePresentation();

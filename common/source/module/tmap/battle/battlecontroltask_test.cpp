@@ -406,6 +406,25 @@ TEST_F(BattleControlResultsTest, DefeatFormsAreLeftOutAndKeptUnitsCountAsOwnLoss
   }
 }
 
+// The battle fills the change gauge of a participant that is still
+// standing; a destroyed one gains nothing.
+TEST_F(BattleControlResultsTest, TheChangeGaugeFillsForParticipantsLeftStanding) {
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "destroyed" : "standing");
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    attacker->value16A = 5;
+    target->value16A = 5;
+    ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+      a.changeGaugeGain = 30;
+      t.changeGaugeGain = 40;
+      t.damageTaken = destroyed ? t.hp : 10;
+    }));
+    EXPECT_EQ(attacker->value16A, 35);
+    EXPECT_EQ(target->value16A, destroyed ? 5 : 45);
+  }
+}
+
 // Abilities spent in an attack (used up) leave the extra list of the unit
 // that spent them; lasting ones stay, on either side.
 TEST_F(BattleControlResultsTest, AbilitiesSpentInTheBattleLeaveTheUnitsLastingOnesStay) {

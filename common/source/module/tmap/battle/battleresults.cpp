@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ constexpr int kDestroyedQuestWord = 0;
 // Extra ability taken from a map weapon's attacker afterwards.
 constexpr uint16_t kMapWeaponAbility = 700;
 constexpr uint16_t kSurvivalAbility = 740;
+// The machine ability whose value the change gauge fills to, and the
+// change that follows.
+constexpr uint16_t kChangeGaugeAbility = 250;
+constexpr int32_t kChangeGaugeFull = 19;
 // Status bits the battle writes on the unit.
 constexpr uint32_t kStatusStates[] = {0, 1u << 13, 1u << 14, 1u << 22, 1u << 23, 1u << 24};
 constexpr uint32_t kStatusStunned = (1u << 0) | (1u << 4);
@@ -253,6 +258,16 @@ void BattleControlTask::ApplyParticipantCosts(Combat::BattleParticipant& p, bool
   Unit* unit = UnitOf(p);
   if (unit == nullptr || IsExcluded(p)) return;
   if (p.damageTaken > 0 && !IsSurvivingDestruction(p)) unit->SetHp(unit->GetHp() - p.damageTaken);
+  // The change gauge fills; once it reaches the machine's change ability
+  // value the unit changes.
+  if (!p.IsDestroyed() && p.changeGaugeGain > 0) {
+    unit->value16A = static_cast<int16_t>(unit->value16A + static_cast<int16_t>(p.changeGaugeGain));
+    const Military::OptionPart change = unit->FindUnitAbility(kChangeGaugeAbility);
+    if (change.spec && unit->value16A >= std::abs(static_cast<int32_t>(change.getValue())) &&
+        GetBattlePresentation().changeUnit != nullptr) {
+      Queue(GetBattlePresentation().changeUnit(unit, kChangeGaugeFull));
+    }
+  }
   if (p.enLoss > 0) unit->SetEn(unit->GetEn() - p.enLoss);
   unit->SetEn(unit->GetEn() - (p.barrierEnUse + Combat::GetWeaponEnCost(p, main)));
 }
