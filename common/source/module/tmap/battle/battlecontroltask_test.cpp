@@ -459,8 +459,14 @@ TEST_F(BattleControlResultsTest, ASettledBattleChecksThePlayersAchievements) {
   constexpr int kMachineLevelAchievement = 28;
   ASSERT_EQ(Network::StatsAndAchievements::Get(), nullptr);
   ASSERT_TRUE(Network::StatsAndAchievements::Create());
+  // A fresh client clears the table again, so the marks this test made do
+  // not outlive it.
   struct Release {
-    ~Release() { Network::StatsAndAchievements::Release(); }
+    ~Release() {
+      Network::StatsAndAchievements::Release();
+      Network::StatsAndAchievements::Create();
+      Network::StatsAndAchievements::Release();
+    }
   } release;
   for (const uint8_t army : {uint8_t{3}, uint8_t{0}}) {
     SCOPED_TRACE(army);
