@@ -182,8 +182,7 @@ TEST_F(WaterCrossingTest, AComputerMoveCarriesTheCrossingsOfItsRoute) {
   for (auto& row : cells) {
     for (size_t x = 5; x < row.size(); ++x) row[x] = MoveTest::kPlainCell;
   }
-  ASSERT_NE(world_->Build(4, cells, {{3, true, false, MoveTest::kPlayerUnit, 2, 1, "E"}}),
-            nullptr);
+  ASSERT_NE(world_->Build(4, cells, {{3, true, false, MoveTest::kPlayerUnit, 2, 1, "E"}}), nullptr);
   unit_ = world_->Labelled("E");
   ASSERT_NE(unit_, nullptr);
   unit_->ChangeTerrainLayer(kCrossUnderWater, true);
