@@ -99,8 +99,6 @@ int32_t Side(const Combat::CombatResolver& resolver, const Combat::BattlePartici
   return resolver.IsOnSideA(&p) ? 0 : 1;
 }
 
-// The units whose computer settings a battle may release: those of the
-// friendly and the hostile armies (army index 2 and up).
 // Abilities that hold a pilot's tension up, and those that add to it
 // after a battle: a machine's share of its maximum HP, and the pilot's
 // skill as a share of the tension maximum.
@@ -136,6 +134,8 @@ void RemoveUsedUpAbilities(const Combat::BattleParticipant* p,
   }
 }
 
+// The units whose computer settings a battle may release: those of the
+// friendly and the hostile armies (army index 2 and up).
 bool WaitsForBattles(const Unit* unit) {
   if (unit == nullptr) return false;
   const uint8_t army = Army::indexOf(unit->GetForce());
