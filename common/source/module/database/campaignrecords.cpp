@@ -185,4 +185,12 @@ Achievement::Unlocked NotifyStageCleared(std::span<const Military::Group* const>
   return unlocked;
 }
 
+Achievement::Unlocked NotifyBattleEnded(std::span<const Military::Member* const> members) {
+  std::vector<Achievement::MemberLevels> levels;
+  for (const Military::Member* member : members) {
+    if (member != nullptr) levels.push_back(LevelsOf(*member));
+  }
+  return Achievement::OnBattleEnd(GetCampaignRecords(), levels);
+}
+
 }  // namespace Briefing

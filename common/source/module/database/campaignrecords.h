@@ -10,6 +10,7 @@
 
 namespace Military {
 struct Group;
+struct Member;
 }  // namespace Military
 
 namespace Briefing {
@@ -26,5 +27,9 @@ Achievement::Unlocked NotifySeriesEnding();
 // A stage was cleared: every stage cleared, then the level checks over the
 // members of the given groups (null entries are passed over).
 Achievement::Unlocked NotifyStageCleared(std::span<const Military::Group* const> groups);
+// A battle on the map was settled: the war-record checks, then the level
+// checks over the player's members that took part (null entries are
+// passed over).
+Achievement::Unlocked NotifyBattleEnded(std::span<const Military::Member* const> members);
 
 }  // namespace Briefing

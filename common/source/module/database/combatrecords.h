@@ -35,6 +35,8 @@ struct BattleParticipant {
   int16_t mpLoss = 0;
   int32_t experience = 0;
   int32_t hpRecovery = 0;
+  // What the battle adds to the unit's change gauge (applied as 16 bits).
+  int32_t changeGaugeGain = 0;
   int16_t enRecovery = 0;
   // Minus the MP cost of the weapon used.
   int16_t mpUse = 0;

@@ -81,6 +81,8 @@ struct BattlePresentation {
   Task* (*secretLeaderDefeat)(Unit* unit) = nullptr;
   // A first-time explanation shown in turn with the other presentations.
   Task* (*tutorial)(int32_t id) = nullptr;
+  // A unit's change of the given kind (19: its change gauge filled up).
+  Task* (*changeUnit)(Unit* unit, int32_t kind) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 const BattlePresentation& GetBattlePresentation();
@@ -148,6 +150,12 @@ class BattleControlTask final : public BattleControl {
   // The role flag of a leader unit, the army whose units lose theirs when
   // a leader falls, and the explanation shown after the first such fall.
   static constexpr uint32_t kRoleLeader = 1u << 9;
+  // The role flag of a unit the stage keeps when it is destroyed: it is
+  // listed with the player's own losses and no battle takes it off the map.
+  static constexpr uint32_t kRoleKeptWhenDestroyed = 1u << 2;
+  // A participant that becomes another machine when destroyed (its defeat
+  // form) is left out of the results: its form change takes its place.
+  static bool IsExcluded(const Combat::BattleParticipant& p);
   static constexpr uint8_t kSecretArmy = 5;
   static constexpr int32_t kSecretLeaderTutorial = 90;
 

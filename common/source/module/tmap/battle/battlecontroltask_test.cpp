@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/source/module/battle/battlepreset.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -18,6 +20,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/testsupport/rulesbattle.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/system/network/statsandachievements.h"
 
 namespace TMap {
 namespace {
@@ -357,6 +360,162 @@ TEST_F(BattleControlResultsTest, BattlesReleaseTheComputersWaitsForThem) {
     BattleControlTask::ReleaseDestroyWaits(units, {29, 30});
     EXPECT_EQ(waiting->com.stay, !c.released);
     EXPECT_EQ(waiting->com.halfMove, !c.released);
+  }
+}
+
+// A destroyed unit that turns into its defeat form is left out of the
+// results: it pays nothing and is not listed as destroyed. One the stage
+// keeps when destroyed is listed with the player's own losses.
+TEST_F(BattleControlResultsTest, DefeatFormsAreLeftOutAndKeptUnitsCountAsOwnLosses) {
+  struct Case {
+    const char* what;
+    bool defeatForm;
+    bool kept;
+    bool hpLost;
+    size_t destroyed;
+    size_t own;
+  } const cases[] = {
+      {"destroyed", false, false, true, 1, 0},
+      {"turns into its defeat form", true, false, false, 0, 0},
+      {"kept by the stage", false, true, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    if (c.kept) target->settings.flags |= BattleControlTask::kRoleKeptWhenDestroyed;
+    const int32_t hp = target->hp;
+    size_t destroyed = 99;
+    size_t own = 99;
+    ASSERT_TRUE(Fight(
+        attacker, target,
+        [&](auto& a, auto& t) {
+          (void)a;
+          t.damageTaken = hp;
+          if (c.defeatForm) t.formChangeTarget = target->GetMember()->getMachine();
+        },
+        [&] {
+          const BattleControlTask* control = BattleControlTask::Running();
+          if (control == nullptr || control->GetStep() < 5) return;
+          destroyed = control->GetDestroyedUnits().size();
+          own = control->GetDestroyedOwnUnits().size();
+        }));
+    EXPECT_EQ(target->hp, c.hpLost ? 0 : hp);
+    EXPECT_EQ(destroyed, c.destroyed);
+    EXPECT_EQ(own, c.own);
+  }
+}
+
+// The battle fills the change gauge of a participant that is still
+// standing; a destroyed one gains nothing.
+TEST_F(BattleControlResultsTest, TheChangeGaugeFillsForParticipantsLeftStanding) {
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "destroyed" : "standing");
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    attacker->value16A = 5;
+    target->value16A = 5;
+    ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+      a.changeGaugeGain = 30;
+      t.changeGaugeGain = 40;
+      t.damageTaken = destroyed ? t.hp : 10;
+    }));
+    EXPECT_EQ(attacker->value16A, 35);
+    EXPECT_EQ(target->value16A, destroyed ? 5 : 45);
+  }
+}
+
+// Abilities spent in an attack (used up) leave the extra list of the unit
+// that spent them; lasting ones stay, on either side.
+TEST_F(BattleControlResultsTest, AbilitiesSpentInTheBattleLeaveTheUnitsLastingOnesStay) {
+  constexpr uint16_t kLastingAccuracy = 2100;
+  constexpr uint16_t kSpentAccuracy = 2110;
+  constexpr uint16_t kLastingEvasion = 2130;
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->extraAbilities[0] = kLastingAccuracy;
+  attacker->extraAbilities[1] = kSpentAccuracy;
+  target->extraAbilities[0] = kLastingEvasion;
+  auto resolver = MakeResolver(attacker, target);
+  resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kContributions);
+  ASSERT_GE(resolver->GetAttackRecordCount(), 1);
+  const auto ids = [](const std::vector<Database::SkillSpec>& effects) {
+    std::vector<uint16_t> out;
+    for (const Database::SkillSpec& e : effects) out.push_back(e.GetId());
+    return out;
+  };
+  const Combat::CombatAttackRecord* first = resolver->GetAttackRecord(0);
+  ASSERT_EQ(ids(first->effectsA), std::vector<uint16_t>{kSpentAccuracy});
+  ASSERT_EQ(ids(first->effectsB), std::vector<uint16_t>{kLastingEvasion});
+  ASSERT_TRUE(Run(std::move(resolver)));
+  EXPECT_FALSE(attacker->HasExtraAbility(kSpentAccuracy));
+  EXPECT_TRUE(attacker->HasExtraAbility(kLastingAccuracy));
+  EXPECT_TRUE(target->HasExtraAbility(kLastingEvasion));
+}
+
+// The settled battle runs the platform's battle achievements over the
+// player's members that fought: a machine above level 74 earns its one.
+TEST_F(BattleControlResultsTest, ASettledBattleChecksThePlayersAchievements) {
+  constexpr int kMachineLevelAchievement = 28;
+  ASSERT_EQ(Network::StatsAndAchievements::Get(), nullptr);
+  ASSERT_TRUE(Network::StatsAndAchievements::Create());
+  // A fresh client clears the table again, so the marks this test made do
+  // not outlive it.
+  struct Release {
+    ~Release() {
+      Network::StatsAndAchievements::Release();
+      Network::StatsAndAchievements::Create();
+      Network::StatsAndAchievements::Release();
+    }
+  } release;
+  for (const uint8_t army : {uint8_t{3}, uint8_t{0}}) {
+    SCOPED_TRACE(army);
+    Unit* attacker = Make(army);
+    Unit* target = Make(army == 0 ? 3 : 2);
+    attacker->GetMember()->getMachine()->level = 75;
+    ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+      (void)a;
+      t.damageTaken = 10;
+    }));
+    EXPECT_EQ(Network::StatsAndAchievements::Entry(kMachineLevelAchievement).achieved, army == 0);
+  }
+}
+
+// The pilot's tension after a battle: the MP changes add up, and a main
+// fighter marked by the opponent's pilot at level 3 or 4 drops back to
+// level 2 (an unmarked one, or a supporter, keeps its level).
+TEST_F(BattleControlResultsTest, AMarkedMainFighterAtHighTensionDropsToLevelTwo) {
+  Unit* probe = Make(0);
+  const Military::Character* probePilot = probe->GetCharacter(0);
+  ASSERT_NE(probePilot, nullptr);
+  const Database::TensionTable table = probePilot->getTensionTable();
+  ASSERT_TRUE(table) << "the sample pilot has a tension table";
+  ASSERT_GT(table.GetBand(2), 0);
+  // Just into level 3.
+  const int32_t levelThree =
+      probePilot->getTensionMax() * (table.GetBand(1) + table.GetBand(2)) / 100 + 1;
+  struct Case {
+    const char* what;
+    bool marked;
+    int level;
+  } const cases[] = {
+      {"unmarked", false, 3},
+      {"marked", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    attacker->SetMp(0);
+    ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+      t.damageTaken = 10;
+      a.mpGain = static_cast<int16_t>(levelThree);
+      if (c.marked) a.resultFlags |= 1u << 3;
+    }));
+    EXPECT_EQ(attacker->GetCharacter(0)->getTensionLevel(), c.level);
+    if (!c.marked) {
+      EXPECT_EQ(attacker->GetMp(), levelThree);
+    }
   }
 }
 

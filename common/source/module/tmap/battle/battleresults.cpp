@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/campaignrecords.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/statusrecords.h"
@@ -14,6 +19,7 @@
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
@@ -49,6 +55,10 @@ constexpr int kDestroyedQuestWord = 0;
 // Extra ability taken from a map weapon's attacker afterwards.
 constexpr uint16_t kMapWeaponAbility = 700;
 constexpr uint16_t kSurvivalAbility = 740;
+// The machine ability whose value the change gauge fills to, and the
+// change that follows.
+constexpr uint16_t kChangeGaugeAbility = 250;
+constexpr int32_t kChangeGaugeFull = 19;
 // Status bits the battle writes on the unit.
 constexpr uint32_t kStatusStates[] = {0, 1u << 13, 1u << 14, 1u << 22, 1u << 23, 1u << 24};
 constexpr uint32_t kStatusStunned = (1u << 0) | (1u << 4);
@@ -87,6 +97,41 @@ Task* MakeEffect(uint32_t number, const Unit* unit, uint8_t animation) {
 
 int32_t Side(const Combat::CombatResolver& resolver, const Combat::BattleParticipant& p) {
   return resolver.IsOnSideA(&p) ? 0 : 1;
+}
+
+// Abilities that hold a pilot's tension up, and those that add to it
+// after a battle: a machine's share of its maximum HP, and the pilot's
+// skill as a share of the tension maximum.
+constexpr uint16_t kTensionHoldAbility = 3250;
+constexpr uint16_t kTensionHoldAbilityAlt = 4160;
+constexpr uint16_t kTensionFromHpAbility = 1000;
+constexpr double kTensionFromHpShare = 0.002;
+constexpr uint16_t kTensionBonusSkill = 4300;
+constexpr uint8_t kResultMarked = 1u << 3;
+constexpr int32_t kBarMp = 2;
+
+// Held by the machine (or its parts) or by its pilot.
+bool HasAbilityOrSkill(const Unit& unit, uint16_t id) {
+  return unit.HasUnitAbility(id) || unit.PilotHasAbility(id);
+}
+
+int32_t TensionBonus(const Unit& unit, int32_t tensionMax) {
+  int32_t bonus = 0;
+  if (unit.HasUnitAbility(kTensionFromHpAbility))
+    bonus += static_cast<int32_t>(unit.GetMaxHp() * kTensionFromHpShare);
+  const Military::SkillRef skill = unit.FindPilotSkill(kTensionBonusSkill);
+  if (skill) bonus += std::max(0, skill.getValue() * tensionMax / 100);
+  return bonus;
+}
+
+void RemoveUsedUpAbilities(const Combat::BattleParticipant* p,
+                           const std::vector<Database::SkillSpec>& effects) {
+  Unit* unit = p != nullptr ? UnitOf(*p) : nullptr;
+  if (unit == nullptr) return;
+  for (const Database::SkillSpec& effect : effects) {
+    if (effect && effect.GetUseKind() == Database::SkillSpec::kUsedUp)
+      unit->RemoveExtraAbility(effect.GetId());
+  }
 }
 
 // The units whose computer settings a battle may release: those of the
@@ -205,10 +250,24 @@ void BattleControlTask::ReleaseDestroyWaits(const std::vector<Unit*>& units,
   }
 }
 
+bool BattleControlTask::IsExcluded(const Combat::BattleParticipant& p) {
+  return p.formChangeTarget != nullptr;
+}
+
 void BattleControlTask::ApplyParticipantCosts(Combat::BattleParticipant& p, bool main) {
   Unit* unit = UnitOf(p);
-  if (unit == nullptr) return;
+  if (unit == nullptr || IsExcluded(p)) return;
   if (p.damageTaken > 0 && !IsSurvivingDestruction(p)) unit->SetHp(unit->GetHp() - p.damageTaken);
+  // The change gauge fills; once it reaches the machine's change ability
+  // value the unit changes.
+  if (!p.IsDestroyed() && p.changeGaugeGain > 0) {
+    unit->value16A = static_cast<int16_t>(unit->value16A + static_cast<int16_t>(p.changeGaugeGain));
+    const Military::OptionPart change = unit->FindUnitAbility(kChangeGaugeAbility);
+    if (change.spec && unit->value16A >= std::abs(static_cast<int32_t>(change.getValue())) &&
+        GetBattlePresentation().changeUnit != nullptr) {
+      Queue(GetBattlePresentation().changeUnit(unit, kChangeGaugeFull));
+    }
+  }
   if (p.enLoss > 0) unit->SetEn(unit->GetEn() - p.enLoss);
   unit->SetEn(unit->GetEn() - (p.barrierEnUse + Combat::GetWeaponEnCost(p, main)));
 }
@@ -223,8 +282,9 @@ const std::vector<Unit*>& BattleControlTask::GetDestroyedOwnUnits() const {
 
 void BattleControlTask::SortDestroyedUnit(const Combat::BattleParticipant& p) {
   Unit* unit = UnitOf(p);
-  if (unit == nullptr || !p.IsDestroyed() || IsSurvivingDestruction(p)) return;
-  if (ArmyOf(p) != kPlayerArmy || unit->IsCarrierPlatform()) {
+  if (unit == nullptr || !p.IsDestroyed() || IsExcluded(p) || IsSurvivingDestruction(p)) return;
+  if ((ArmyOf(p) != kPlayerArmy || unit->IsCarrierPlatform()) &&
+      (unit->settings.flags & kRoleKeptWhenDestroyed) == 0) {
     impl_->destroyedUnits.push_back(unit);
   } else {
     impl_->destroyedOwnUnits.push_back(unit);
@@ -273,9 +333,19 @@ void BattleControlTask::ApplyRewards() {
   }
   // From here on the queue runs in the order the tasks were pushed.
   std::reverse(impl_->subTasks.begin(), impl_->subTasks.end());
+  // Abilities spent in an attack leave the extra lists of the units that
+  // spent them; lasting ones stay.
+  for (int i = 0; i < resolver_->GetAttackRecordCount(); ++i) {
+    const Combat::CombatAttackRecord* attack = resolver_->GetAttackRecord(i);
+    RemoveUsedUpAbilities(attack->attacker, attack->effectsA);
+    RemoveUsedUpAbilities(attack->defender, attack->effectsB);
+  }
   if ((flags_ & kFlagRemoveAbility700) != 0 && attackerUnit != nullptr) {
     attackerUnit->RemoveExtraAbility(kMapWeaponAbility);
   }
+  const std::vector<const Military::Member*> members(impl_->playerMembers.begin(),
+                                                     impl_->playerMembers.end());
+  Briefing::NotifyBattleEnded(members);
 }
 
 void BattleControlTask::ApplyGetGauge(const Combat::BattleParticipant& p, int32_t points) {
@@ -365,17 +435,58 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
   // MP, and the pilot's tension change shown on the map.
   if (p.mpGain + p.mpUse + p.mpChangeByOpponent != p.mpLoss) {
     const int before = BattlePilotTension(*unit);
-    unit->SetMp(unit->GetMp() + p.mpUse);
-    unit->SetMp(unit->GetMp() + p.mpGain - p.mpLoss);
+    const Military::Character* pilot = unit->GetCharacter(0);
+    const Database::TensionTable table =
+        pilot != nullptr ? pilot->getTensionTable() : Database::TensionTable();
+    int level = unit->SetMp(unit->GetMp() + p.mpUse);
+    // A pilot whose tension holds falls no lower than just into the first
+    // band from level 2 or above.
+    if ((unit->state & Unit::kStateStatusMarker) == 0 && before >= 2 && level <= 1 && table &&
+        (HasAbilityOrSkill(*unit, kTensionHoldAbility) ||
+         HasAbilityOrSkill(*unit, kTensionHoldAbilityAlt))) {
+      unit->SetMp(pilot->getTensionMax() * table.GetBand(1) / 100 + 1);
+    }
+    level = unit->SetMp(unit->GetMp() + p.mpGain - p.mpLoss);
+    // Marked by the opponent's pilot, the main fighter's high tension
+    // drops back to level 2.
+    if (main && (p.resultFlags & kResultMarked) != 0 && (level == 3 || level == 4)) {
+      const Military::Character* character = p.GetPilot();
+      const Database::TensionTable own =
+          character != nullptr ? character->getTensionTable() : Database::TensionTable();
+      if (own && own.GetBand(2) > 0) unit->SetTensionLevel(2);
+    }
     int after = unit->SetMp(unit->GetMp() + p.mpChangeByOpponent);
     // A pilot at the top level with a full gauge stays there.
-    const Military::Character* pilot = unit->GetCharacter(0);
     if (before == kBattleTopTension && pilot != nullptr &&
         unit->GetMp() == pilot->getTensionMax()) {
       unit->SetTensionTop(true);
       after = kBattleTopTension;
     }
+    // The tension bonus of the machine and the pilot, shown as an MP bar:
+    // at once when it keeps the pilot at or above the level it started
+    // from, else after the tension change.
+    std::unique_ptr<SimpleTaskManager> bonusShown;
+    const int32_t bonus = pilot != nullptr && unit->GetMp() < pilot->getTensionMax()
+                              ? TensionBonus(*unit, pilot->getTensionMax())
+                              : 0;
+    if (bonus > 0) {
+      Task* cursor = GetBattlePresentation().moveCursor != nullptr
+                         ? GetBattlePresentation().moveCursor(unit)
+                         : nullptr;
+      auto* bar = new AnimateHpBar(kBarMp, unit, -bonus, kBarSpeed);
+      const int reached = unit->SetMp(unit->GetMp() + bonus);
+      if (reached >= before) {
+        Queue(cursor);
+        Queue(bar);
+      } else {
+        bonusShown = std::make_unique<SimpleTaskManager>(TaskType::kNone, true, -1.0f);
+        bonusShown->SetManagerFlags(SimpleTaskManager::kFlagEndWhenEmpty);
+        if (cursor != nullptr) bonusShown->Add(cursor);
+        bonusShown->Add(bar);
+      }
+    }
     ShowTensionChange(*unit, p, before, after, kills);
+    if (bonusShown != nullptr) Queue(bonusShown.release());
   }
   // Status.
   if ((p.resultFlags & kResultCured) != 0) {

@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/battle/play/defeatsecretleadereffect.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/battle/play/unitlevelup.h"
+#include "common/source/module/tmap/playerturn/command/changeunit.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/changetension.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -80,6 +81,9 @@ void InstallBattlePresentation() {
   presentation.changeTension = &ChangeTension::Make;
   presentation.secretLeaderDefeat = ShowSecretLeaderDefeat;
   presentation.tutorial = ShowTutorial;
+  presentation.changeUnit = [](Unit* unit, int32_t kind) -> Task* {
+    return new ChangeUnit(unit, kind);
+  };
   SetBattlePresentation(presentation);
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -369,11 +370,16 @@ void SimpleBattle::Explode(Unit* unit, int32_t amount, uint8_t t, float speed, f
 void SimpleBattle::QueueDestroyed(const Combat::BattleParticipant* participant, Unit* unit,
                                   bool joint, bool lastOnTarget) {
   if (participant == nullptr || unit == nullptr || !participant->IsDestroyed()) return;
-  // A destroyed PLAYER unit with a pilot stays for the battle control,
-  // unless it escapes destruction on its own.
+  // A destroyed PLAYER unit with a pilot, and a unit the stage keeps when
+  // it is destroyed, stay on the map unless they escape destruction on
+  // their own. A unit that turns into its defeat form always leaves here:
+  // its leaving plays the form change.
   const bool playerWithPilot =
       Army::indexOf(unit->GetForce()) == kPlayerArmy && unit->GetCharacter(0) != nullptr;
-  if (!unit->HasAbility740() && playerWithPilot) return;
+  const bool kept = (unit->settings.flags & BattleControlTask::kRoleKeptWhenDestroyed) != 0;
+  if (!BattleControlTask::IsExcluded(*participant) && !unit->HasAbility740() &&
+      (kept || playerWithPilot))
+    return;
   if (joint) {
     if (std::find(jointDisappear_.begin(), jointDisappear_.end(), unit) == jointDisappear_.end()) {
       jointDisappear_.push_back(unit);

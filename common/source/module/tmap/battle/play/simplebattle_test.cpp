@@ -17,6 +17,7 @@
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/combatrecords.h"
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -206,6 +207,11 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
       x->action = Combat::kWeaponAttack;
     }
     p->weapon = armedP;
+    for (auto* x : {p.get(), e.get()}) {
+      x->formChangeTarget = nullptr;
+      dynamic_cast<Unit*>(x->GetUnit())->settings.flags &=
+          ~BattleControlTask::kRoleKeptWhenDestroyed;
+    }
   };
   const std::vector<Case> cases = {
       {"a hit: cursor to both, attacker mark, shake, number, HP bar",
@@ -316,6 +322,24 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
        {2, false},
        {record(e.get(), p.get(), p->hp, 0)},
        "cur5,3/0 e40043 cur3,3/0 shake:e40011 dmg" + std::to_string(p->hp)},
+      {"a destroyed enemy the stage keeps stays",
+       [&] {
+         e->damageTaken = e->hp;
+         world_->Labelled("E")->settings.flags |= BattleControlTask::kRoleKeptWhenDestroyed;
+       },
+       false,
+       {2, false},
+       {record(p.get(), e.get(), e->hp, 0)},
+       "cur3,3/0 e40037 cur5,3/0 shake:e40011 dmg" + std::to_string(e->hp)},
+      {"a destroyed PLAYER unit that turns into its defeat form leaves",
+       [&] {
+         p->damageTaken = p->hp;
+         p->formChangeTarget = p->GetMachine();
+       },
+       false,
+       {2, false},
+       {record(e.get(), p.get(), p->hp, 0)},
+       "cur5,3/0 e40043 cur3,3/0 shake:e40011 dmg" + std::to_string(p->hp) + " gone:P"},
       {"after the scene with the replay off: only the destroyed unit leaves",
        [&] { e->damageTaken = e->hp; },
        true,

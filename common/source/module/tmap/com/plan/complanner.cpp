@@ -162,6 +162,14 @@ void ComPlanner::Start(Unit* unit) {
         com.halfMove = false;
       }
     }
+    // A unit going back aboard cannot board a warship that is on a move
+    // of its own: it is planned again.
+    if ((planFlags_ & kPlanReturn) != 0 && warship != nullptr &&
+        (warship->drawFlags & Unit::kDrawMoving) != 0) {
+      plan_.push_back(MakeStep(ComPlanStep::Kind::kReschedule, unit));
+      state_ = kStateDone;
+      return;
+    }
     plan_.push_back(MakeStep(ComPlanStep::Kind::kMoveCursor, unit));
     return;
   }

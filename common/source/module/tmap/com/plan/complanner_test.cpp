@@ -231,6 +231,16 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
        "",
        CellPos{4, 7},
        true},
+      {"going back aboard while its warship is on a move: planned again",
+       {{0, true, false, kPlayerUnit, 3, 5, "P", kPlayerPilot}},
+       [](Unit* e) {
+         e->SetHp(e->GetMaxHp() / 4);
+         e->GetGroupWarship()->drawFlags |= Unit::kDrawMoving;
+       },
+       {Kind::kReschedule},
+       "",
+       CellPos::None(),
+       true},
       {"a target whose ability turns attacks away: the animation plays, no attack",
        {{0, true, false, kUntargetableUnit, 3, 5, "S", kPlayerPilot}},
        none,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/module/tmap/com/action/comactions.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -17,6 +18,7 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 
@@ -170,6 +172,41 @@ TEST_F(WaterCrossingTest, TheLayerChangesAtTheHalfCellAndTheSplashesWaitOnTheirC
     EXPECT_GT(offsets_[rise - 1], 2.5f * grid);
     EXPECT_LE(offsets_[rise - 2], 2.5f * grid);
   }
+}
+
+// A computer unit's move plans the splashes of its own route: a unit under
+// water that heads for the shore sets off on a path move that carries the
+// crossing where its route leaves the water.
+TEST_F(WaterCrossingTest, AComputerMoveCarriesTheCrossingsOfItsRoute) {
+  std::vector<std::vector<uint16_t>> cells(6, std::vector<uint16_t>(10, MoveTest::kSeaCell));
+  for (auto& row : cells) {
+    for (size_t x = 5; x < row.size(); ++x) row[x] = MoveTest::kPlainCell;
+  }
+  ASSERT_NE(world_->Build(4, cells, {{3, true, false, MoveTest::kPlayerUnit, 2, 1, "E"}}), nullptr);
+  unit_ = world_->Labelled("E");
+  ASSERT_NE(unit_, nullptr);
+  unit_->ChangeTerrainLayer(kCrossUnderWater, true);
+  registry_.AddTask(new QuietScript, Task::kPriorityLast);
+  UnitMoveCalculation calculation(unit_, unit_->direction, nullptr, Unit::kLayerNone);
+  for (int i = 0; i < 100 && !calculation.Step(); ++i) {
+  }
+  ASSERT_TRUE(calculation.IsDone());
+  const CellPos shore{6, 1};
+  ASSERT_NE(calculation.GetCell(shore), nullptr);
+  ASSERT_TRUE(calculation.GetCell(shore)->IsStop()) << "the shore is in reach";
+  ComMoveUnit move(calculation, shore, ComMoveOption{});
+  move.Update();
+  const NormalMoveUnit* path = nullptr;
+  for (const auto* tasks : {&registry_.GetLiveTasks(), &registry_.GetNewTasks()}) {
+    for (const Task* t : *tasks) {
+      if (const auto* m = dynamic_cast<const NormalMoveUnit*>(t)) path = m;
+    }
+  }
+  ASSERT_NE(path, nullptr) << "the move sets off along its route";
+  ASSERT_EQ(path->GetCrossings().size(), 1u);
+  EXPECT_EQ(path->GetCrossings()[0].cell, (CellPos{5, 1}));
+  EXPECT_NE(path->GetCrossings()[0].layer, kCrossUnderWater);
+  registry_.DestroyTasks();
 }
 
 TEST_F(WaterCrossingTest, AHeldEffectLetGoBeforeItsPackageIsInStartsPlaying) {
