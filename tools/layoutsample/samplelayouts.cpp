@@ -4069,6 +4069,35 @@ std::vector<NodeSpec> TrainFilterTabNodes() {
           Folder("CursorR", {cursorR, LabelOnButton("CursorRMark", ">", 48.0f)}, 640.0f, 0.0f)};
 }
 
+// The roster lists (units, warships, carrier platforms, option parts): the
+// kind's title, 9 rows of name and level under the cursor, the position
+// in the roster and the Back button.
+namespace {
+std::vector<NodeSpec> RosterListNodes() {
+  NodeSpec back = Fill("RosterBack", 1000, 520.0f, 100.0f, 100.0f);
+  back.rgb = 0x101820u;
+  const std::vector<NodeSpec> row = {
+      RowButton("ListRowBtn", 900.0f, 1), Folder("ListCursor", {RowCursorPlate("ListPlate", 900, 40.0f)}),
+      Text("ListRowName", 20.0f, 0.0f), Label("ListLvMark", "Lv", 720.0f, 0.0f),
+      Text("ListRowLevel", 780.0f, 0.0f)};
+  return {back,
+          Folder("ListTitle",
+                 {Switch("SWListKind", 4,
+                         {Folder("UnitTitle", {Label("UnitListWords", "Units")}),
+                          Folder("WarshipTitle", {Label("WarshipListWords", "Warships")}),
+                          Folder("SfsTitle", {Label("SfsListWords", "Carrier platforms")}),
+                          Folder("PartTitle", {Label("PartListWords", "Option parts")})})},
+                 140.0f, 120.0f),
+          Text("ListCount", 900.0f, 120.0f),
+          Folder("Rows", {Loop("ListRowLoop", 9, row, 0.0f, 44.0f)}, 140.0f, 180.0f),
+          Switch("ListEmpty", 2,
+                 {Folder("ListHasRows"),
+                  Folder("ListNoRows", {Label("ListNoRowsWords", "None", 160.0f, 200.0f)})}),
+          Folder("ListBack", {Button("return", 0), LabelOnButton("ListReturnMark", "Back", kButtonWidth)},
+                 140.0f, 590.0f)};
+}
+}  // namespace
+
 // The design and exchange screens' package "briefingroom": "Design" (the
 // pair or the carousel of the design list over the result panel),
 // "Exchange" (the offers and the comparison) and "List_MS" (the machine's
@@ -4200,7 +4229,8 @@ std::string BuildBriefingRoomPackage() {
          Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth),
          Folder("PicupCompare", compare, 880.0f, 140.0f)}},
        {"FilterTab", TrainFilterTabNodes()},
-       {"List_MS", status}});
+       {"List_MS", status},
+       {"RosterList", RosterListNodes()}});
 }
 
 // The training screen's Back and OK buttons take clicks on their labels too,

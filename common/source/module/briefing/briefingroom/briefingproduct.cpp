@@ -8,6 +8,7 @@
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/formchange.h"
@@ -272,6 +273,7 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateFade:
       if (IsFadeEnded()) state_ = nextState_;
       if (state_ == kStateStatus) OpenStatusPanel();
+      if (state_ == kStateResultList) OpenResultList();
       break;
     case kStateClosing:
       if (IsFadeEnded()) {
@@ -521,17 +523,35 @@ void BriefingProductBase::OnConfirmResult(int32_t answer) {
     return;
   }
   PlaySe("sa00010.hqa");
-  // The list of the new record is another screen of the menu that is not
-  // part of the program: in every mode the screen stays open on its list.
-  listRoom_ = RefreshListRoom();
-  MarkProductionQuest();
-  if (mode_ != kModeTop) {
-    StartFade(true);
+  // From the top menu the kind's roster opens on the new record once the
+  // list has faded out; opened for a slot or an entry, the screen closes.
+  StartFade(true);
+  if (mode_ == kModeTop) {
+    state_ = kStateFade;
+    nextState_ = kStateResultList;
+  } else {
     nextState_ = kStateClosing;
     state_ = kStateClosing;
   }
+  listRoom_ = RefreshListRoom();
+  MarkProductionQuest();
   RefreshList();
   RefreshDetail();
+}
+
+void BriefingProductBase::OpenResultList() {
+  nextState_ = kStateResume;
+  state_ = kStateChild;
+  int16_t id = -1;
+  BriefingTask::BriefingTaskHandler* list = CreateResultList(&id);
+  if (list == nullptr) {
+    StartFade(false);
+    return;
+  }
+  GetManager()->AddTask(list, id, true, GetId());
+  child_ = id;
+  SuspendTask(kSelf, -1);
+  StartFade(false);
 }
 
 void BriefingProductBase::MarkProductionQuest() {
@@ -1017,6 +1037,21 @@ bool BriefingProductMachine::RefreshListRoom() {
   }
 }
 
+BriefingTask::BriefingTaskHandler* BriefingProductMachine::CreateResultList(int16_t* id) {
+  if (newMachine_ == nullptr) return nullptr;
+  switch (kind_) {
+    case kWarships:
+      *id = kScreenListWarship;
+      return new BriefingListWarship(BriefingListBase::kModeRecord, newMachine_);
+    case kSfs:
+      *id = kScreenListSFS;
+      return new BriefingListSFS(BriefingListBase::kModeRecord, newMachine_);
+    default:
+      *id = kScreenListUnit;
+      return new BriefingListUnit(BriefingListBase::kModeRecord, newMachine_);
+  }
+}
+
 // ---- BriefingProductUnit ------------------------------------------------------------
 
 BriefingProductUnit::BriefingProductUnit(Military::Machine** resultOut, int32_t group, int32_t team,
@@ -1424,6 +1459,12 @@ int32_t BriefingProductOParts::PurchasePart(uint16_t id) {
 }
 
 bool BriefingProductOParts::RefreshListRoom() { return Briefing::BBOPartsList::HasFree(); }
+
+BriefingTask::BriefingTaskHandler* BriefingProductOParts::CreateResultList(int16_t* id) {
+  if (newPart_ == nullptr) return nullptr;
+  *id = kScreenListOParts;
+  return new BriefingListOParts(1, newPart_);
+}
 
 // ---- Screen factory -----------------------------------------------------------------
 

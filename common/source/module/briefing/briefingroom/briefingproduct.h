@@ -86,6 +86,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
     kStateInput = 10,
     kStateChild = 50,
     kStateFade = 60,
+    kStateResultList = 100,
     kStateStatus = 110,
     kStateClosing = 990,
     kStateEnded = -1,
@@ -173,6 +174,10 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // after the fade; false for option parts or without a selection.
   bool OpenStatus();
   void OpenStatusPanel();
+  // After a purchase in mode 1: the kind's roster list on the new record,
+  // with this screen suspended until it closes.
+  void OpenResultList();
+  virtual BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) = 0;
   void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
   // Empties the detail's and the rows' icon and aptitude loops and drops
   // their callbacks: the layouts outlive the screen that bound them.
@@ -244,6 +249,7 @@ class BriefingProductMachine : public BriefingProductBase {
   bool HasSelection() const override { return !selectedId_.IsNone(); }
   Database::SpecId GetSelectedSpec() const override { return selectedId_; }
   bool RefreshListRoom() override;
+  BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) override;
   int32_t GetHelpId() const override { return 301170; }
   std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const override;
   std::string GetSelectedName() const override;
@@ -369,6 +375,7 @@ class BriefingProductOParts final : public BriefingProductBase {
   int32_t PurchaseCursor() override;
   bool HasSelection() const override { return selected_ != 0xFFFF; }
   bool RefreshListRoom() override;
+  BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) override;
   int32_t GetHelpId() const override { return 301250; }
   const char* GetListFullText() const override { return "d00214"; }
   std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const override;

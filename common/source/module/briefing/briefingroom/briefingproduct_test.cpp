@@ -2,6 +2,7 @@
 // its sample layouts, the menu opens the production screens, and the
 // player's buttons buy, refuse, filter and page through them.
 
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
                   "OParts_ListMax = 4 Capture_ListMax = 3 StartCapital = 50000");
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
+    folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -197,6 +199,21 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     Frame();
   }
 
+  // After a purchase from the menu: the roster list `id` that opens on the
+  // new record, closed with cancel once it takes input. Its cursor's
+  // roster entry, -1 when it did not come or did not close.
+  int32_t CloseResultList(int16_t id) {
+    BriefingListBase* list = nullptr;
+    if (!RunUntil([&] {
+          list = Screen<BriefingListBase>(id);
+          return list != nullptr && list->IsActive() && !list->IsStarting();
+        }))
+      return -1;
+    const int32_t entry = list->GetCursorEntry();
+    Frame(Input::kCancel);
+    return RunUntil([&] { return task_->GetTask(id) == nullptr; }) ? entry : -1;
+  }
+
   // False without a graphics device.
   bool OpenDisplay() { return display_.Open(); }
   // One drawn frame with the pointer at (x, y), these pointer buttons newly
@@ -259,6 +276,37 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
 
   Frame(Input::kDown);  // Vanguard
   BuyCursorRow();
+  // Bought from the menu, the unit roster opens on the new unit in place
+  // of the production list, and its cancel brings the list back.
+  BriefingListBase* roster = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    roster = Screen<BriefingListUnit>(kScreenListUnit);
+    return roster != nullptr && roster->IsActive() && !roster->IsStarting();
+  }));
+  LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  EXPECT_TRUE(screen->IsSuspended());
+  EXPECT_TRUE(room->FindLayout(BriefingListBase::kLayoutName)->IsVisible());
+  EXPECT_FALSE(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                   ->FindLayout(BriefingProductBase::kBaseLayout)
+                   ->IsVisible());
+  EXPECT_EQ(roster->GetRows(), std::vector<int32_t>{0});
+  EXPECT_EQ(roster->GetCursorEntry(), 0);
+  Frame();
+  EXPECT_EQ(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowName")->GetText(),
+            std::string(Database::FindMachineSpec(kVanguard).GetName()));
+  EXPECT_EQ(std::string(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowLevel")->GetText()),
+            "1");
+  EXPECT_EQ(room->GetNodeSwitch(BriefingListBase::kLayoutName, "SWListKind")->GetSwitchIndex(),
+            BriefingListBase::kUnits);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr);
+  EXPECT_FALSE(room->FindLayout(BriefingListBase::kLayoutName)->IsVisible());
+  EXPECT_TRUE(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                  ->FindLayout(BriefingProductBase::kBaseLayout)
+                  ->IsVisible());
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   ASSERT_NE(Briefing::BBUnitList::GetMachine(0), nullptr);
@@ -387,6 +435,18 @@ TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSeco
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 10000);  // the Sentinel, first row
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), kSentinel);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  // The roster that opens on the new unit closes on its Back button.
+  BriefingListBase* roster = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    roster = Screen<BriefingListUnit>(kScreenListUnit);
+    return roster != nullptr && roster->IsActive() && !roster->IsStarting();
+  }));
+  PointerFrame(0.0f, 0.0f);
+  const std::vector<Spot> back = DrawnSpots(BriefingListBase::kLayoutName, "return");
+  ASSERT_EQ(back.size(), 1u);
+  Click(back[0]);
+  EXPECT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr);
 }
 
 // The first visit explains the screen before the list takes input; a
@@ -426,6 +486,7 @@ TEST_F(BriefingProductTest, TheFirstVisitShowsTheTutorialAndAFixedFormUnitComesF
   Frame(Input::kDown);
   Frame(Input::kDown);
   BuyCursorRow();
+  EXPECT_EQ(CloseResultList(kScreenListUnit), 0);
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   const Military::Machine* machine = Briefing::BBUnitList::GetMachine(0);
   ASSERT_NE(machine, nullptr);
@@ -485,11 +546,15 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
     bool affordable;
     int32_t cost;
     std::function<int32_t()> owned;
+    int16_t list;
   };
   const Case cases[] = {
-      {kScreenProductWarship, false, 80000, [] { return Briefing::BBWarshipList::GetCount(); }},
-      {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); }},
-      {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); }},
+      {kScreenProductWarship, false, 80000, [] { return Briefing::BBWarshipList::GetCount(); },
+       kScreenListWarship},
+      {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); },
+       kScreenListSFS},
+      {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); },
+       kScreenListOParts},
   };
   int16_t previous = kScreenProductUnit;
   for (const Case& c : cases) {
@@ -510,6 +575,7 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
     const int32_t capital = Briefing::GetCapital();
     if (c.affordable) {
       BuyCursorRow();
+      EXPECT_EQ(CloseResultList(c.list), 0) << "the kind's roster opens on the new record";
       EXPECT_EQ(Briefing::GetCapital(), capital - c.cost);
       EXPECT_EQ(c.owned(), 1);
     } else {
@@ -813,6 +879,7 @@ TEST_F(BriefingProductFormsTest,
         Product()->GetNodeBase(BriefingProductBase::kBaseLayout, "ChangeIcon")->IsVisible());
   }
   BuyCursorRow();
+  EXPECT_EQ(CloseResultList(kScreenListUnit), 0);
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), custom);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - Database::FindMachineSpec(custom).GetPrice());
@@ -843,6 +910,8 @@ TEST_F(BriefingProductFormsTest, OptionPartsGroupByEffectCategoryAndTheOwnLimitN
   ASSERT_EQ(screen->GetListItem().partId, kArmorPart);
   for (int i = 0; i < 2; ++i) {
     BuyCursorRow();
+    // The part roster opens on the new part's entry.
+    EXPECT_EQ(CloseResultList(kScreenListOParts), i);
     ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
   }
   EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);

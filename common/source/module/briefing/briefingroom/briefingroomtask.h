@@ -39,6 +39,11 @@ namespace BriefingRoom {
 enum ScreenId : int16_t {
   kScreenBG = 0,
   kScreenTop = 1,
+  // The roster lists a production screen opens on a new record.
+  kScreenListUnit = 3,
+  kScreenListWarship = 8,
+  kScreenListSFS = 11,
+  kScreenListOParts = 13,
   kScreenTrainChara = 16,
   kScreenProductUnit = 20,
   kScreenProductWarship = 21,
