@@ -3983,7 +3983,8 @@ std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
        stat("MobParam", "Mobility", "ParamMob", "SubMob", "MobUpDown", "ParamSubMob", 384.0f),
        stat("MovParam", "Move", "ParamMov", "SubMov", "MovUpDown", "ParamSubMov", 432.0f),
        Label("SizeCaption", "Size", 0.0f, 480.0f), Text("DstSize", 200.0f, 480.0f),
-       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 0.0f, 540.0f),
+       // Under the picture: the question below the panels leaves them in view.
+       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 560.0f, 240.0f),
        Picture("DstImage", 200.0f, 560.0f, 0.0f)},
       900.0f, 120.0f);
   const std::vector<NodeSpec> carouselRow = {

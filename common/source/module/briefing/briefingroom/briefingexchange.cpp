@@ -394,7 +394,9 @@ void BriefingExchange::OpenExchangeDialog() {
                                 : std::string();
   GetManager()->AddTask(
       BriefingDialog::Open(FormatLayText(kQuestion, {NameOf(machine_->getName()), offer}),
-                           [this](int32_t answer) { OnExchangeAnswer(answer); }),
+                           [this](int32_t answer) { OnExchangeAnswer(answer); })
+          // Below the comparison, which stays in view under the question.
+          ->SetPosition(680.0f, 680.0f),
       kScreenDialog, true, GetId());
 }
 

@@ -827,7 +827,29 @@ TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
 
   const std::vector<Spot> yes = DrawnSpots(BriefingDialog::kLayoutName, "Btn1");
   ASSERT_EQ(yes.size(), 1u);
-  EXPECT_EQ(DrawnSpots(BriefingDialog::kLayoutName, "Btn2").size(), 1u);
+  const std::vector<Spot> no = DrawnSpots(BriefingDialog::kLayoutName, "Btn2");
+  ASSERT_EQ(no.size(), 1u);
+  // The question stands where the screen puts it, clear of the designed
+  // unit: none of the result panel's words lies in its box (from its
+  // message to its buttons).
+  const std::vector<Spot> message = DrawnWords(BriefingDialog::kLayoutName, "Message");
+  ASSERT_EQ(message.size(), 1u);
+  const Spot box{0.0f,
+                 0.0f,
+                 std::min(message[0].left, yes[0].left),
+                 message[0].top,
+                 std::max(message[0].right, no[0].right),
+                 no[0].bottom};
+  EXPECT_GE(box.top, 700.0f);
+  for (const char* node : {"DstName", "ParamHP", "ParamEN", "ParamAtk", "ParamDef", "ParamMob",
+                           "ParamMov", "DstSize", "AptiName", "AptiRank"}) {
+    const std::vector<Spot> words = DrawnWords(BriefingDesignBase::kLayoutName, node);
+    EXPECT_FALSE(words.empty()) << node;
+    for (const Spot& w : words)
+      EXPECT_TRUE(w.right <= box.left || w.left >= box.right || w.bottom <= box.top ||
+                  w.top >= box.bottom)
+          << node << " at " << w.left << "," << w.top;
+  }
   Click(yes[0]);
   EXPECT_EQ(AwaitDialog(), Text("d00181"));
   EXPECT_TRUE(Producible(kTitan));
