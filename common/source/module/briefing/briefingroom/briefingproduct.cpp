@@ -183,6 +183,9 @@ void BriefingProductBase::Start() {
     BindButton(kBaseLayout, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
       if (inputEnabled_) OnReturnButton(button, mask);
     });
+    // The detail panel's entrance, already a few frames in: the first
+    // item's picture shows at once.
+    package->SetAnime(kDetailAnime, kStatusLayout, kDetailOpeningTime, true, false, 1.0f, false);
   }
   setUp_ = package != nullptr;
   listRoom_ = RefreshListRoom();
@@ -476,6 +479,7 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   const bool nextSection = (buttons.triggered & Input::kRight1) != 0;
   const int32_t sectionCount = static_cast<int32_t>(sections_.size());
   if (prevSection != nextSection && sectionCount > 1) {
+    RestartDetail();
     section_ = (section_ + (prevSection ? sectionCount - 1 : 1)) % sectionCount;
     pageTop_ = pageRow_ = 0;
     RefreshList();
@@ -492,6 +496,7 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   const int32_t row = GetCursorRow();
   const int32_t next = row + (up ? -1 : 1);
   if (count == 0 || next < 0 || next >= count) return;
+  RestartDetail();
   if (next < pageTop_) {
     pageTop_ = next;
   } else if (next >= pageTop_ + kRowsPerPage) {
@@ -501,6 +506,23 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   RefreshList();
   RefreshDetail();
   PlaySe("sa00080.hqa");
+}
+
+void BriefingProductBase::RestartDetail() {
+  leftItem_ = GetListItem();
+  hasLeftItem_ = true;
+  if (LayoutAnime::LayAniPackage* package = ProductPackage())
+    package->SetAnime(kDetailAnime, kStatusLayout, 0.0f, true, false, 1.0f, false);
+}
+
+Database::SpecId BriefingProductBase::GetPictureSpec() const {
+  // The item left keeps its picture while the panel's entrance is in its
+  // first frames.
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (hasLeftItem_ && package != nullptr &&
+      package->GetPlayedFrames(kStatusLayout) <= kDetailPictureDelay)
+    return leftItem_.id;
+  return GetSelectedSpec();
 }
 
 void BriefingProductBase::OpenConfirmDialog() {
@@ -876,9 +898,10 @@ void BriefingProductMachine::UpdatePicture(float dt) {
     if (std::string(other) != folder)
       package->GetNodeBase(kStatusLayout, other)->SetVisible(false, true);
   UpdateCharaImages(dt);
-  const auto [texture, alpha] = selectedId_.IsNone()
+  const Database::SpecId shown = GetPictureSpec();
+  const auto [texture, alpha] = shown.IsNone()
                                     ? CommonLayout::PictureStore::Picture{nullptr, 0.0f}
-                                    : LoadUnitImage(selectedId_, kUnitStatusImage, kPictureClass);
+                                    : LoadUnitImage(shown, kUnitStatusImage, kPictureClass);
   LayoutAnime::LayoutNodeBase* pictures = package->GetNodeBase(kStatusLayout, folder);
   pictures->SetVisible(texture != nullptr, true);
   pictures->SetAlpha(alpha, true);

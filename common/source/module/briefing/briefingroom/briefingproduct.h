@@ -76,6 +76,12 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   static constexpr int32_t kFilterPartCategory = 107760;
   // The no-value text of the detail panel.
   static constexpr int32_t kNoValueText = 100922;
+  // The detail panel's entrance: animation 1 of "Product_Status", started
+  // 5 frames in when the screen opens and from its start whenever the
+  // cursor leaves an item, which keeps its picture for the first 4 frames.
+  static constexpr int kDetailAnime = 1;
+  static constexpr float kDetailOpeningTime = 5.0f / 60.0f;
+  static constexpr int kDetailPictureDelay = 4;
 
   enum Kind : int32_t { kUnits = 0, kWarships = 1, kCharacters = 2, kSfs = 3, kOptionParts = 4 };
   enum Mode : int32_t { kModeBoard = 0, kModeTop = 1, kModeList = 2 };
@@ -164,6 +170,11 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   void HandleInput(const Input::ButtonState& buttons);
   void OpenConfirmDialog();
   void OnConfirmResult(int32_t answer);
+  // The cursor leaves its item: the detail's entrance starts again.
+  void RestartDetail();
+  // The spec whose picture the detail shows: the item left during the
+  // entrance's first frames, else the selection.
+  Database::SpecId GetPictureSpec() const;
   // A one-button notice with a text (a layout text id or a literal text);
   // input comes back when it closes.
   void ShowNotice(const std::string& text, bool disableInput = true);
@@ -219,6 +230,8 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   std::vector<std::string> titleTexts_;
   // The product list holds a spec of a content pack (units, warships).
   bool contentPackTab_ = false;
+  ProductItem leftItem_;
+  bool hasLeftItem_ = false;
 };
 
 // Shared by the machine kinds: units, warships and carrier platforms.

@@ -962,6 +962,35 @@ TEST_F(BriefingProductPictureTest, TheDetailShowsTheSelectedMachinesStatusPictur
   Frame(Input::kDown);
   ASSERT_TRUE(
       RunUntil([&] { return picture("ImageMS") != nullptr && picture("ImageMS") != sentinel; }));
+  const dav::Texture* vanguard = picture("ImageMS");
+
+  // With both pictures read, a step restarts the detail panel's entrance,
+  // through whose first frames the picture of the item left stays; then
+  // the new item's shows.
+  const auto played = [&] { return product->GetPlayedFrames(BriefingProductBase::kStatusLayout); };
+  const struct {
+    uint32_t key;
+    const dav::Texture* left;
+    const dav::Texture* next;
+  } steps[] = {{Input::kUp, vanguard, sentinel}, {Input::kDown, sentinel, vanguard}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    const dav::Texture* left = step.left;
+    const uint32_t key = step.key;
+    const dav::Texture* next = step.next;
+    ASSERT_TRUE(RunUntil([&] {
+      return played() > BriefingProductBase::kDetailPictureDelay && picture("ImageMS") == left;
+    }));
+    Frame(key);
+    EXPECT_LE(played(), 1) << "the entrance starts again";
+    for (int frames = 0; played() <= BriefingProductBase::kDetailPictureDelay && frames < 10;
+         ++frames) {
+      EXPECT_EQ(picture("ImageMS"), left) << "at frame " << played();
+      Frame();
+    }
+    Frame();
+    EXPECT_EQ(picture("ImageMS"), next);
+  }
 
   Frame(Input::kLeft2);
   ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
