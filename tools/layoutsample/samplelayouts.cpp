@@ -942,6 +942,9 @@ struct NodeSpec {
   int32_t textId = 0;
   // A text's font.
   Pb::FontSlot font = Pb::FACE_MAIN_SMALL;
+  // 1: writes its stencil reference wherever it covers; 2: draws only
+  // where the stencil holds its reference (the screen sets the references).
+  int stencil = 0;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -1074,6 +1077,13 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   const bool loop = spec.type == Pb::Loop;
   Pb::BaseItem* item =
       AddItem(parent, spec.type, spec.name.c_str(), loop ? 0.0f : spec.x, loop ? 0.0f : spec.y);
+  if (spec.stencil != 0) {
+    for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters()) {
+      record.set_stencil_enabled(true);
+      record.set_stencil_func(spec.stencil == 1 ? Pb::STENCIL_ALWAYS : Pb::STENCIL_EQUAL);
+      record.set_stencil_op(spec.stencil == 1 ? Pb::STENCIL_OP_REPLACE : Pb::STENCIL_OP_KEEP);
+    }
+  }
   switch (spec.type) {
     case Pb::Text:
       MakeText(item, spec.label.c_str(), spec.font);
@@ -4108,6 +4118,14 @@ std::string BuildBriefingRoomPackage() {
   exchangeBack.rgb = 0x101820u;
   NodeSpec statusBack = Fill("StatusBack", 720, 860.0f, 60.0f, 80.0f);
   statusBack.rgb = 0x182838u;
+  // The name box: 40 .. 440 of the row (the text box is 400 wide).
+  NodeSpec listNameBase = Fill("ListNameBase", 400, 40.0f, 40.0f, 4.0f);
+  listNameBase.rgb = 0x101820u;
+  listNameBase.stencil = 1;
+  NodeSpec listNameScroll = Text("ListNameScroll", 40.0f, 0.0f);
+  listNameScroll.stencil = 2;
+  NodeSpec listNameNormal = Text("ListNameNormal", 40.0f, 0.0f);
+  listNameNormal.stencil = 2;
   const std::vector<NodeSpec> offerRow = {
       RowButton("ExchangeListBtn", 880.0f, 1),
       Picture("ListImage", 64.0f, -72.0f, -8.0f),
@@ -4115,11 +4133,15 @@ std::string BuildBriefingRoomPackage() {
       Folder("ProfileBtnFolder",
              {Button("BtnProfile", 2), LabelOnButton("ProfileBtnMark", "Status", kButtonWidth)},
              900.0f, 0.0f),
-      Switch("ListNameSW", 2, {Folder("ListNameOn"), Folder("ListNameOff")}),
-      Text("ListNameNormal", 40.0f, 0.0f),
-      Folder("ListNew", {Label("ListNewMark", "NEW", 520.0f, 0.0f)}),
-      Folder("IconProduct", {Label("OfferProductMark", "Producible", 620.0f, 0.0f)}),
-      Folder("IconProfile", {Label("OfferProfileMark", "Profile", 780.0f, 0.0f)})};
+      // The selected row's name slides through its box (clipped to the
+      // box's base, which the screen gives each row's reference); the
+      // others rest.
+      listNameBase,
+      Switch("ListNameSW", 2,
+             {Folder("ListNameOn", {listNameScroll}), Folder("ListNameOff", {listNameNormal})}),
+      Folder("ListNew", {Label("ListNewMark", "NEW", 300.0f, 0.0f)}),
+      Folder("IconProduct", {Label("OfferProductMark", "Producible", 420.0f, 0.0f)}),
+      Folder("IconProfile", {Label("OfferProfileMark", "Profile", 560.0f, 0.0f)})};
   // A stat row: caption, value, and the bonus in its sub folder.
   const auto stat = [](const std::string& folder, const char* caption, const std::string& value,
                        const std::string& sub, const std::string& subText, float x, float y) {

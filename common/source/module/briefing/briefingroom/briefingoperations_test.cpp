@@ -594,7 +594,38 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   };
   const std::vector<Spot> rows = DrawnSpots(BriefingExchange::kLayoutName, "ExchangeListBtn");
   ASSERT_EQ(rows.size(), 2u) << "one row per offer";
+  // The rows' words stand apart: the name, the marks and the selected
+  // row's status button overlap none of the others.
+  {
+    std::vector<std::pair<std::string, Spot>> words;
+    for (const char* node : {"ListNameNormal", "ListNameScroll", "ListNewMark",
+                             "OfferProductMark", "OfferProfileMark", "ProfileBtnMark"})
+      for (const Spot& at : DrawnWords(BriefingExchange::kLayoutName, node))
+        words.emplace_back(node, at);
+    EXPECT_GE(words.size(), 7u);
+    for (size_t i = 0; i < words.size(); ++i)
+      for (size_t j = i + 1; j < words.size(); ++j) {
+        const Spot& a = words[i].second;
+        const Spot& b = words[j].second;
+        EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+                    b.bottom <= a.top)
+            << words[i].first << " [" << a.left << ", " << a.right << "] over " << words[j].first
+            << " [" << b.left << ", " << b.right << "]";
+      }
+  }
+  // The machine's status entered once; the selected row's name runs in
+  // its marquee, the other rows' rest.
+  const LayoutAnime::LayAniObject* entrance = room->FindLayout(BriefingExchange::kStatusLayout);
+  EXPECT_EQ(entrance->GetAnimeIndex(), 1);
+  EXPECT_FALSE(entrance->IsLooping());
+  const auto rowName = [&](const char* node) {
+    return std::string(room->GetNodeText(BriefingExchange::kLayoutName, node)->GetText());
+  };
+  EXPECT_EQ(DrawnWords(BriefingExchange::kLayoutName, "ListNameScroll").size(), 1u);
+  EXPECT_EQ(DrawnWords(BriefingExchange::kLayoutName, "ListNameNormal").size(), 1u);
+  EXPECT_EQ(rowName("ListNameScroll"), picked());
   Hover(rows[1]);
+  EXPECT_EQ(rowName("ListNameScroll"), "Lancer");
   EXPECT_EQ(screen->GetCursor(), 1);
   EXPECT_EQ(picked(), "Lancer");
   EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr) << "hovering only selects";
