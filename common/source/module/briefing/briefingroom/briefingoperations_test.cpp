@@ -33,6 +33,7 @@
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
@@ -52,6 +53,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -420,6 +422,45 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   EXPECT_EQ(machine->level, 1);
   EXPECT_EQ(machine->experience, 0);
   EXPECT_TRUE(Producible(kSentinel));
+  EXPECT_EQ(Menu()->GetDeveloped(), 1);
+}
+
+// A seated unit developed into one that needs two team slots, in a group
+// with none to spare, loses its seat: the screen tells so with its
+// notice and the refusal sound, and the unit stays on the roster.
+TEST_F(BriefingOperationsTest, DevelopmentTellsWhenTheUnitLosesItsSeat) {
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 5;
+  for (int team = 0; team < 2; ++team)
+    for (int slot = 0; slot < 4; ++slot) {
+      Military::Member* member = pool->allocMember();
+      ASSERT_NE(member, nullptr);
+      member->setMachine(team == 0 && slot == 0 ? machine : Add(kLancer), false, nullptr, false);
+      ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
+    }
+  ASSERT_NE(machine->getMember(), nullptr);
+  Choose(BriefingTop::kEntryDevelop);
+  BriefingDevelop* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+    return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  Frame(Input::kRight);
+  ASSERT_EQ(screen->GetCursor(), 1);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをTitanに開発しますか？");
+  SoundTest::TakePlayedEffects();
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d01228"));
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+  EXPECT_EQ(machine->getSpecId(), kTitan);
+  EXPECT_EQ(machine->getMember(), nullptr);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
+  EXPECT_NE(task_->GetTask(kScreenDevelop), nullptr) << "the screen waits for the notice";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(task_->GetTask(kScreenDevelop), nullptr);
   EXPECT_EQ(Menu()->GetDeveloped(), 1);
 }
 
