@@ -267,6 +267,12 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateInput:
       if (inputEnabled_ && IsActive()) HandleInput(param->buttons);
       break;
+    case kStateFilterTab:
+      if (!UpdateFilterTab()) {
+        SetInputEnabled(true);
+        state_ = kStateInput;
+      }
+      break;
     case kStateChild:
       if ((child_ < 0 || GetTask(child_) == nullptr) && IsFadeEnded()) {
         child_ = -1;
@@ -485,6 +491,12 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
     RefreshList();
     RefreshDetail();
     PlaySe("sa00080.hqa");
+    // The title turns to the new section; the list waits for it.
+    if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
+      package->SetAnime(kFilterTabAnime, kFilterLayout, 0.0f, true, false, 1.0f, prevSection);
+      SetInputEnabled(false);
+      state_ = kStateFilterTab;
+    }
     return;
   }
   const bool up = (buttons.repeat & Input::kUp) != 0;
@@ -506,6 +518,11 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   RefreshList();
   RefreshDetail();
   PlaySe("sa00080.hqa");
+}
+
+bool BriefingProductBase::UpdateFilterTab() const {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  return package != nullptr && package->IsAnimePlaying(kFilterLayout);
 }
 
 void BriefingProductBase::RestartDetail() {

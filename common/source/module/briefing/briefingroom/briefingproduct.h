@@ -82,6 +82,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   static constexpr int kDetailAnime = 1;
   static constexpr float kDetailOpeningTime = 5.0f / 60.0f;
   static constexpr int kDetailPictureDelay = 4;
+  // The section title's change: animation 1 of "FilterTab", backwards
+  // for a step to the section before.
+  static constexpr int kFilterTabAnime = 1;
 
   enum Kind : int32_t { kUnits = 0, kWarships = 1, kCharacters = 2, kSfs = 3, kOptionParts = 4 };
   enum Mode : int32_t { kModeBoard = 0, kModeTop = 1, kModeList = 2 };
@@ -90,6 +93,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
     kStateTutorial = 1,
     kStateResume = 5,
     kStateInput = 10,
+    kStateFilterTab = 15,
     kStateChild = 50,
     kStateFade = 60,
     kStateResultList = 100,
@@ -170,6 +174,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   void HandleInput(const Input::ButtonState& buttons);
   void OpenConfirmDialog();
   void OnConfirmResult(int32_t answer);
+  // Whether the section title's change (animation 1 of "FilterTab") is
+  // still playing; once it has ended the list takes input again.
+  bool UpdateFilterTab() const;
   // The cursor leaves its item: the detail's entrance starts again.
   void RestartDetail();
   // The spec whose picture the detail shows: the item left during the

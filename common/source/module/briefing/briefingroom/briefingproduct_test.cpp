@@ -627,6 +627,20 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   ASSERT_EQ(sections[2].size(), 1u);
   EXPECT_EQ(sections[2][0].id, kSentinel);
   EXPECT_TRUE(sections[0].empty() && sections[3].empty() && sections[4].empty());
+  // A section step turns the title over; the list waits for it, a second
+  // step meanwhile goes unheard, and then takes steps again.
+  ASSERT_EQ(screen->GetSectionIndex(), 0);
+  Frame(Input::kRight1);
+  EXPECT_EQ(screen->GetSectionIndex(), 1);
+  EXPECT_EQ(screen->GetState(), BriefingProductBase::kStateFilterTab);
+  EXPECT_TRUE(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                  ->IsAnimePlaying(BriefingProductBase::kFilterLayout));
+  Frame(Input::kRight1);
+  EXPECT_EQ(screen->GetSectionIndex(), 1);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  Frame(Input::kLeft1);
+  EXPECT_EQ(screen->GetSectionIndex(), 0);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
 
   // The stats view holds every unit in each of its seven sections; the
   // direction button turns each section over.
