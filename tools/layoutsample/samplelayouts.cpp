@@ -4088,7 +4088,8 @@ std::vector<NodeSpec> RosterListNodes() {
   NodeSpec back = Fill("RosterBack", 1000, 520.0f, 100.0f, 100.0f);
   back.rgb = 0x101820u;
   const std::vector<NodeSpec> row = {
-      RowButton("ListRowBtn", 900.0f, 1), Folder("ListCursor", {RowCursorPlate("ListPlate", 900, 40.0f)}),
+      RowButton("ListRowBtn", 900.0f, 1),
+      Folder("ListCursor", {RowCursorPlate("ListPlate", 900, 40.0f)}),
       Text("ListRowName", 20.0f, 0.0f), Label("ListLvMark", "Lv", 720.0f, 0.0f),
       Text("ListRowLevel", 780.0f, 0.0f)};
   return {back,
@@ -4104,7 +4105,8 @@ std::vector<NodeSpec> RosterListNodes() {
           Switch("ListEmpty", 2,
                  {Folder("ListHasRows"),
                   Folder("ListNoRows", {Label("ListNoRowsWords", "None", 160.0f, 200.0f)})}),
-          Folder("ListBack", {Button("return", 0), LabelOnButton("ListReturnMark", "Back", kButtonWidth)},
+          Folder("ListBack",
+                 {Button("return", 0), LabelOnButton("ListReturnMark", "Back", kButtonWidth)},
                  140.0f, 590.0f)};
 }
 }  // namespace
@@ -4127,8 +4129,7 @@ std::string BuildBriefingRoomPackage() {
   NodeSpec listNameNormal = Text("ListNameNormal", 40.0f, 0.0f);
   listNameNormal.stencil = 2;
   const std::vector<NodeSpec> offerRow = {
-      RowButton("ExchangeListBtn", 880.0f, 1),
-      Picture("ListImage", 64.0f, -72.0f, -8.0f),
+      RowButton("ExchangeListBtn", 880.0f, 1), Picture("ListImage", 64.0f, -72.0f, -8.0f),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
       Folder("ProfileBtnFolder",
              {Button("BtnProfile", 2), LabelOnButton("ProfileBtnMark", "Status", kButtonWidth)},

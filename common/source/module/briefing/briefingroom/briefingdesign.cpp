@@ -232,8 +232,9 @@ void BriefingDesign::Start() {
 
 void BriefingDesign::OpenFirstDialog() {
   if (IsDesignRegistered(result_)) {
-    OpenDialog(BriefingDialog::OpenText("d00185", [this](int32_t a) { OnNoticeClosed(a); })
-                   ->SetPosition(kDesignNoticeX, kDesignNoticeY));
+    OpenDialog(BriefingDialog::OpenText("d00185", [this](int32_t a) {
+                 OnNoticeClosed(a);
+               })->SetPosition(kDesignNoticeX, kDesignNoticeY));
   } else {
     OpenDialog(BriefingDialog::Open(FormatLayText(kQuestion, {NameOf(result_.GetName())}),
                                     [this](int32_t a) { OnRegisterAnswer(a); })
@@ -264,8 +265,9 @@ void BriefingDesign::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = kWaiting;
         break;
       case kRegistered:
-        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t a) { OnNoticeClosed(a); })
-                       ->SetPosition(kDesignNoticeX, kDesignNoticeY));
+        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t a) {
+                     OnNoticeClosed(a);
+                   })->SetPosition(kDesignNoticeX, kDesignNoticeY));
         state_ = kWaiting;
         break;
       default:
@@ -319,8 +321,9 @@ void BriefingDesignAll::Start() {
   const std::string question =
       entries_.size() == 1 ? FormatLayText(kQuestion, {NameOf(entries_.front().result.GetName())})
                            : FormatLayText(kQuestionAll, {std::to_string(entries_.size())});
-  OpenDialog(BriefingDialog::Open(question, [this](int32_t a) { OnRegisterAllAnswer(a); })
-                 ->SetPosition(kDesignQuestionX, kDesignQuestionY));
+  OpenDialog(BriefingDialog::Open(question, [this](int32_t a) {
+               OnRegisterAllAnswer(a);
+             })->SetPosition(kDesignQuestionX, kDesignQuestionY));
 }
 
 void BriefingDesignAll::SetButtonsEnabled(bool enabled) {
@@ -443,8 +446,9 @@ void BriefingDesignAll::Update(BriefingTask::BriefingTaskParam* param) {
         HandleInput(*param);
         break;
       case kRegistered:
-        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t) { Close(); })
-                       ->SetPosition(kDesignNoticeX, kDesignNoticeY));
+        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t) {
+                     Close();
+                   })->SetPosition(kDesignNoticeX, kDesignNoticeY));
         state_ = kWaiting;
         break;
       default:

@@ -281,7 +281,8 @@ void BriefingExchange::OnOfferRow(int row) {
   package->GetNodeText(kLayoutName, "ListNameNormal")->SetTextString(NameOf(offer.GetName()), true);
   // Each row's name draws only inside its own row's name box.
   for (const char* node : {"ListNameNormal", "ListNameScroll", "ListNameBase"})
-    package->GetNodeBase(kLayoutName, node)->SetRenderParameter250(static_cast<uint32_t>(row) + 10u);
+    package->GetNodeBase(kLayoutName, node)
+        ->SetRenderParameter250(static_cast<uint32_t>(row) + 10u);
   package->GetNodeBase(kLayoutName, "IconProduct")
       ->SetAlpha(
           Briefing::ProductListUnits::Get().ContainsMachine(offer.GetProductId()) ? 1.0f : kDimmed,

@@ -86,7 +86,8 @@ void BriefingListBase::ShowRows() {
 void BriefingListBase::OnRowDraw() {
   LayoutAnime::LayAniPackage* package = RoomPackage();
   if (package == nullptr) return;
-  const int32_t row = pageTop_ + package->GetNodeLoop(kLayoutName, "ListRowLoop")->GetCurrentIndex();
+  const int32_t row =
+      pageTop_ + package->GetNodeLoop(kLayoutName, "ListRowLoop")->GetCurrentIndex();
   if (row < 0 || row >= static_cast<int32_t>(rows_.size())) return;
   const int32_t entry = rows_[static_cast<size_t>(row)];
   package->GetNodeBase(kLayoutName, "ListCursor")->SetVisible(row == cursor_, true);

@@ -639,8 +639,8 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   // row's status button overlap none of the others.
   {
     std::vector<std::pair<std::string, Spot>> words;
-    for (const char* node : {"ListNameNormal", "ListNameScroll", "ListNewMark",
-                             "OfferProductMark", "OfferProfileMark", "ProfileBtnMark"})
+    for (const char* node : {"ListNameNormal", "ListNameScroll", "ListNewMark", "OfferProductMark",
+                             "OfferProfileMark", "ProfileBtnMark"})
       for (const Spot& at : DrawnWords(BriefingExchange::kLayoutName, node))
         words.emplace_back(node, at);
     EXPECT_GE(words.size(), 7u);

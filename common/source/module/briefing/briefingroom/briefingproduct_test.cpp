@@ -2,8 +2,8 @@
 // its sample layouts, the menu opens the production screens, and the
 // player's buttons buy, refuse, filter and page through them.
 
-#include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 
 #include <gtest/gtest.h>
 
@@ -294,8 +294,9 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
   Frame();
   EXPECT_EQ(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowName")->GetText(),
             std::string(Database::FindMachineSpec(kVanguard).GetName()));
-  EXPECT_EQ(std::string(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowLevel")->GetText()),
-            "1");
+  EXPECT_EQ(
+      std::string(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowLevel")->GetText()),
+      "1");
   EXPECT_EQ(room->GetNodeSwitch(BriefingListBase::kLayoutName, "SWListKind")->GetSwitchIndex(),
             BriefingListBase::kUnits);
   SoundTest::TakePlayedEffects();
