@@ -3993,8 +3993,8 @@ std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
        stat("MobParam", "Mobility", "ParamMob", "SubMob", "MobUpDown", "ParamSubMob", 384.0f),
        stat("MovParam", "Move", "ParamMov", "SubMov", "MovUpDown", "ParamSubMov", 432.0f),
        Label("SizeCaption", "Size", 0.0f, 480.0f), Text("DstSize", 200.0f, 480.0f),
-       // Under the picture: the question below the panels leaves them in view.
-       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 560.0f, 240.0f),
+       // Right of the question below the panels, which leaves them in view.
+       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 300.0f, 520.0f),
        Picture("DstImage", 200.0f, 560.0f, 0.0f)},
       900.0f, 120.0f);
   const std::vector<NodeSpec> carouselRow = {
@@ -4090,8 +4090,8 @@ std::vector<NodeSpec> RosterListNodes() {
   const std::vector<NodeSpec> row = {
       RowButton("ListRowBtn", 900.0f, 1),
       Folder("ListCursor", {RowCursorPlate("ListPlate", 900, 40.0f)}),
-      Text("ListRowName", 20.0f, 0.0f), Label("ListLvMark", "Lv", 720.0f, 0.0f),
-      Text("ListRowLevel", 780.0f, 0.0f)};
+      Text("ListRowName", 20.0f, 0.0f), Label("ListLvMark", "Lv", 560.0f, 0.0f),
+      Text("ListRowLevel", 640.0f, 0.0f)};
   return {back,
           Folder("ListTitle",
                  {Switch("SWListKind", 4,
@@ -4100,7 +4100,7 @@ std::vector<NodeSpec> RosterListNodes() {
                           Folder("SfsTitle", {Label("SfsListWords", "Carrier platforms")}),
                           Folder("PartTitle", {Label("PartListWords", "Option parts")})})},
                  140.0f, 120.0f),
-          Text("ListCount", 900.0f, 120.0f),
+          Text("ListCount", 700.0f, 120.0f),
           Folder("Rows", {Loop("ListRowLoop", 9, row, 0.0f, 44.0f)}, 140.0f, 180.0f),
           Switch("ListEmpty", 2,
                  {Folder("ListHasRows"),
