@@ -464,6 +464,46 @@ TEST_F(BriefingOperationsTest, DevelopmentTellsWhenTheUnitLosesItsSeat) {
   EXPECT_EQ(Menu()->GetDeveloped(), 1);
 }
 
+// A seated unit worth enough for the Titan, exchanged for it in a group
+// with no team slot to spare, loses its seat: the screen tells so before
+// it closes, and the unit stays on the roster.
+TEST_F(BriefingOperationsTest, ExchangeTellsWhenTheUnitLosesItsSeat) {
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 5;
+  Briefing::BBUnitList::SetUnitGetPoint(machine, 30000);
+  for (int team = 0; team < 2; ++team)
+    for (int slot = 0; slot < 4; ++slot) {
+      Military::Member* member = pool->allocMember();
+      ASSERT_NE(member, nullptr);
+      member->setMachine(team == 0 && slot == 0 ? machine : Add(kLancer), false, nullptr, false);
+      ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
+    }
+  Choose(BriefingTop::kEntryExchange);
+  BriefingExchange* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+    return screen != nullptr && screen->GetState() == BriefingExchange::kInput;
+  }));
+  ASSERT_FALSE(screen->GetOffers().empty());
+  ASSERT_EQ(screen->GetOffers()[0].GetId(), kTitan);
+  ASSERT_EQ(screen->GetCursor(), 0);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをTitanと交換しますか？");
+  SoundTest::TakePlayedEffects();
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d00189"));
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+  EXPECT_EQ(machine->getSpecId(), kTitan);
+  EXPECT_EQ(machine->getMember(), nullptr);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
+  EXPECT_NE(task_->GetTask(kScreenExchange), nullptr) << "the screen waits for the notice";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(task_->GetTask(kScreenExchange), nullptr);
+  EXPECT_EQ(Menu()->GetExchanged(), 1);
+}
+
 TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosenOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 1;
