@@ -770,6 +770,71 @@ TEST_F(BriefingProductTest, OpenedFromAListTheScreenBuysIntoItsEntryAndCloses) {
   EXPECT_EQ(Briefing::GetCapital(), 0) << "a capital equal to the cost buys";
 }
 
+// Opened by the organisation board for an empty team slot, the screen
+// holds to the units that fit the room the group has there: a larger one
+// is refused with the size notice, the page buttons stay on this screen,
+// and a fitting one is bought, handed back and the screen closes.
+TEST_F(BriefingProductTest, OpenedForATeamSlotTheScreenBuysOnlyWhatFits) {
+  const Database::SpecId titan = Database::ParseSpecId("G1300U01000");  // 40,000, size 5
+  ASSERT_TRUE(Briefing::RegisterUnitProduct(titan, true));
+  Military::Buffers* pool = Military::Buffers::get(0);
+  // Every slot but the target (team 0, slot 0) is taken: one slot of room.
+  for (int team = 0; team < 2; ++team)
+    for (int slot = team == 0 ? 1 : 0; slot < 4; ++slot) {
+      Military::Machine* lancer = pool->allocMachine();
+      ASSERT_NE(lancer, nullptr);
+      lancer->setSpec(Database::FindMachineSpec(Database::ParseSpecId("G1400U00100")), false);
+      Military::Member* member = pool->allocMember();
+      ASSERT_NE(member, nullptr);
+      member->setMachine(lancer, false, nullptr, false);
+      ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
+    }
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Military::Machine* bought = nullptr;
+  task_->AddTask(new BriefingProductUnit(&bought, 0, 0, 0, BriefingProductBase::kModeBoard, -1),
+                 kScreenProductUnit, true, kScreenTop);
+  BriefingProductBase* screen = AwaitInput(kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetSections()[0].size(), 3u);
+  Frame(Input::kRight2);
+  Frame();
+  EXPECT_EQ(task_->GetTask(kScreenProductWarship), nullptr) << "no paging from the board";
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  ASSERT_EQ(screen->GetListItem().id, titan);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  // The label of size class 3, the most one slot holds.
+  const std::string label = Database::GetMessageText(101251);
+  ASSERT_FALSE(label.empty());
+  EXPECT_NE(notice->GetShownText().find(label), std::string::npos) << notice->GetShownText();
+  EXPECT_EQ(notice->GetShownText().find("%s"), std::string::npos);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+
+  Frame(Input::kUp);  // the Vanguard, size 2
+  BuyCursorRow();
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr) << "the board seats it, no roster opens";
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought, Briefing::BBUnitList::GetMachine(0));
+  EXPECT_EQ(bought->getSpecId(), kVanguard);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
+}
+
 // A production package that cannot be read leaves the menu usable: the
 // entry hands straight back to it, with one diagnostic.
 TEST_F(BriefingProductTest, WithoutItsPackageAProductionScreenHandsBackToTheMenu) {
