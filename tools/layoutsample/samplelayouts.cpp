@@ -942,6 +942,9 @@ struct NodeSpec {
   int32_t textId = 0;
   // A text's font.
   Pb::FontSlot font = Pb::FACE_MAIN_SMALL;
+  // 1: writes its stencil reference wherever it covers; 2: draws only
+  // where the stencil holds its reference (the screen sets the references).
+  int stencil = 0;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -1074,6 +1077,13 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   const bool loop = spec.type == Pb::Loop;
   Pb::BaseItem* item =
       AddItem(parent, spec.type, spec.name.c_str(), loop ? 0.0f : spec.x, loop ? 0.0f : spec.y);
+  if (spec.stencil != 0) {
+    for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters()) {
+      record.set_stencil_enabled(true);
+      record.set_stencil_func(spec.stencil == 1 ? Pb::STENCIL_ALWAYS : Pb::STENCIL_EQUAL);
+      record.set_stencil_op(spec.stencil == 1 ? Pb::STENCIL_OP_REPLACE : Pb::STENCIL_OP_KEEP);
+    }
+  }
   switch (spec.type) {
     case Pb::Text:
       MakeText(item, spec.label.c_str(), spec.font);
@@ -3983,7 +3993,8 @@ std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
        stat("MobParam", "Mobility", "ParamMob", "SubMob", "MobUpDown", "ParamSubMob", 384.0f),
        stat("MovParam", "Move", "ParamMov", "SubMov", "MovUpDown", "ParamSubMov", 432.0f),
        Label("SizeCaption", "Size", 0.0f, 480.0f), Text("DstSize", 200.0f, 480.0f),
-       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 0.0f, 540.0f),
+       // Right of the question below the panels, which leaves them in view.
+       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 300.0f, 520.0f),
        Picture("DstImage", 200.0f, 560.0f, 0.0f)},
       900.0f, 120.0f);
   const std::vector<NodeSpec> carouselRow = {
@@ -4069,6 +4080,37 @@ std::vector<NodeSpec> TrainFilterTabNodes() {
           Folder("CursorR", {cursorR, LabelOnButton("CursorRMark", ">", 48.0f)}, 640.0f, 0.0f)};
 }
 
+// The roster lists (units, warships, carrier platforms, option parts): the
+// kind's title, 9 rows of name and level under the cursor, the position
+// in the roster and the Back button.
+namespace {
+std::vector<NodeSpec> RosterListNodes() {
+  NodeSpec back = Fill("RosterBack", 1000, 520.0f, 100.0f, 100.0f);
+  back.rgb = 0x101820u;
+  const std::vector<NodeSpec> row = {
+      RowButton("ListRowBtn", 900.0f, 1),
+      Folder("ListCursor", {RowCursorPlate("ListPlate", 900, 40.0f)}),
+      Text("ListRowName", 20.0f, 0.0f), Label("ListLvMark", "Lv", 560.0f, 0.0f),
+      Text("ListRowLevel", 640.0f, 0.0f)};
+  return {back,
+          Folder("ListTitle",
+                 {Switch("SWListKind", 4,
+                         {Folder("UnitTitle", {Label("UnitListWords", "Units")}),
+                          Folder("WarshipTitle", {Label("WarshipListWords", "Warships")}),
+                          Folder("SfsTitle", {Label("SfsListWords", "Carrier platforms")}),
+                          Folder("PartTitle", {Label("PartListWords", "Option parts")})})},
+                 140.0f, 120.0f),
+          Text("ListCount", 700.0f, 120.0f),
+          Folder("Rows", {Loop("ListRowLoop", 9, row, 0.0f, 44.0f)}, 140.0f, 180.0f),
+          Switch("ListEmpty", 2,
+                 {Folder("ListHasRows"),
+                  Folder("ListNoRows", {Label("ListNoRowsWords", "None", 160.0f, 200.0f)})}),
+          Folder("ListBack",
+                 {Button("return", 0), LabelOnButton("ListReturnMark", "Back", kButtonWidth)},
+                 140.0f, 590.0f)};
+}
+}  // namespace
+
 // The design and exchange screens' package "briefingroom": "Design" (the
 // pair or the carousel of the design list over the result panel),
 // "Exchange" (the offers and the comparison) and "List_MS" (the machine's
@@ -4078,18 +4120,29 @@ std::string BuildBriefingRoomPackage() {
   exchangeBack.rgb = 0x101820u;
   NodeSpec statusBack = Fill("StatusBack", 720, 860.0f, 60.0f, 80.0f);
   statusBack.rgb = 0x182838u;
+  // The name box: 40 .. 440 of the row (the text box is 400 wide).
+  NodeSpec listNameBase = Fill("ListNameBase", 400, 40.0f, 40.0f, 4.0f);
+  listNameBase.rgb = 0x101820u;
+  listNameBase.stencil = 1;
+  NodeSpec listNameScroll = Text("ListNameScroll", 40.0f, 0.0f);
+  listNameScroll.stencil = 2;
+  NodeSpec listNameNormal = Text("ListNameNormal", 40.0f, 0.0f);
+  listNameNormal.stencil = 2;
   const std::vector<NodeSpec> offerRow = {
-      RowButton("ExchangeListBtn", 880.0f, 1),
-      Picture("ListImage", 64.0f, -72.0f, -8.0f),
+      RowButton("ExchangeListBtn", 880.0f, 1), Picture("ListImage", 64.0f, -72.0f, -8.0f),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
       Folder("ProfileBtnFolder",
              {Button("BtnProfile", 2), LabelOnButton("ProfileBtnMark", "Status", kButtonWidth)},
              900.0f, 0.0f),
-      Switch("ListNameSW", 2, {Folder("ListNameOn"), Folder("ListNameOff")}),
-      Text("ListNameNormal", 40.0f, 0.0f),
-      Folder("ListNew", {Label("ListNewMark", "NEW", 520.0f, 0.0f)}),
-      Folder("IconProduct", {Label("OfferProductMark", "Producible", 620.0f, 0.0f)}),
-      Folder("IconProfile", {Label("OfferProfileMark", "Profile", 780.0f, 0.0f)})};
+      // The selected row's name slides through its box (clipped to the
+      // box's base, which the screen gives each row's reference); the
+      // others rest.
+      listNameBase,
+      Switch("ListNameSW", 2,
+             {Folder("ListNameOn", {listNameScroll}), Folder("ListNameOff", {listNameNormal})}),
+      Folder("ListNew", {Label("ListNewMark", "NEW", 300.0f, 0.0f)}),
+      Folder("IconProduct", {Label("OfferProductMark", "Producible", 420.0f, 0.0f)}),
+      Folder("IconProfile", {Label("OfferProfileMark", "Profile", 560.0f, 0.0f)})};
   // A stat row: caption, value, and the bonus in its sub folder.
   const auto stat = [](const std::string& folder, const char* caption, const std::string& value,
                        const std::string& sub, const std::string& subText, float x, float y) {
@@ -4200,7 +4253,8 @@ std::string BuildBriefingRoomPackage() {
          Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth),
          Folder("PicupCompare", compare, 880.0f, 140.0f)}},
        {"FilterTab", TrainFilterTabNodes()},
-       {"List_MS", status}});
+       {"List_MS", status},
+       {"RosterList", RosterListNodes()}});
 }
 
 // The training screen's Back and OK buttons take clicks on their labels too,

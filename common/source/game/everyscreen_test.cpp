@@ -400,9 +400,15 @@ const Path kToUnitProduction =
 const Path kToUnitPurchase =
     kToUnitProduction +
     Path{Press(kConfirm), Await("unit purchase question", "Product_BuyPanel", "ItemName")};
+// The bought unit's roster opens on it; its cancel brings the production
+// list back.
+const Path kToUnitRoster =
+    kToUnitPurchase + Path{Press(kConfirm), Gone("Product_BuyPanel", "ItemName"),
+                           Await("unit roster", "RosterList", "ListRowName")};
 const Path kToWarshipProduction =
-    kToUnitPurchase +
-    Path{Press(kConfirm), Gone("Product_BuyPanel", "ItemName"),
+    kToUnitRoster +
+    Path{Press(kCancel), Gone("RosterList", "ListRowName"),
+         Await("unit production", "Product_Base", "ItemName_T"),
          AwaitNextPage(kNextPage, "warship production", "Product_Base", "ItemName_T")};
 const Path kToSfsProduction =
     kToWarshipProduction +
@@ -679,6 +685,7 @@ const std::vector<Screen>& Screens() {
        kToUnitProduction,
        {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
       {"unit purchase question", kToUnitPurchase, {"Product_BuyPanel"}},
+      {"unit roster", kToUnitRoster, {"RosterList", "BriefingBG"}},
       // The bought unit's cost is off the capital the background shows.
       {"warship production",
        kToWarshipProduction,
@@ -1638,8 +1645,9 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"dialogue log", "stage conditions", "map system menu", "unit command menu"},
     {"sortie screen", "unit sortie window"},
     {"map abilities list", "map captured units", "map troops information"},
-    {"management menu", "unit production", "unit purchase question", "warship production",
-     "carrier-platform production", "option-part production", "character training"},
+    {"management menu", "unit production", "unit purchase question", "unit roster",
+     "warship production", "carrier-platform production", "option-part production",
+     "character training"},
     {"unit design", "design list"},
     {"unit development", "unit exchange"},
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",

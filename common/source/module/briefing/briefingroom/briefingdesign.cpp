@@ -30,6 +30,12 @@ constexpr float kFadeSeconds = 0.2f;
 constexpr float kSlideSeconds = 0.1f;
 constexpr float kDesignMarqueeSpeed = 100.0f;
 constexpr int32_t kDialogPriority = 2000;
+// Where the dialogs stand: the question below the units' panel, the
+// notices at the lower left, both clear of the designed unit.
+constexpr float kDesignQuestionX = 256.0f;
+constexpr float kDesignQuestionY = 700.0f;
+constexpr float kDesignNoticeX = 64.0f;
+constexpr float kDesignNoticeY = 623.0f;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr float kDimmed = 100.0f / 255.0f;
 // Row offsets of the carousel relative to the cursor.
@@ -226,10 +232,13 @@ void BriefingDesign::Start() {
 
 void BriefingDesign::OpenFirstDialog() {
   if (IsDesignRegistered(result_)) {
-    OpenDialog(BriefingDialog::OpenText("d00185", [this](int32_t a) { OnNoticeClosed(a); }));
+    OpenDialog(BriefingDialog::OpenText("d00185", [this](int32_t a) {
+                 OnNoticeClosed(a);
+               })->SetPosition(kDesignNoticeX, kDesignNoticeY));
   } else {
     OpenDialog(BriefingDialog::Open(FormatLayText(kQuestion, {NameOf(result_.GetName())}),
-                                    [this](int32_t a) { OnRegisterAnswer(a); }));
+                                    [this](int32_t a) { OnRegisterAnswer(a); })
+                   ->SetPosition(kDesignQuestionX, kDesignQuestionY));
   }
 }
 
@@ -256,7 +265,9 @@ void BriefingDesign::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = kWaiting;
         break;
       case kRegistered:
-        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t a) { OnNoticeClosed(a); }));
+        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t a) {
+                     OnNoticeClosed(a);
+                   })->SetPosition(kDesignNoticeX, kDesignNoticeY));
         state_ = kWaiting;
         break;
       default:
@@ -310,7 +321,9 @@ void BriefingDesignAll::Start() {
   const std::string question =
       entries_.size() == 1 ? FormatLayText(kQuestion, {NameOf(entries_.front().result.GetName())})
                            : FormatLayText(kQuestionAll, {std::to_string(entries_.size())});
-  OpenDialog(BriefingDialog::Open(question, [this](int32_t a) { OnRegisterAllAnswer(a); }));
+  OpenDialog(BriefingDialog::Open(question, [this](int32_t a) {
+               OnRegisterAllAnswer(a);
+             })->SetPosition(kDesignQuestionX, kDesignQuestionY));
 }
 
 void BriefingDesignAll::SetButtonsEnabled(bool enabled) {
@@ -433,7 +446,9 @@ void BriefingDesignAll::Update(BriefingTask::BriefingTaskParam* param) {
         HandleInput(*param);
         break;
       case kRegistered:
-        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t) { Close(); }));
+        OpenDialog(BriefingDialog::OpenText("d00181", [this](int32_t) {
+                     Close();
+                   })->SetPosition(kDesignNoticeX, kDesignNoticeY));
         state_ = kWaiting;
         break;
       default:

@@ -55,6 +55,8 @@ void BriefingDevelop::Decide() {
       FormatLayText(kQuestion, {NameOf(machine_->getName()),
                                 NameOf(target->spec ? target->spec.GetName() : nullptr)}),
       [this](int32_t answer) { OnDevelopAnswer(answer); });
+  // Right of the target list, which stays in view under the question.
+  dialog->SetPosition(685.0f, 381.0f);
   // The target in the question's pickup, marked NEW while its product is
   // not yet on the production list.
   const bool isNew = target->spec && !Briefing::IsUnitInProductList(target->spec.GetProductId());

@@ -67,6 +67,12 @@ void BriefingDialog::Start() {
   if (package == nullptr) return;
   package->GetNodeText(kLayoutName, "Message")->SetTextString(shown_, true);
   package->GetNodeBase(kLayoutName, "CancelButton")->SetVisible(question_, true);
+  if (position_.has_value()) {
+    LayoutAnime::LayoutNodeBase* panel = package->GetNodeBase(kLayoutName, "Panel");
+    const LayoutAnime::Vec2 own = panel->GetPosition();
+    movedFrom_ = Place{own.x, own.y};
+    panel->SetPosition(position_->x, position_->y, true);
+  }
   ShowPickup(package);
   // The layout is shared by every dialog: each binds the buttons to itself
   // and lets go of them when it ends.
@@ -89,6 +95,11 @@ void BriefingDialog::SetPickupUnit(const Database::SpecId& id, int32_t kind, boo
   pickup_ = Pickup{spec.GetName() != nullptr ? spec.GetName() : "", isNew, x, y};
 }
 
+BriefingDialog* BriefingDialog::SetPosition(float x, float y) {
+  position_ = Place{x, y};
+  return this;
+}
+
 void BriefingDialog::ShowPickup(LayoutAnime::LayAniPackage* package) const {
   LayoutAnime::LayoutNodeBase* panel = package->GetNodeBase(kLayoutName, "PickupPanel");
   panel->SetVisible(pickup_.has_value(), true);
@@ -100,9 +111,13 @@ void BriefingDialog::ShowPickup(LayoutAnime::LayAniPackage* package) const {
 
 void BriefingDialog::End() {
   LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage);
-  if (package != nullptr)
+  if (package != nullptr) {
     for (const char* name : {"Btn1", "Btn2"})
       package->GetNodeButton(kLayoutName, name)->SetClickCallback(nullptr);
+    if (movedFrom_.has_value())
+      package->GetNodeBase(kLayoutName, "Panel")->SetPosition(movedFrom_->x, movedFrom_->y, true);
+    movedFrom_.reset();
+  }
   ShowLayout(package, kLayoutName, false);
 }
 

@@ -70,6 +70,10 @@ class BriefingDialog final : public BriefingRoomTaskHandler {
   // dialog's box. Only a machine (kPickupMachine) has a pickup; another
   // kind, or a spec missing from the table, leaves the panel hidden.
   void SetPickupUnit(const Database::SpecId& id, int32_t kind, bool isNew, float x, float y);
+  // Before the dialog starts: its box ("Panel") stands at (x, y) on the
+  // screen instead of the layout's own place, which comes back when the
+  // dialog ends (the layout is shared by every dialog). The dialog itself.
+  BriefingDialog* SetPosition(float x, float y);
 
  private:
   BriefingDialog(std::string text, bool question, DialogAnswer answer);
@@ -94,6 +98,13 @@ class BriefingDialog final : public BriefingRoomTaskHandler {
     float y = 0.0f;
   };
   std::optional<Pickup> pickup_;
+  struct Place {
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  std::optional<Place> position_;
+  // The box's own place while this dialog has moved it.
+  std::optional<Place> movedFrom_;
 };
 
 // Drawn with layout "Product_BuyPanel": "ItemName", "Cost", "Capital"

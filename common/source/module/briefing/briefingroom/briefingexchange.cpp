@@ -28,6 +28,7 @@ constexpr int32_t kTutorialPriority = 4096;
 constexpr int32_t kStatusPriority = 1000;
 constexpr float kDimmed = 100.0f / 255.0f;
 constexpr float kExchangeMarqueeSpeed = 100.0f;
+constexpr float kStatusEntranceTime = 1.0f / 12.0f;
 constexpr int kExchangeTerrains = 5;
 constexpr int32_t kExchangeMaxLevel = 99;
 // Group 1 of the animation manager fades the comparison panel.
@@ -98,6 +99,8 @@ void BriefingExchange::Start() {
 void BriefingExchange::SetupLayouts() {
   LayoutAnime::LayAniPackage* package = RoomPackage();
   package->SetVisible(true, kStatusLayout);
+  // The machine's status enters once, a few frames in.
+  package->SetAnime(1, kStatusLayout, kStatusEntranceTime, true, false, 1.0f, false);
   package->SetVisible(true, kLayoutName);
   package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(false, true);
   package->GetNodeBase(kLayoutName, "PicupCompare")->SetAlpha(0.0f, true);
@@ -276,6 +279,10 @@ void BriefingExchange::OnOfferRow(int row) {
   package->GetNodeBase(kLayoutName, "ListNew")
       ->SetVisible(!Briefing::ProfileListUnits::Get().Contains(offer.GetId()), true);
   package->GetNodeText(kLayoutName, "ListNameNormal")->SetTextString(NameOf(offer.GetName()), true);
+  // Each row's name draws only inside its own row's name box.
+  for (const char* node : {"ListNameNormal", "ListNameScroll", "ListNameBase"})
+    package->GetNodeBase(kLayoutName, node)
+        ->SetRenderParameter250(static_cast<uint32_t>(row) + 10u);
   package->GetNodeBase(kLayoutName, "IconProduct")
       ->SetAlpha(
           Briefing::ProductListUnits::Get().ContainsMachine(offer.GetProductId()) ? 1.0f : kDimmed,
@@ -289,6 +296,7 @@ void BriefingExchange::OnOfferRow(int row) {
 void BriefingExchange::SelectOffer() {
   if (cursor_ < 0 || cursor_ >= static_cast<int32_t>(offers_.size())) return;
   SetName(1, kLayoutName, "PicupName", offers_[static_cast<size_t>(cursor_)].GetName());
+  SetName(4, kLayoutName, "ListNameScroll", offers_[static_cast<size_t>(cursor_)].GetName());
 }
 
 void BriefingExchange::SetName(size_t slot, const char* layout, const char* node,
@@ -394,7 +402,9 @@ void BriefingExchange::OpenExchangeDialog() {
                                 : std::string();
   GetManager()->AddTask(
       BriefingDialog::Open(FormatLayText(kQuestion, {NameOf(machine_->getName()), offer}),
-                           [this](int32_t answer) { OnExchangeAnswer(answer); }),
+                           [this](int32_t answer) { OnExchangeAnswer(answer); })
+          // Below the comparison, which stays in view under the question.
+          ->SetPosition(680.0f, 680.0f),
       kScreenDialog, true, GetId());
 }
 

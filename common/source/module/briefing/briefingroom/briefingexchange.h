@@ -88,7 +88,8 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   // The machine's and the selected offer's pictures, as they load.
   void ShowPictures(float dt);
   // A name under marquee `slot` (the machine's status, the selected offer,
-  // the comparison's two sides): a long one slides through its box.
+  // the comparison's two sides, the selected offer's row): a long one
+  // slides through its box.
   void SetName(size_t slot, const char* layout, const char* node, const char* name);
   void OnExchangeAnswer(int32_t answer);
   void OpenStatus();
@@ -115,7 +116,7 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   std::vector<int> sourceIcons_;
   std::vector<int> offerIcons_;
   UnitPictures pictures_;
-  std::array<std::unique_ptr<CommonLayout::ScrollText>, 4> marquees_;
+  std::array<std::unique_ptr<CommonLayout::ScrollText>, 5> marquees_;
 };
 
 // The screen of the first roster unit that has an offer, null when none.

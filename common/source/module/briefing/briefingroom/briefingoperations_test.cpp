@@ -33,6 +33,7 @@
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
@@ -52,6 +53,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -423,6 +425,85 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   EXPECT_EQ(Menu()->GetDeveloped(), 1);
 }
 
+// A seated unit developed into one that needs two team slots, in a group
+// with none to spare, loses its seat: the screen tells so with its
+// notice and the refusal sound, and the unit stays on the roster.
+TEST_F(BriefingOperationsTest, DevelopmentTellsWhenTheUnitLosesItsSeat) {
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 5;
+  for (int team = 0; team < 2; ++team)
+    for (int slot = 0; slot < 4; ++slot) {
+      Military::Member* member = pool->allocMember();
+      ASSERT_NE(member, nullptr);
+      member->setMachine(team == 0 && slot == 0 ? machine : Add(kLancer), false, nullptr, false);
+      ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
+    }
+  ASSERT_NE(machine->getMember(), nullptr);
+  Choose(BriefingTop::kEntryDevelop);
+  BriefingDevelop* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+    return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  Frame(Input::kRight);
+  ASSERT_EQ(screen->GetCursor(), 1);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをTitanに開発しますか？");
+  SoundTest::TakePlayedEffects();
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d01228"));
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+  EXPECT_EQ(machine->getSpecId(), kTitan);
+  EXPECT_EQ(machine->getMember(), nullptr);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
+  EXPECT_NE(task_->GetTask(kScreenDevelop), nullptr) << "the screen waits for the notice";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(task_->GetTask(kScreenDevelop), nullptr);
+  EXPECT_EQ(Menu()->GetDeveloped(), 1);
+}
+
+// A seated unit worth enough for the Titan, exchanged for it in a group
+// with no team slot to spare, loses its seat: the screen tells so before
+// it closes, and the unit stays on the roster.
+TEST_F(BriefingOperationsTest, ExchangeTellsWhenTheUnitLosesItsSeat) {
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 5;
+  Briefing::BBUnitList::SetUnitGetPoint(machine, 30000);
+  for (int team = 0; team < 2; ++team)
+    for (int slot = 0; slot < 4; ++slot) {
+      Military::Member* member = pool->allocMember();
+      ASSERT_NE(member, nullptr);
+      member->setMachine(team == 0 && slot == 0 ? machine : Add(kLancer), false, nullptr, false);
+      ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
+    }
+  Choose(BriefingTop::kEntryExchange);
+  BriefingExchange* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+    return screen != nullptr && screen->GetState() == BriefingExchange::kInput;
+  }));
+  ASSERT_FALSE(screen->GetOffers().empty());
+  ASSERT_EQ(screen->GetOffers()[0].GetId(), kTitan);
+  ASSERT_EQ(screen->GetCursor(), 0);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをTitanと交換しますか？");
+  SoundTest::TakePlayedEffects();
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d00189"));
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+  EXPECT_EQ(machine->getSpecId(), kTitan);
+  EXPECT_EQ(machine->getMember(), nullptr);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
+  EXPECT_NE(task_->GetTask(kScreenExchange), nullptr) << "the screen waits for the notice";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(task_->GetTask(kScreenExchange), nullptr);
+  EXPECT_EQ(Menu()->GetExchanged(), 1);
+}
+
 TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosenOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 1;
@@ -594,7 +675,38 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   };
   const std::vector<Spot> rows = DrawnSpots(BriefingExchange::kLayoutName, "ExchangeListBtn");
   ASSERT_EQ(rows.size(), 2u) << "one row per offer";
+  // The rows' words stand apart: the name, the marks and the selected
+  // row's status button overlap none of the others.
+  {
+    std::vector<std::pair<std::string, Spot>> words;
+    for (const char* node : {"ListNameNormal", "ListNameScroll", "ListNewMark", "OfferProductMark",
+                             "OfferProfileMark", "ProfileBtnMark"})
+      for (const Spot& at : DrawnWords(BriefingExchange::kLayoutName, node))
+        words.emplace_back(node, at);
+    EXPECT_GE(words.size(), 7u);
+    for (size_t i = 0; i < words.size(); ++i)
+      for (size_t j = i + 1; j < words.size(); ++j) {
+        const Spot& a = words[i].second;
+        const Spot& b = words[j].second;
+        EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top ||
+                    b.bottom <= a.top)
+            << words[i].first << " [" << a.left << ", " << a.right << "] over " << words[j].first
+            << " [" << b.left << ", " << b.right << "]";
+      }
+  }
+  // The machine's status entered once; the selected row's name runs in
+  // its marquee, the other rows' rest.
+  const LayoutAnime::LayAniObject* entrance = room->FindLayout(BriefingExchange::kStatusLayout);
+  EXPECT_EQ(entrance->GetAnimeIndex(), 1);
+  EXPECT_FALSE(entrance->IsLooping());
+  const auto rowName = [&](const char* node) {
+    return std::string(room->GetNodeText(BriefingExchange::kLayoutName, node)->GetText());
+  };
+  EXPECT_EQ(DrawnWords(BriefingExchange::kLayoutName, "ListNameScroll").size(), 1u);
+  EXPECT_EQ(DrawnWords(BriefingExchange::kLayoutName, "ListNameNormal").size(), 1u);
+  EXPECT_EQ(rowName("ListNameScroll"), picked());
   Hover(rows[1]);
+  EXPECT_EQ(rowName("ListNameScroll"), "Lancer");
   EXPECT_EQ(screen->GetCursor(), 1);
   EXPECT_EQ(picked(), "Lancer");
   EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr) << "hovering only selects";
@@ -827,7 +939,29 @@ TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
 
   const std::vector<Spot> yes = DrawnSpots(BriefingDialog::kLayoutName, "Btn1");
   ASSERT_EQ(yes.size(), 1u);
-  EXPECT_EQ(DrawnSpots(BriefingDialog::kLayoutName, "Btn2").size(), 1u);
+  const std::vector<Spot> no = DrawnSpots(BriefingDialog::kLayoutName, "Btn2");
+  ASSERT_EQ(no.size(), 1u);
+  // The question stands where the screen puts it, clear of the designed
+  // unit: none of the result panel's words lies in its box (from its
+  // message to its buttons).
+  const std::vector<Spot> message = DrawnWords(BriefingDialog::kLayoutName, "Message");
+  ASSERT_EQ(message.size(), 1u);
+  const Spot box{0.0f,
+                 0.0f,
+                 std::min(message[0].left, yes[0].left),
+                 message[0].top,
+                 std::max(message[0].right, no[0].right),
+                 no[0].bottom};
+  EXPECT_GE(box.top, 700.0f);
+  for (const char* node : {"DstName", "ParamHP", "ParamEN", "ParamAtk", "ParamDef", "ParamMob",
+                           "ParamMov", "DstSize", "AptiName", "AptiRank"}) {
+    const std::vector<Spot> words = DrawnWords(BriefingDesignBase::kLayoutName, node);
+    EXPECT_FALSE(words.empty()) << node;
+    for (const Spot& w : words)
+      EXPECT_TRUE(w.right <= box.left || w.left >= box.right || w.bottom <= box.top ||
+                  w.top >= box.bottom)
+          << node << " at " << w.left << "," << w.top;
+  }
   Click(yes[0]);
   EXPECT_EQ(AwaitDialog(), Text("d00181"));
   EXPECT_TRUE(Producible(kTitan));

@@ -8,6 +8,7 @@
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/formchange.h"
@@ -182,6 +183,9 @@ void BriefingProductBase::Start() {
     BindButton(kBaseLayout, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
       if (inputEnabled_) OnReturnButton(button, mask);
     });
+    // The detail panel's entrance, already a few frames in: the first
+    // item's picture shows at once.
+    package->SetAnime(kDetailAnime, kStatusLayout, kDetailOpeningTime, true, false, 1.0f, false);
   }
   setUp_ = package != nullptr;
   listRoom_ = RefreshListRoom();
@@ -263,6 +267,12 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateInput:
       if (inputEnabled_ && IsActive()) HandleInput(param->buttons);
       break;
+    case kStateFilterTab:
+      if (!UpdateFilterTab()) {
+        SetInputEnabled(true);
+        state_ = kStateInput;
+      }
+      break;
     case kStateChild:
       if ((child_ < 0 || GetTask(child_) == nullptr) && IsFadeEnded()) {
         child_ = -1;
@@ -272,6 +282,7 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateFade:
       if (IsFadeEnded()) state_ = nextState_;
       if (state_ == kStateStatus) OpenStatusPanel();
+      if (state_ == kStateResultList) OpenResultList();
       break;
     case kStateClosing:
       if (IsFadeEnded()) {
@@ -474,11 +485,18 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   const bool nextSection = (buttons.triggered & Input::kRight1) != 0;
   const int32_t sectionCount = static_cast<int32_t>(sections_.size());
   if (prevSection != nextSection && sectionCount > 1) {
+    RestartDetail();
     section_ = (section_ + (prevSection ? sectionCount - 1 : 1)) % sectionCount;
     pageTop_ = pageRow_ = 0;
     RefreshList();
     RefreshDetail();
     PlaySe("sa00080.hqa");
+    // The title turns to the new section; the list waits for it.
+    if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
+      package->SetAnime(kFilterTabAnime, kFilterLayout, 0.0f, true, false, 1.0f, prevSection);
+      SetInputEnabled(false);
+      state_ = kStateFilterTab;
+    }
     return;
   }
   const bool up = (buttons.repeat & Input::kUp) != 0;
@@ -490,6 +508,7 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   const int32_t row = GetCursorRow();
   const int32_t next = row + (up ? -1 : 1);
   if (count == 0 || next < 0 || next >= count) return;
+  RestartDetail();
   if (next < pageTop_) {
     pageTop_ = next;
   } else if (next >= pageTop_ + kRowsPerPage) {
@@ -499,6 +518,28 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   RefreshList();
   RefreshDetail();
   PlaySe("sa00080.hqa");
+}
+
+bool BriefingProductBase::UpdateFilterTab() const {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  return package != nullptr && package->IsAnimePlaying(kFilterLayout);
+}
+
+void BriefingProductBase::RestartDetail() {
+  leftItem_ = GetListItem();
+  hasLeftItem_ = true;
+  if (LayoutAnime::LayAniPackage* package = ProductPackage())
+    package->SetAnime(kDetailAnime, kStatusLayout, 0.0f, true, false, 1.0f, false);
+}
+
+Database::SpecId BriefingProductBase::GetPictureSpec() const {
+  // The item left keeps its picture while the panel's entrance is in its
+  // first frames.
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (hasLeftItem_ && package != nullptr &&
+      package->GetPlayedFrames(kStatusLayout) <= kDetailPictureDelay)
+    return leftItem_.id;
+  return GetSelectedSpec();
 }
 
 void BriefingProductBase::OpenConfirmDialog() {
@@ -521,17 +562,35 @@ void BriefingProductBase::OnConfirmResult(int32_t answer) {
     return;
   }
   PlaySe("sa00010.hqa");
-  // The list of the new record is another screen of the menu that is not
-  // part of the program: in every mode the screen stays open on its list.
-  listRoom_ = RefreshListRoom();
-  MarkProductionQuest();
-  if (mode_ != kModeTop) {
-    StartFade(true);
+  // From the top menu the kind's roster opens on the new record once the
+  // list has faded out; opened for a slot or an entry, the screen closes.
+  StartFade(true);
+  if (mode_ == kModeTop) {
+    state_ = kStateFade;
+    nextState_ = kStateResultList;
+  } else {
     nextState_ = kStateClosing;
     state_ = kStateClosing;
   }
+  listRoom_ = RefreshListRoom();
+  MarkProductionQuest();
   RefreshList();
   RefreshDetail();
+}
+
+void BriefingProductBase::OpenResultList() {
+  nextState_ = kStateResume;
+  state_ = kStateChild;
+  int16_t id = -1;
+  BriefingTask::BriefingTaskHandler* list = CreateResultList(&id);
+  if (list == nullptr) {
+    StartFade(false);
+    return;
+  }
+  GetManager()->AddTask(list, id, true, GetId());
+  child_ = id;
+  SuspendTask(kSelf, -1);
+  StartFade(false);
 }
 
 void BriefingProductBase::MarkProductionQuest() {
@@ -856,9 +915,10 @@ void BriefingProductMachine::UpdatePicture(float dt) {
     if (std::string(other) != folder)
       package->GetNodeBase(kStatusLayout, other)->SetVisible(false, true);
   UpdateCharaImages(dt);
-  const auto [texture, alpha] = selectedId_.IsNone()
+  const Database::SpecId shown = GetPictureSpec();
+  const auto [texture, alpha] = shown.IsNone()
                                     ? CommonLayout::PictureStore::Picture{nullptr, 0.0f}
-                                    : LoadUnitImage(selectedId_, kUnitStatusImage, kPictureClass);
+                                    : LoadUnitImage(shown, kUnitStatusImage, kPictureClass);
   LayoutAnime::LayoutNodeBase* pictures = package->GetNodeBase(kStatusLayout, folder);
   pictures->SetVisible(texture != nullptr, true);
   pictures->SetAlpha(alpha, true);
@@ -1014,6 +1074,21 @@ bool BriefingProductMachine::RefreshListRoom() {
       return Briefing::BBSFSList::HasFree();
     default:
       return Briefing::BBUnitList::HasFree();
+  }
+}
+
+BriefingTask::BriefingTaskHandler* BriefingProductMachine::CreateResultList(int16_t* id) {
+  if (newMachine_ == nullptr) return nullptr;
+  switch (kind_) {
+    case kWarships:
+      *id = kScreenListWarship;
+      return new BriefingListWarship(BriefingListBase::kModeRecord, newMachine_);
+    case kSfs:
+      *id = kScreenListSFS;
+      return new BriefingListSFS(BriefingListBase::kModeRecord, newMachine_);
+    default:
+      *id = kScreenListUnit;
+      return new BriefingListUnit(BriefingListBase::kModeRecord, newMachine_);
   }
 }
 
@@ -1424,6 +1499,12 @@ int32_t BriefingProductOParts::PurchasePart(uint16_t id) {
 }
 
 bool BriefingProductOParts::RefreshListRoom() { return Briefing::BBOPartsList::HasFree(); }
+
+BriefingTask::BriefingTaskHandler* BriefingProductOParts::CreateResultList(int16_t* id) {
+  if (newPart_ == nullptr) return nullptr;
+  *id = kScreenListOParts;
+  return new BriefingListOParts(1, newPart_);
+}
 
 // ---- Screen factory -----------------------------------------------------------------
 

@@ -76,6 +76,15 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   static constexpr int32_t kFilterPartCategory = 107760;
   // The no-value text of the detail panel.
   static constexpr int32_t kNoValueText = 100922;
+  // The detail panel's entrance: animation 1 of "Product_Status", started
+  // 5 frames in when the screen opens and from its start whenever the
+  // cursor leaves an item, which keeps its picture for the first 4 frames.
+  static constexpr int kDetailAnime = 1;
+  static constexpr float kDetailOpeningTime = 5.0f / 60.0f;
+  static constexpr int kDetailPictureDelay = 4;
+  // The section title's change: animation 1 of "FilterTab", backwards
+  // for a step to the section before.
+  static constexpr int kFilterTabAnime = 1;
 
   enum Kind : int32_t { kUnits = 0, kWarships = 1, kCharacters = 2, kSfs = 3, kOptionParts = 4 };
   enum Mode : int32_t { kModeBoard = 0, kModeTop = 1, kModeList = 2 };
@@ -84,8 +93,10 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
     kStateTutorial = 1,
     kStateResume = 5,
     kStateInput = 10,
+    kStateFilterTab = 15,
     kStateChild = 50,
     kStateFade = 60,
+    kStateResultList = 100,
     kStateStatus = 110,
     kStateClosing = 990,
     kStateEnded = -1,
@@ -163,6 +174,14 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   void HandleInput(const Input::ButtonState& buttons);
   void OpenConfirmDialog();
   void OnConfirmResult(int32_t answer);
+  // Whether the section title's change (animation 1 of "FilterTab") is
+  // still playing; once it has ended the list takes input again.
+  bool UpdateFilterTab() const;
+  // The cursor leaves its item: the detail's entrance starts again.
+  void RestartDetail();
+  // The spec whose picture the detail shows: the item left during the
+  // entrance's first frames, else the selection.
+  Database::SpecId GetPictureSpec() const;
   // A one-button notice with a text (a layout text id or a literal text);
   // input comes back when it closes.
   void ShowNotice(const std::string& text, bool disableInput = true);
@@ -173,6 +192,10 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // after the fade; false for option parts or without a selection.
   bool OpenStatus();
   void OpenStatusPanel();
+  // After a purchase in mode 1: the kind's roster list on the new record,
+  // with this screen suspended until it closes.
+  void OpenResultList();
+  virtual BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) = 0;
   void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
   // Empties the detail's and the rows' icon and aptitude loops and drops
   // their callbacks: the layouts outlive the screen that bound them.
@@ -214,6 +237,8 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   std::vector<std::string> titleTexts_;
   // The product list holds a spec of a content pack (units, warships).
   bool contentPackTab_ = false;
+  ProductItem leftItem_;
+  bool hasLeftItem_ = false;
 };
 
 // Shared by the machine kinds: units, warships and carrier platforms.
@@ -244,6 +269,7 @@ class BriefingProductMachine : public BriefingProductBase {
   bool HasSelection() const override { return !selectedId_.IsNone(); }
   Database::SpecId GetSelectedSpec() const override { return selectedId_; }
   bool RefreshListRoom() override;
+  BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) override;
   int32_t GetHelpId() const override { return 301170; }
   std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const override;
   std::string GetSelectedName() const override;
@@ -369,6 +395,7 @@ class BriefingProductOParts final : public BriefingProductBase {
   int32_t PurchaseCursor() override;
   bool HasSelection() const override { return selected_ != 0xFFFF; }
   bool RefreshListRoom() override;
+  BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) override;
   int32_t GetHelpId() const override { return 301250; }
   const char* GetListFullText() const override { return "d00214"; }
   std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const override;

@@ -3,6 +3,7 @@
 // player's buttons buy, refuse, filter and page through them.
 
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
                   "OParts_ListMax = 4 Capture_ListMax = 3 StartCapital = 50000");
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
+    folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -197,6 +199,21 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     Frame();
   }
 
+  // After a purchase from the menu: the roster list `id` that opens on the
+  // new record, closed with cancel once it takes input. Its cursor's
+  // roster entry, -1 when it did not come or did not close.
+  int32_t CloseResultList(int16_t id) {
+    BriefingListBase* list = nullptr;
+    if (!RunUntil([&] {
+          list = Screen<BriefingListBase>(id);
+          return list != nullptr && list->IsActive() && !list->IsStarting();
+        }))
+      return -1;
+    const int32_t entry = list->GetCursorEntry();
+    Frame(Input::kCancel);
+    return RunUntil([&] { return task_->GetTask(id) == nullptr; }) ? entry : -1;
+  }
+
   // False without a graphics device.
   bool OpenDisplay() { return display_.Open(); }
   // One drawn frame with the pointer at (x, y), these pointer buttons newly
@@ -259,6 +276,38 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
 
   Frame(Input::kDown);  // Vanguard
   BuyCursorRow();
+  // Bought from the menu, the unit roster opens on the new unit in place
+  // of the production list, and its cancel brings the list back.
+  BriefingListBase* roster = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    roster = Screen<BriefingListUnit>(kScreenListUnit);
+    return roster != nullptr && roster->IsActive() && !roster->IsStarting();
+  }));
+  LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  EXPECT_TRUE(screen->IsSuspended());
+  EXPECT_TRUE(room->FindLayout(BriefingListBase::kLayoutName)->IsVisible());
+  EXPECT_FALSE(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                   ->FindLayout(BriefingProductBase::kBaseLayout)
+                   ->IsVisible());
+  EXPECT_EQ(roster->GetRows(), std::vector<int32_t>{0});
+  EXPECT_EQ(roster->GetCursorEntry(), 0);
+  Frame();
+  EXPECT_EQ(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowName")->GetText(),
+            std::string(Database::FindMachineSpec(kVanguard).GetName()));
+  EXPECT_EQ(
+      std::string(room->GetNodeText(BriefingListBase::kLayoutName, "ListRowLevel")->GetText()),
+      "1");
+  EXPECT_EQ(room->GetNodeSwitch(BriefingListBase::kLayoutName, "SWListKind")->GetSwitchIndex(),
+            BriefingListBase::kUnits);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr);
+  EXPECT_FALSE(room->FindLayout(BriefingListBase::kLayoutName)->IsVisible());
+  EXPECT_TRUE(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                  ->FindLayout(BriefingProductBase::kBaseLayout)
+                  ->IsVisible());
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   ASSERT_NE(Briefing::BBUnitList::GetMachine(0), nullptr);
@@ -387,6 +436,18 @@ TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSeco
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 10000);  // the Sentinel, first row
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), kSentinel);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  // The roster that opens on the new unit closes on its Back button.
+  BriefingListBase* roster = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    roster = Screen<BriefingListUnit>(kScreenListUnit);
+    return roster != nullptr && roster->IsActive() && !roster->IsStarting();
+  }));
+  PointerFrame(0.0f, 0.0f);
+  const std::vector<Spot> back = DrawnSpots(BriefingListBase::kLayoutName, "return");
+  ASSERT_EQ(back.size(), 1u);
+  Click(back[0]);
+  EXPECT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr);
 }
 
 // The first visit explains the screen before the list takes input; a
@@ -426,6 +487,7 @@ TEST_F(BriefingProductTest, TheFirstVisitShowsTheTutorialAndAFixedFormUnitComesF
   Frame(Input::kDown);
   Frame(Input::kDown);
   BuyCursorRow();
+  EXPECT_EQ(CloseResultList(kScreenListUnit), 0);
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   const Military::Machine* machine = Briefing::BBUnitList::GetMachine(0);
   ASSERT_NE(machine, nullptr);
@@ -485,11 +547,15 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
     bool affordable;
     int32_t cost;
     std::function<int32_t()> owned;
+    int16_t list;
   };
   const Case cases[] = {
-      {kScreenProductWarship, false, 80000, [] { return Briefing::BBWarshipList::GetCount(); }},
-      {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); }},
-      {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); }},
+      {kScreenProductWarship, false, 80000, [] { return Briefing::BBWarshipList::GetCount(); },
+       kScreenListWarship},
+      {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); },
+       kScreenListSFS},
+      {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); },
+       kScreenListOParts},
   };
   int16_t previous = kScreenProductUnit;
   for (const Case& c : cases) {
@@ -510,6 +576,7 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
     const int32_t capital = Briefing::GetCapital();
     if (c.affordable) {
       BuyCursorRow();
+      EXPECT_EQ(CloseResultList(c.list), 0) << "the kind's roster opens on the new record";
       EXPECT_EQ(Briefing::GetCapital(), capital - c.cost);
       EXPECT_EQ(c.owned(), 1);
     } else {
@@ -561,6 +628,20 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   ASSERT_EQ(sections[2].size(), 1u);
   EXPECT_EQ(sections[2][0].id, kSentinel);
   EXPECT_TRUE(sections[0].empty() && sections[3].empty() && sections[4].empty());
+  // A section step turns the title over; the list waits for it, a second
+  // step meanwhile goes unheard, and then takes steps again.
+  ASSERT_EQ(screen->GetSectionIndex(), 0);
+  Frame(Input::kRight1);
+  EXPECT_EQ(screen->GetSectionIndex(), 1);
+  EXPECT_EQ(screen->GetState(), BriefingProductBase::kStateFilterTab);
+  EXPECT_TRUE(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                  ->IsAnimePlaying(BriefingProductBase::kFilterLayout));
+  Frame(Input::kRight1);
+  EXPECT_EQ(screen->GetSectionIndex(), 1);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  Frame(Input::kLeft1);
+  EXPECT_EQ(screen->GetSectionIndex(), 0);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
 
   // The stats view holds every unit in each of its seven sections; the
   // direction button turns each section over.
@@ -689,6 +770,71 @@ TEST_F(BriefingProductTest, OpenedFromAListTheScreenBuysIntoItsEntryAndCloses) {
   EXPECT_EQ(Briefing::GetCapital(), 0) << "a capital equal to the cost buys";
 }
 
+// Opened by the organisation board for an empty team slot, the screen
+// holds to the units that fit the room the group has there: a larger one
+// is refused with the size notice, the page buttons stay on this screen,
+// and a fitting one is bought, handed back and the screen closes.
+TEST_F(BriefingProductTest, OpenedForATeamSlotTheScreenBuysOnlyWhatFits) {
+  const Database::SpecId titan = Database::ParseSpecId("G1300U01000");  // 40,000, size 5
+  ASSERT_TRUE(Briefing::RegisterUnitProduct(titan, true));
+  Military::Buffers* pool = Military::Buffers::get(0);
+  // Every slot but the target (team 0, slot 0) is taken: one slot of room.
+  for (int team = 0; team < 2; ++team)
+    for (int slot = team == 0 ? 1 : 0; slot < 4; ++slot) {
+      Military::Machine* lancer = pool->allocMachine();
+      ASSERT_NE(lancer, nullptr);
+      lancer->setSpec(Database::FindMachineSpec(Database::ParseSpecId("G1400U00100")), false);
+      Military::Member* member = pool->allocMember();
+      ASSERT_NE(member, nullptr);
+      member->setMachine(lancer, false, nullptr, false);
+      ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
+    }
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Military::Machine* bought = nullptr;
+  task_->AddTask(new BriefingProductUnit(&bought, 0, 0, 0, BriefingProductBase::kModeBoard, -1),
+                 kScreenProductUnit, true, kScreenTop);
+  BriefingProductBase* screen = AwaitInput(kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetSections()[0].size(), 3u);
+  Frame(Input::kRight2);
+  Frame();
+  EXPECT_EQ(task_->GetTask(kScreenProductWarship), nullptr) << "no paging from the board";
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  ASSERT_EQ(screen->GetListItem().id, titan);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  // The label of size class 3, the most one slot holds.
+  const std::string label = Database::GetMessageText(101251);
+  ASSERT_FALSE(label.empty());
+  EXPECT_NE(notice->GetShownText().find(label), std::string::npos) << notice->GetShownText();
+  EXPECT_EQ(notice->GetShownText().find("%s"), std::string::npos);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+
+  Frame(Input::kUp);  // the Vanguard, size 2
+  BuyCursorRow();
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr) << "the board seats it, no roster opens";
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought, Briefing::BBUnitList::GetMachine(0));
+  EXPECT_EQ(bought->getSpecId(), kVanguard);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
+}
+
 // A production package that cannot be read leaves the menu usable: the
 // entry hands straight back to it, with one diagnostic.
 TEST_F(BriefingProductTest, WithoutItsPackageAProductionScreenHandsBackToTheMenu) {
@@ -813,6 +959,7 @@ TEST_F(BriefingProductFormsTest,
         Product()->GetNodeBase(BriefingProductBase::kBaseLayout, "ChangeIcon")->IsVisible());
   }
   BuyCursorRow();
+  EXPECT_EQ(CloseResultList(kScreenListUnit), 0);
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), custom);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - Database::FindMachineSpec(custom).GetPrice());
@@ -843,6 +990,8 @@ TEST_F(BriefingProductFormsTest, OptionPartsGroupByEffectCategoryAndTheOwnLimitN
   ASSERT_EQ(screen->GetListItem().partId, kArmorPart);
   for (int i = 0; i < 2; ++i) {
     BuyCursorRow();
+    // The part roster opens on the new part's entry.
+    EXPECT_EQ(CloseResultList(kScreenListOParts), i);
     ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
   }
   EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);
@@ -893,6 +1042,35 @@ TEST_F(BriefingProductPictureTest, TheDetailShowsTheSelectedMachinesStatusPictur
   Frame(Input::kDown);
   ASSERT_TRUE(
       RunUntil([&] { return picture("ImageMS") != nullptr && picture("ImageMS") != sentinel; }));
+  const dav::Texture* vanguard = picture("ImageMS");
+
+  // With both pictures read, a step restarts the detail panel's entrance,
+  // through whose first frames the picture of the item left stays; then
+  // the new item's shows.
+  const auto played = [&] { return product->GetPlayedFrames(BriefingProductBase::kStatusLayout); };
+  const struct {
+    uint32_t key;
+    const dav::Texture* left;
+    const dav::Texture* next;
+  } steps[] = {{Input::kUp, vanguard, sentinel}, {Input::kDown, sentinel, vanguard}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    const dav::Texture* left = step.left;
+    const uint32_t key = step.key;
+    const dav::Texture* next = step.next;
+    ASSERT_TRUE(RunUntil([&] {
+      return played() > BriefingProductBase::kDetailPictureDelay && picture("ImageMS") == left;
+    }));
+    Frame(key);
+    EXPECT_LE(played(), 1) << "the entrance starts again";
+    for (int frames = 0; played() <= BriefingProductBase::kDetailPictureDelay && frames < 10;
+         ++frames) {
+      EXPECT_EQ(picture("ImageMS"), left) << "at frame " << played();
+      Frame();
+    }
+    Frame();
+    EXPECT_EQ(picture("ImageMS"), next);
+  }
 
   Frame(Input::kLeft2);
   ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);

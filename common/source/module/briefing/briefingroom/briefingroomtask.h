@@ -39,6 +39,11 @@ namespace BriefingRoom {
 enum ScreenId : int16_t {
   kScreenBG = 0,
   kScreenTop = 1,
+  // The roster lists a production screen opens on a new record.
+  kScreenListUnit = 3,
+  kScreenListWarship = 8,
+  kScreenListSFS = 11,
+  kScreenListOParts = 13,
   kScreenTrainChara = 16,
   kScreenProductUnit = 20,
   kScreenProductWarship = 21,
@@ -207,9 +212,9 @@ class BriefingTop final : public BriefingRoomTaskHandler {
   static constexpr const char* kLayoutName = "BriefingTop";
   // Menu entries: unit, warship, carrier-platform and option-part
   // production, character training, then unit design, the design list,
-  // unit development and unit exchange (the unit list that opens the last
-  // four for the unit under its cursor is not built yet: the menu opens
-  // them for the roster's first units that have one).
+  // unit development and unit exchange (the unit roster does not open the
+  // last four for the unit under its cursor yet: the menu opens them for
+  // the roster's first units that have one).
   static constexpr int32_t kEntryTraining = 16;
   static constexpr int32_t kEntryDevelop = kScreenDevelop;
   static constexpr int32_t kEntryDesign = kScreenDesign;
