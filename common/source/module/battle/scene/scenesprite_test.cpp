@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,78 @@ TEST_F(SceneCutinFaceTest, AMirroredCutinPrefersTheMirroredCockpitPicture) {
       dynamic_cast<SceneCockpitBg*>(Cutin()->GetSubSceneManager()->FindNodeByName("cockpit bg"));
   ASSERT_NE(background, nullptr);
   EXPECT_NE(background->GetTexture(), nullptr) << "no mirrored background: the plain one";
+}
+
+// A general cut-in gives its scene's general face the situation and the
+// character, so the face loads the character's lip-sync package and the
+// cut-in takes its lip kind from it; the face speaks with the trigger's
+// voice (the clip has none).
+TEST_F(SceneCutinFaceTest, TheGeneralCutinSetsUpItsFaceFromTheCharacter) {
+  SceneEditorPb::SceneManager clip;
+  SceneEditorPb::BaseNode* clipRoot = MakeRoot(clip, 30);
+  SceneEditorPb::BaseNode* face = AddDrawn(clipRoot, 80, "general face");
+  face->set_draw_space(SceneEditorPb::DRAW_SPACE_2D);
+  face->mutable_directory_holder()
+      ->mutable_ssa_base_node()
+      ->mutable_ssa_2d_node()
+      ->mutable_general_chara_ssa_node();
+  AddDrawn(clipRoot, 81, "cockpit");
+  folder_.Write("data/battle/cutin/scene_res_nml/res_nml.asp", clip.SerializeAsString());
+  LayoutSample::ZipWriter zip;
+  {
+    Exs::FileDescription file;
+    file.cells.push_back({"face", 0, 0, {Exs::Region{0, 0, 4, 4, 0, 0}}});
+    file.parts.push_back({"chara_top", 0});
+    file.parts.push_back({"res_nml", 0});
+    Exs::AnimationDescription animation;
+    animation.frameCount = 2;
+    file.animations = {animation};
+    zip.Add("general_x.exs", Text(Exs::Encode(file)));
+  }
+  folder_.Write(std::string("data/battle/cutin/general_chara/") + kPilot + "_lip.zip",
+                zip.Finish());
+  folder_.Write("data/battle/cutin/tex_cp/gc1/gc1_x.dds", Dds());
+
+  auto* templates = scene_.mutable_cutin_manager();
+  SceneEditorPb::BaseNode* general = templates->mutable_general_cutin();
+  general->set_type(SceneEditorPb::NODE_TYPE_GENERAL_CUTIN_NODE);
+  general->set_variation_mask(0xFFFu << 1);
+  general->set_frame_count(1000);
+  general->set_draw_space(SceneEditorPb::DRAW_SPACE_2D);
+  SceneEditorPb::BaseNode* trigger =
+      AddNode(root_, SceneEditorPb::NODE_TYPE_CUTIN_TRIGGER_NODE, "trigger", 20, 1);
+  trigger->mutable_cutin_trigger_base_node()->mutable_cutin_trigger_node()->set_cutin_slot(
+      static_cast<SceneEditorPb::CutinSlot>(0));
+  AddNode(trigger, 36, "trigger voice");
+  SceneRecord record = PlayRecord();
+  record.cutins.slots[0].kind = 2;
+  record.cutins.slots[0].generalKind = 3;  // the normal result clip
+  record.cutins.slots[0].generalChara = Packed(kPilot);
+  std::memcpy(record.cutins.slots[0].generalCockpit, "gc1", 3);
+  ASSERT_NO_FATAL_FAILURE(Play(record));
+
+  SceneCutinManager* cutins = TopManager(*player_).GetCutinManager();
+  ASSERT_NE(cutins, nullptr);
+  auto* cutin = dynamic_cast<SceneGeneralCutin*>(cutins->GetCutin(0));
+  ASSERT_NE(cutin, nullptr);
+  ASSERT_TRUE(cutin->IsLoaded());
+  SceneManager* sub = cutin->GetSubSceneManager();
+  auto* faceNode = dynamic_cast<SceneGeneralCharaSsa*>(sub->FindNodeByName("general face"));
+  ASSERT_NE(faceNode, nullptr);
+  EXPECT_EQ(faceNode->GetSituation(), 4);
+  EXPECT_EQ(faceNode->GetCharaName(), kPilot);
+  EXPECT_EQ(faceNode->GetFilePath(),
+            std::string("data/battle/cutin/general_chara/") + kPilot + "_lip");
+  ASSERT_NE(faceNode->GetPlayer(), nullptr);
+  EXPECT_TRUE(faceNode->IsLipSync());
+  EXPECT_EQ(cutin->GetLipKind(), 1) << "the face's animation name ends in x";
+  auto* cockpit = dynamic_cast<SceneCockpit*>(sub->FindNodeByName("cockpit"));
+  ASSERT_NE(cockpit, nullptr);
+  EXPECT_EQ(cockpit->GetLipKind(), 1);
+  EXPECT_NE(cockpit->GetTexture(), nullptr) << "gc1_x.dds";
+  auto* voice = dynamic_cast<SceneVoice*>(TopManager(*player_).FindNodeByName("trigger voice"));
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(faceNode->GetLipSyncVoice(), static_cast<ILipSyncVoice*>(voice));
 }
 
 }  // namespace
