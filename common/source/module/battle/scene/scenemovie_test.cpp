@@ -13,14 +13,17 @@
 
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/system/movie/movieplayer.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/scenegraph/scene.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/moviesample/samplemovies.h"
 
 namespace Scene {
@@ -154,6 +157,46 @@ TEST_F(SceneMovieTest, MoviesFollowTheSceneFromTheirFirstFrame) {
   ASSERT_TRUE(WaitReady());
   Step();
   EXPECT_TRUE(Node("flat")->IsStarted());
+}
+
+// In a scene that plays for a cut-in slot the record mirrors, the movie
+// with "_r" before ".umv" is tried first; a scene without a unit assigned
+// asks for no mirrored movie.
+TEST_F(SceneMovieTest, AMirroredCutinSceneTriesTheMirroredMovieFirst) {
+  Add(31, "flat", "battle/movie/clip.srm", 0);
+  Add(31, "mirrored", "battle/movie/turned.srm", 0);
+  const std::vector<uint8_t> movie = MovieSample::MakeSampleAlphaMovie();
+  folder_.Write("data/battle/movie/turned.umv", std::string(movie.begin(), movie.end()));
+  folder_.Write("data/battle/movie/turned_r.umv", std::string(movie.begin(), movie.end()));
+  const std::string bytes = scene_.SerializeAsString();
+  const struct {
+    bool assigned;
+    const char* clip;
+    const char* turned;
+  } cases[] = {
+      {true, "SRM Load (reversal req YES, used NO), BasePath : data/battle/movie/clip.umv",
+       "SRM Load (reversal req YES, used YES), BasePath : data/battle/movie/turned.umv"},
+      {false, "SRM Load (reversal req NO, used NO), BasePath : data/battle/movie/clip.umv",
+       "SRM Load (reversal req NO, used NO), BasePath : data/battle/movie/turned.umv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.assigned ? "a cut-in slot" : "no unit");
+    std::unique_ptr<SceneManager> manager = SceneManager::Build(
+        SceneFile::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), nullptr);
+    ASSERT_NE(manager, nullptr);
+    SceneRecord record = PlayRecord();
+    record.cutins.slots[0].mirror = 1;
+    SceneResource resource;
+    resource.CopyRecord(record);
+    manager->SetSceneResource(&resource);
+    // As a cut-in does with its scene before setting it up.
+    if (c.assigned) manager->SetUnit(false, 0);
+    native::testing::LogCapture log;
+    manager->Setup();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(c.clip), std::string::npos) << text;
+    EXPECT_NE(text.find(c.turned), std::string::npos) << text;
+  }
 }
 
 }  // namespace
