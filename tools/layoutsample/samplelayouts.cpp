@@ -2028,6 +2028,52 @@ std::vector<NodeSpec> BattleResultPanelNodes() {
           Folder("damage", std::move(damage), 0.0f, 80.0f)};
 }
 
+// The ability modifier list: a row group per modifier count (its rows,
+// each the name and signed change of one ability, for a raising or a
+// lowering one), and each side's total with its sign and seven digits.
+std::vector<NodeSpec> BattleAbilityListNodes() {
+  std::vector<NodeSpec> nodes;
+  for (int n = 1; n <= 14; ++n) {
+    std::vector<NodeSpec> rows;
+    for (int r = 0; r < n; ++r) {
+      const float y = 36.0f * static_cast<float>(r);
+      rows.push_back(
+          Folder("row_" + std::to_string(r + 1),
+                 {EffectText("ability_name_1"), EffectText("ability_name_2"),
+                  EffectText("damage_number_1", 320.0f), EffectText("damage_number_2", 320.0f)},
+                 0.0f, y));
+    }
+    nodes.push_back(Folder("damage_" + std::to_string(n), std::move(rows)));
+  }
+  for (const char* side : {"1P", "2P"}) {
+    const bool first = std::string(side) == "1P";
+    const std::string tail = first ? "" : "_1";
+    std::vector<NodeSpec> total = {Folder("flash_effect_plus" + tail),
+                                   Folder("flash_effect_minus" + tail),
+                                   Label("plus_tex" + tail, "+"), Label("minus_tex" + tail, "-")};
+    std::string digit = "Number_1";
+    for (int d = 0; d < 7; ++d) {
+      const std::string name = first ? digit : (d < 6 ? digit + "_2" : digit + "_1");
+      total.push_back(Number(name, 200.0f - 24.0f * static_cast<float>(d), 0.0f));
+      digit += "_1";
+    }
+    nodes.push_back(Folder(std::string("total_damage_") + side, std::move(total), 0.0f, -60.0f));
+  }
+  return nodes;
+}
+
+// The counting damage after the modifiers, for each side, with the final
+// figure's glow.
+std::vector<NodeSpec> BattleAbilityDecisionNodes() {
+  std::vector<NodeSpec> first = {EffectText("base")};
+  std::vector<NodeSpec> second = {EffectText("base_2p")};
+  for (const char* glow : {"glow1", "glow2", "glow3", "glow4", "overwrite"}) {
+    first.push_back(EffectText(glow));
+    second.push_back(EffectText(std::string(glow) + "_2p"));
+  }
+  return {Folder("1P", std::move(first)), Folder("2P", std::move(second))};
+}
+
 // The battle's totals of a group attack.
 std::vector<NodeSpec> BattleResultTotalNodes() {
   std::vector<NodeSpec> damage = {EffectText("damage_number", 0.0f, 0.0f)};
@@ -2085,6 +2131,9 @@ std::string BuildBattleUiPackage() {
        {"result_2", BattleResultPanelNodes()},
        {"result_text", {EffectLabel("result_word", "BATTLE RESULT")}},
        {"result_total", BattleResultTotalNodes()},
+       {"chara_ability_text", {Folder("3d_base_flash"), EffectLabel("ability_text", "ABILITY")}},
+       {"chara_ability", BattleAbilityListNodes()},
+       {"chara_ability_decision", BattleAbilityDecisionNodes()},
        // Position markers only; the HUD keeps this layout hidden.
        {"btl_ui_no_external",
         {Folder("1P_information_bar", {}, 40.0f, 780.0f),

@@ -214,7 +214,7 @@ bool WriteSampleExs(const std::string& root) {
 }
 
 std::string BuildCharaCutinLipPackage() {
-  const std::vector<uint8_t> block = BuildSampleExs();
+  const std::vector<uint8_t> block = BuildSampleExs(3);
   const std::vector<uint8_t> image = BuildSparkImage();
   LayoutSample::ZipWriter zip;
   zip.Add("c01_G1300C00100_x.exs", std::string(block.begin(), block.end()));

@@ -28,8 +28,10 @@ std::vector<uint8_t> BuildSparkImage();
 inline constexpr const char* kEffectPackagePath = "data/sample_sparkle.zip";
 std::string BuildSampleEffectPackage(int animations = 1);
 // The lip-sync package of the sample pilot's battle character cut-in
-// (cut-in "c01" of G1300C00100): the block as "c01_G1300C00100_x.exs" (a
-// name ending in x: the mouth's first lip-sync kind) and the cell image.
+// (cut-in "c01" of G1300C00100): the block with three animations (the
+// closed, half-open and open mouth a voice's level picks) as
+// "c01_G1300C00100_x.exs" (a name ending in x: the mouth's first lip-sync
+// kind) and the cell image.
 inline constexpr const char* kCharaCutinLipPath =
     "data/battle/cutin/scene_chara/c01_G1300C00100/c01_G1300C00100_lip.zip";
 std::string BuildCharaCutinLipPackage();

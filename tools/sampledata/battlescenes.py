@@ -45,7 +45,11 @@ SceneManager.proto):
   CUTIN_TRIGGER_FRAME; CHARA_CUTIN_SCENE is the character cut-in the sample
   pilot's cut-in table entry names (cut-in "c01" of G1300C00100): a scene
   whose portrait (the cube) holds from its stop-in to its stop-out
-  trigger; CROSS_CUTIN_SYSTEM is the cross
+  trigger, in front of the pilot's cockpit background and cockpit pictures
+  (COCKPIT_BG_PICTURE, COCKPIT_PICTURE) with the pilot's lip-synced face
+  (the sprite animation of the cut-in's lip-sync package, which
+  tools/modelsample writes) speaking the pilot's voice line;
+  CROSS_CUTIN_SYSTEM is the cross
   cut-in's system scene: four portraits (general cut-ins) and four voices
   that the cross cut-in fills and plays back to back;
 - the three battle scene tables, each one serialized message of the same
@@ -57,7 +61,8 @@ SceneManager.proto):
   "data/battle/effects/23/23_01_01.zip", which tools/effectwriter writes),
   FILTER_TABLE (filter 1: cool
   looking up, neutral level, warm looking down) and COCKPIT_BG_TABLE
-  (cockpit AB_012 on background cb_001).
+  (cockpit AB_012 on background cb_001, and every battle background of
+  the master data on cb_001).
 
 Python's protobuf package is not needed: the few messages are written by the
 small proto2 encoder below (fields in number order, as protobuf writes them).
@@ -69,6 +74,7 @@ import struct
 import zipfile
 
 import battletables
+import icons
 
 UNIT_SPEC_ID = "G1300U00100"
 ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNIT_SPEC_ID
@@ -96,6 +102,17 @@ CUTIN_SCENES = ("b100_01_001",)
 CUTIN_TRIGGER_FRAME = 30
 CHARA_CUTIN_SCENE = "data/battle/cutin/scene_chara/c01_G1300C00100/c01_G1300C00100.asp"
 CROSS_CUTIN_SYSTEM = "data/battle/cutin/system/cross_cutin_system.asp"
+# The character cut-in's face: the folder of its lip-sync package (below
+# "data/", without ".zip"), animation id 1 of the sample EXS block.
+CHARA_CUTIN_FACE = "battle/cutin/scene_chara/c01_G1300C00100/c01_G1300C00100_lip"
+# The cockpit pictures the cut-in names: the sample pilot's cockpit name
+# from the information table, cut to the record's six characters, with the
+# suffix of the face's lip-sync kind ("_x": its animation name ends in x);
+# the cockpit background every sample battle background gives.
+COCKPIT_ID = battletables.TEXTS[1][:6]
+COCKPIT_PICTURE = "data/battle/cutin/tex_cp/%s/%s_x.dds" % (COCKPIT_ID, COCKPIT_ID)
+COCKPIT_BG_NAME = "cb_001"
+COCKPIT_BG_PICTURE = "data/battle/cutin/tex_bg/%s.dds" % COCKPIT_BG_NAME
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
 BOMB_TABLE = "data/battle/table/bomb_table.atp"
 # The sample bomb's file name up to its number: effect group 23 (the
@@ -157,6 +174,8 @@ END_CHAPTER, RESULT_CHAPTER, UI_TRIGGER = 83, 84, 86
 UI_ON = 0
 POST_EFFECT, GAUSSIAN_BLUR, BLOOM, FILTER = 95, 57, 62, 65
 SRA_BASE, SRA = 24, 25
+DIRECTORY_HOLDER, SSA_BASE, SSA_2D = 92, 20, 22
+TEXTURE_HOLDER, SPRITE_2D, COCKPIT, COCKPIT_BG = 94, 27, 81, 82
 # The shot scene's image sequence: four frames of a spark in the package
 # beside the frames' folder.
 SPARK_FOLDER = "battle/sequence/spark"
@@ -555,13 +574,46 @@ def stop_trigger(node_type, start):
                 frames=1)
 
 
+def flat_fields(x, y, scale=1.0):
+    """A 2-D node at (x, y) of the inset's design area, white at full
+    alpha."""
+    return {
+        1400: integer(1400, 1),
+        2250: nested(2250, vector_timeline((0.0, (x, y, 0.0), (0.0, 0.0, 0.0)))),
+        2450: nested(2450, vector_timeline((0.0, (scale, scale, 0.0), (0.0, 0.0, 0.0)))),
+        3100: nested(3100, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        3200: nested(3200, constant(1.0)),
+    }
+
+
+def cockpit_picture(node_type, name, frames, x, y, scale):
+    """A cockpit (81) or cockpit background (82) picture: a 2-D sprite whose
+    picture the cut-in names."""
+    kinds = nested(FILE_HOLDER, nested(TEXTURE_HOLDER, nested(SPRITE_2D, nested(node_type, b""))))
+    return node(kinds, node_type, name, frames=frames, fields=flat_fields(x, y, scale))
+
+
+def chara_face(frames):
+    """The pilot's lip-synced face: a 2-D sprite animation of the lip-sync
+    package."""
+    kinds = nested(DIRECTORY_HOLDER, nested(SSA_BASE, nested(SSA_2D, b"") +
+                                            nested(1000, int_timeline(1))) +
+                   text(1000, CHARA_CUTIN_FACE))
+    return node(kinds, SSA_2D, "face", frames=frames, fields=flat_fields(240.0, -160.0, 2.0))
+
+
 def chara_cutin_scene(frames=45, stop_in=10, stop_out=30):
     """The sample pilot's portrait, the cube, holding from frame `stop_in`
-    to `stop_out`. The inset is drawn on a 2-D design area whose origin is
-    the screen's top left (y up), so the cube stands inside it."""
+    to `stop_out`, in front of the cockpit pictures, with the pilot's face
+    speaking the pilot's line from frame 2. The inset is drawn on a 2-D
+    design area whose origin is the screen's top left (y up), so the cube
+    stands inside it."""
     portrait = cube(frames=frames, name="portrait", position=(200.0, -200.0, 0.0))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
-                [portrait, stop_trigger(STOP_IN, stop_in), stop_trigger(STOP_OUT, stop_out)],
+                [cockpit_picture(COCKPIT_BG, "cockpit bg", frames, 0.0, 0.0, 16.0),
+                 cockpit_picture(COCKPIT, "cockpit", frames, 160.0, -120.0, 8.0),
+                 chara_face(frames), portrait, pilot_voice(start=2),
+                 stop_trigger(STOP_IN, stop_in), stop_trigger(STOP_OUT, stop_out)],
                 frames=frames)
     return text(1000, "c01_G1300C00100") + nested(1100, root)
 
@@ -623,7 +675,17 @@ def filter_table():
 
 
 def cockpit_bg_table():
-    return nested(1000, text(1, "AB_012") + text(2, "cb_001"))
+    rows = [("AB_012", "cb_001")] + [(name, COCKPIT_BG_NAME) for name in background_names()]
+    return b"".join(nested(1000, text(1, key) + text(2, value)) for key, value in rows)
+
+
+def cockpit_pictures():
+    """The cockpit picture (a grey frame round a dark window) and the
+    cockpit background (a blue gradient), 16 x 16 each."""
+    cockpit = [[(90, 90, 100, 255) if x in (0, 15) or y in (0, 15) else (20, 30, 40, 160)
+                for x in range(16)] for y in range(16)]
+    background = [[(30, 60 + 8 * y, 140 + 6 * y, 255) for _ in range(16)] for y in range(16)]
+    return icons.encode_dds(cockpit), icons.encode_dds(background)
 
 
 def write(out, path, data):
@@ -669,4 +731,7 @@ def build(out):
     write(out, BOMB_TABLE, bomb_table())
     write(out, FILTER_TABLE, filter_table())
     write(out, COCKPIT_BG_TABLE, cockpit_bg_table())
+    cockpit, cockpit_bg = cockpit_pictures()
+    write(out, COCKPIT_PICTURE, cockpit)
+    write(out, COCKPIT_BG_PICTURE, cockpit_bg)
     write(out, SPARK_PACKAGE, spark_package())

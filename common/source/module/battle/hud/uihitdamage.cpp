@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/module/battle/hud/uiability.h"
 #include "common/source/module/battle/hud/uipanels.h"
 #include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/packedids.h"
@@ -125,6 +126,7 @@ bool UiCritical::IsShown(bool super) const {
 
 UiHitDamage::UiHitDamage(const Slate& slate, LayoutAnime::LayAniPackage* package)
     : slate_(slate), package_(package), critical_(package) {
+  ability_ = std::make_unique<UiAbilityDisplay>(package, this);
   blue_ = GetUiEffect(UiEffect::kBlue);
   if (blue_ != nullptr && !blue_->Exists()) blue_ = nullptr;
   if (blue_ != nullptr) {
@@ -229,12 +231,24 @@ void UiHitDamage::Show(const Scene::SceneRecord& record, bool struck1P, const Hi
   }
   if (layout_->GetRoot() != nullptr) layout_->GetRoot()->SetPriority(kHitPriority, true);
 
-  // An attack with ability modifiers flashes blue after its figure: eight
-  // frames later per digit past the first, and 12 more.
+  // An attack with ability modifiers explains them after its figure, eight
+  // frames later per digit past the first, and flashes blue 12 frames
+  // after that.
   pending_ = info.ability;
   delay_ = static_cast<float>(std::max(digits_ - 1, 0)) * kUiDigitDelay;
+  if (info.ability) {
+    pendingStruck1P_ = struck1P;
+    pendingUnit_ = unitIndex;
+    pendingRecord_ = &record;
+    const std::string wordNode = "damage_text_" + std::to_string(word);
+    abilityOffset_ =
+        package_->GetNodeEffectText(kHitDamage, wordNode.c_str())->GetPosition().x - 100.0f;
+  }
   elapsed_ = 0.0f;
+  abilityStarted_ = false;
+  deferred_ = false;
   layout_->Start(0.0f, 1.0f, false);
+  ability_->Hide();
   if (blue_ != nullptr) {
     blue_->ForceFrame(0);
     blue_->Show(false);
@@ -244,29 +258,59 @@ void UiHitDamage::Show(const Scene::SceneRecord& record, bool struck1P, const Hi
 
 void UiHitDamage::Update(float dt) {
   elapsed_ += dt;
+  ability_->Update(dt);
   critical_.Update(dt);
   if (blue_ != nullptr) blue_->Step(dt);
-  if (pending_ && elapsed_ > delay_ + kUiBlueFlashDelay) {
-    if (blue_ != nullptr && !blue_->IsShown()) blue_->Restart();
+  if (!pending_) return;
+  if (elapsed_ > delay_ && !abilityStarted_) {
+    // The attacking request, of the record's side, as the hit's own.
+    const auto& requests =
+        slate_.requests[pendingRecord_ != nullptr && pendingRecord_->side != 0 ? 1 : 0];
+    if (pendingUnit_ >= 0 && pendingUnit_ < static_cast<int>(requests.size()) &&
+        layout_ != nullptr && layout_->GetRoot() != nullptr) {
+      const LayoutAnime::Vec2 at = layout_->GetRoot()->GetPosition();
+      ability_->Start(requests[static_cast<size_t>(pendingUnit_)], pendingStruck1P_,
+                      at.x + abilityOffset_, at.y);
+    }
+    abilityStarted_ = true;
+    PlaySound("sb10130.hqa");
+  }
+  if (elapsed_ > delay_ + kUiBlueFlashDelay && !IsPlaying(blue_)) {
+    if (blue_ != nullptr) blue_->Restart();
     pending_ = false;
   }
 }
 
 void UiHitDamage::Reset() {
-  HideAll();
-  pending_ = false;
+  if (pending_ || abilityStarted_) {
+    deferred_ = true;
+  } else {
+    HideAll();
+  }
   critical_.Clear();
 }
 
 void UiHitDamage::HideAll() {
   if (layout_ != nullptr) layout_->SetVisible(false);
+  ability_->Hide();
   critical_.Hide();
   if (blue_ != nullptr) blue_->Show(false);
+}
+
+void UiHitDamage::HideDigits() {
+  if (loop_ != nullptr) loop_->SetVisible(false, true);
+}
+
+void UiHitDamage::FinishDeferred() {
+  if (deferred_) HideAll();
+  deferred_ = false;
+  abilityStarted_ = false;
 }
 
 void UiHitDamage::Draw() {
   if (layout_ == nullptr || !layout_->IsVisible()) return;
   if (blue_ != nullptr) blue_->Draw();
+  ability_->Draw();
   critical_.Draw();
 }
 

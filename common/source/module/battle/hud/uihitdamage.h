@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/source/module/battle/hud/ui.h"
@@ -24,6 +25,7 @@ class LayoutNodeLoop;
 namespace Btl {
 
 struct Slate;
+class UiAbilityDisplay;
 class WipeEffect;
 
 // Frame length at the HUD's 59.94 frames per second.
@@ -69,10 +71,16 @@ class UiHitDamage {
   // index names the acting side's request that says what the hit shows.
   void Show(const Scene::SceneRecord& record, bool struck1P, const HitInfo& info, int unitIndex);
   void Update(float dt);
-  // A new scene: the figure, the banners and the flash go.
+  // A new scene: the figure, the banners and the flash go (once the
+  // ability modifier display has ended, when it is due or running).
   void Reset();
   void HideAll();
   void Draw();
+  // The ability modifier display's counting number takes over from the
+  // figure's digits.
+  void HideDigits();
+  // The ability modifier display has ended: a deferred hide runs now.
+  void FinishDeferred();
 
   bool IsShown() const;
   const std::string& GetDamageText() const { return damageText_; }
@@ -80,6 +88,8 @@ class UiHitDamage {
   bool IsBlueFlashPlaying() const;
   bool IsBlueFlashPending() const { return pending_; }
   const UiCritical& Critical() const { return critical_; }
+  const UiAbilityDisplay* Ability() const { return ability_.get(); }
+  bool IsHideDeferred() const { return deferred_; }
 
  private:
   const Slate& slate_;
@@ -95,8 +105,16 @@ class UiHitDamage {
   float elapsed_ = 0.0f;
   bool pending_ = false;
   float delay_ = 0.0f;
+  // The ability modifier display due after the figure.
+  bool pendingStruck1P_ = false;
+  int pendingUnit_ = 0;
+  const Scene::SceneRecord* pendingRecord_ = nullptr;
+  float abilityOffset_ = 0.0f;
+  bool abilityStarted_ = false;
+  bool deferred_ = false;
   WipeEffect* blue_ = nullptr;
   UiCritical critical_;
+  std::unique_ptr<UiAbilityDisplay> ability_;
 };
 
 // The over-kill banner at the result, on the 2P side.

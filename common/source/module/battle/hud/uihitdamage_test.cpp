@@ -7,8 +7,13 @@
 #include <string>
 
 #include "common/source/module/battle/hud/testsupport/hudfixture.h"
+#include "common/source/module/battle/hud/uiability.h"
 #include "common/source/module/battle/hud/uiresult.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 
 namespace Btl {
 namespace {
@@ -85,10 +90,20 @@ TEST_F(BattleHudHitTest, AHitShowsItsFigureBesideTheStruckSideWithItsBanner) {
   EXPECT_FALSE(GetUiHitDamage()->IsBlueFlashPlaying());
   ASSERT_TRUE(Frames(4));
   EXPECT_TRUE(GetUiHitDamage()->IsBlueFlashPlaying());
-  // A new scene takes the figure, its flash and its banners away.
+  // A new scene takes the figure, its flash and its banners away: this one
+  // once its ability modifier display has ended.
+  StrikeScene();
+  EXPECT_TRUE(GetUiHitDamage()->IsShown());
+  ASSERT_TRUE(RunUntil([] { return !GetUiHitDamage()->IsShown(); }));
+  EXPECT_FALSE(GetUiHitDamage()->IsBlueFlashPlaying());
+  // A plain figure goes with the scene at once.
+  SceneRequest& plain = slate_.requests[1][0];
+  plain.attackDamage = plain.baseDamage = 500;
+  plain.fxDamage = {};
+  OnSceneHit(0, 0);
+  ASSERT_TRUE(GetUiHitDamage()->IsShown());
   StrikeScene();
   EXPECT_FALSE(GetUiHitDamage()->IsShown());
-  EXPECT_FALSE(GetUiHitDamage()->IsBlueFlashPlaying());
 }
 
 // A defence's ability reduction names itself by the attack's weapon kind;
@@ -125,6 +140,99 @@ TEST_F(BattleHudHitTest, AReductionNamesItselfByTheAttacksWeapon) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(EffectText("hit_damage", "reduction_effect_text"), text);
   }
+}
+
+// An attack whose damage abilities changed lists the modifiers after its
+// figure (up to the first zero entry, in the row group of every non-zero
+// one), totals them on the attacker's side, then counts from the damage
+// before the modifiers to the final damage; a new scene meanwhile leaves
+// the figure until the display ends. When the modifiers cancel out the
+// display ends with its list.
+TEST_F(BattleHudHitTest, AbilityModifiersAreListedThenTheDamageCountsToItsFinalFigure) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import languages; languages.build('.')", &generated))
+      << generated;
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+  ASSERT_TRUE(StartHud());
+  StrikeScene();
+  SceneRequest& q = slate_.requests[1][0];
+  q.baseDamage = 1900;
+  q.attackDamage = 1700;
+  q.fxDamage = {300, -500, 0, 40};
+  q.fxIds = {0xFFFFu, 0x1FFFEu};
+  OnSceneHit(0, 0);
+  const UiHitDamage& figure = *GetUiHitDamage();
+  ASSERT_NE(figure.Ability(), nullptr);
+  const UiAbilityDisplay& ability = *figure.Ability();
+  EXPECT_FALSE(ability.IsRunning()) << "it waits eight frames per digit past the first";
+  ASSERT_TRUE(RunUntil([&] { return ability.IsListShown(); }));
+  const char* layout = "chara_ability";
+  EXPECT_TRUE(Shown(layout, "damage_3")) << "three non-zero modifiers";
+  EXPECT_FALSE(Shown(layout, "damage_2"));
+  const char* unknown = Language::FindTable("messagestring")->Find(105855);
+  ASSERT_NE(unknown, nullptr);
+  LayoutAnime::LayoutNodeBase* group = Package()->FindNode(layout, "damage_3");
+  ASSERT_NE(group, nullptr);
+  ASSERT_GE(group->GetChildren().size(), 3u);
+  auto child = [](LayoutAnime::LayoutNodeBase* row, const char* name) {
+    for (LayoutAnime::LayoutNodeBase* c : row->GetChildren()) {
+      if (std::string(c->GetName()) == name) {
+        return LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeEffectText>(c);
+      }
+    }
+    return static_cast<LayoutAnime::LayoutNodeEffectText*>(nullptr);
+  };
+  LayoutAnime::LayoutNodeBase* raising = group->GetChildren()[0];
+  LayoutAnime::LayoutNodeBase* lowering = group->GetChildren()[1];
+  ASSERT_NE(child(raising, "damage_number_1"), nullptr);
+  EXPECT_TRUE(child(raising, "damage_number_1")->IsVisible());
+  EXPECT_FALSE(child(raising, "damage_number_2")->IsVisible());
+  EXPECT_EQ(std::string(child(raising, "damage_number_1")->GetText()), "＋３００");
+  EXPECT_EQ(std::string(child(raising, "ability_name_1")->GetText()), unknown);
+  EXPECT_TRUE(child(lowering, "damage_number_2")->IsVisible());
+  EXPECT_FALSE(child(lowering, "ability_name_1")->IsVisible());
+  EXPECT_EQ(std::string(child(lowering, "damage_number_2")->GetText()), "－５００");
+  // Side 0 is struck (1P): the attacker's total is the 2P one, -200.
+  EXPECT_TRUE(Shown(layout, "total_damage_2P"));
+  EXPECT_FALSE(Shown(layout, "total_damage_1P"));
+  EXPECT_TRUE(Package()->GetNodeBase(layout, "minus_tex_1")->IsVisible());
+  EXPECT_FALSE(Package()->GetNodeBase(layout, "plus_tex_1")->IsVisible());
+  const char* digits[] = {
+      "Number_1_2",         "Number_1_1_2",         "Number_1_1_1_2",        "Number_1_1_1_1_2",
+      "Number_1_1_1_1_1_2", "Number_1_1_1_1_1_1_2", "Number_1_1_1_1_1_1_1_1"};
+  for (int d = 0; d < 4; ++d)
+    EXPECT_FALSE(Package()->GetNodeNumber(layout, digits[d])->IsVisible());
+  EXPECT_EQ(Package()->GetNodeNumber(layout, digits[4])->GetValue(), 0);
+  EXPECT_EQ(Package()->GetNodeNumber(layout, digits[5])->GetValue(), 0);
+  EXPECT_EQ(Package()->GetNodeNumber(layout, digits[6])->GetValue(), 2);
+  EXPECT_TRUE(Package()->GetNodeNumber(layout, digits[6])->IsVisible());
+
+  // The decision counts from 1900 down to 1700 on the 2P side; the
+  // figure's own digits give way to it.
+  ASSERT_TRUE(RunUntil([&] { return ability.IsDecisionShown(); }));
+  EXPECT_TRUE(Shown("chara_ability_decision", "2P"));
+  EXPECT_EQ(EffectText("chara_ability_decision", "glow1_2p"), "１７００");
+  EXPECT_FALSE(Package()->GetNodeLoop("hit_damage", "Loop")->IsVisible());
+  ASSERT_TRUE(RunUntil([&] { return ability.GetDisplayed() == 1700.0f; }));
+  EXPECT_EQ(EffectText("chara_ability_decision", "base_2p"), "１７００");
+  StrikeScene();
+  EXPECT_TRUE(figure.IsShown()) << "kept while the display runs";
+  EXPECT_TRUE(figure.IsHideDeferred());
+  ASSERT_TRUE(RunUntil([&] { return !figure.IsShown(); }));
+  EXPECT_FALSE(ability.IsRunning());
+
+  // Modifiers that cancel out: the list ends the display.
+  q.baseDamage = q.attackDamage = 800;
+  q.fxDamage = {100, -100};
+  OnSceneHit(0, 0);
+  ASSERT_TRUE(RunUntil([&] { return ability.IsListShown(); }));
+  EXPECT_TRUE(Shown(layout, "damage_2"));
+  EXPECT_TRUE(Package()->GetNodeBase(layout, "plus_tex_1")->IsVisible()) << "a zero sum";
+  EXPECT_TRUE(Package()->GetNodeNumber(layout, digits[6])->IsVisible());
+  EXPECT_EQ(Package()->GetNodeNumber(layout, digits[6])->GetValue(), 0);
+  ASSERT_TRUE(RunUntil([&] { return !ability.IsRunning(); }));
+  EXPECT_FALSE(ability.IsDecisionShown());
 }
 
 TEST_F(BattleHudHitTest, ABannerShowsOnceAScene) {

@@ -11,11 +11,13 @@
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/scenemovie.h"
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/scenesequence.h"
 #include "common/source/module/battle/scene/scenesound.h"
+#include "common/source/module/battle/scene/scenesprite.h"
 #include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/scenetrigger.h"
 #include "common/source/module/battle/scene/scenevoice.h"
@@ -165,6 +167,32 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneRelayVoice(node, manager);
     case SceneEditorPb::NODE_TYPE_COMBINATION_VOICE_NODE:
       return new (std::nothrow) SceneCombinationVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_SPRITE_NODE:
+      return new (std::nothrow) SceneSprite(node, manager);
+    case SceneEditorPb::NODE_TYPE_SPRITE_2D_NODE:
+      return new (std::nothrow) SceneSprite2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_BILLBOARD_NODE:
+      return new (std::nothrow) SceneBillboard(node, manager);
+    case SceneEditorPb::NODE_TYPE_AUTO_SHADOW_NODE:
+      return new (std::nothrow) SceneAutoShadow(node, manager);
+    case SceneEditorPb::NODE_TYPE_RECT_NODE:
+      return new (std::nothrow) SceneRect(node, manager);
+    case SceneEditorPb::NODE_TYPE_RECT_2D_NODE:
+      return new (std::nothrow) SceneRect2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_RECT_2D_STYLE_NODE:
+      return new (std::nothrow) SceneRect2dStyle(node, manager);
+    case SceneEditorPb::NODE_TYPE_COCKPIT_NODE:
+      return new (std::nothrow) SceneCockpit(node, manager);
+    case SceneEditorPb::NODE_TYPE_COCKPIT_BG_NODE:
+      return new (std::nothrow) SceneCockpitBg(node, manager);
+    case SceneEditorPb::NODE_TYPE_GENERAL_CHARA_SSA_NODE:
+      return new (std::nothrow) SceneGeneralCharaSsa(node, manager);
+    case SceneEditorPb::NODE_TYPE_SRM_NODE:
+      return new (std::nothrow) SceneSrm(node, manager);
+    case SceneEditorPb::NODE_TYPE_SRM_2D_NODE:
+      return new (std::nothrow) SceneSrm2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_SRM_2D_STYLE_NODE:
+      return new (std::nothrow) SceneSrm2dStyle(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.

@@ -20,10 +20,13 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/scenemovie.h"
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/scenesound.h"
+#include "common/source/module/battle/scene/scenesprite.h"
+#include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 
 namespace Scene {
@@ -74,9 +77,19 @@ TEST(NodeFactoryTest, EachKindBuildsItsOwnClass) {
       {33, typeid(SceneSe)},
       {97, typeid(SceneFade)},
       {109, typeid(SceneOverglow)},
-      // Kinds whose own class is not built yet keep their place and
-      // children as plain nodes.
-      {81, typeid(ScenePlainNode)},
+      {17, typeid(SceneRect)},
+      {18, typeid(SceneRect2d)},
+      {19, typeid(SceneRect2dStyle)},
+      {26, typeid(SceneSprite)},
+      {27, typeid(SceneSprite2d)},
+      {28, typeid(SceneBillboard)},
+      {85, typeid(SceneAutoShadow)},
+      {81, typeid(SceneCockpit)},
+      {82, typeid(SceneCockpitBg)},
+      {80, typeid(SceneGeneralCharaSsa)},
+      {30, typeid(SceneSrm)},
+      {31, typeid(SceneSrm2d)},
+      {32, typeid(SceneSrm2dStyle)},
   };
   for (const Case& c : cases) {
     SceneEditorPb::BaseNode message;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,9 @@
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/scenesequence.h"
+#include "common/source/module/battle/scene/scenesprite.h"
+#include "common/source/module/battle/scene/scenessa.h"
+#include "common/source/module/battle/scene/scenetables.h"
 #include "common/source/module/battle/scene/scenetrigger.h"
 #include "common/source/module/battle/scene/scenevoice.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
@@ -266,13 +270,18 @@ TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPla
 // The sample attack scene shows the sample pilot's character cut-in (the
 // record's slot 0, as the battle's cut-in table gives it): the scene
 // stops on the trigger, holds while the portrait holds and goes on to its
-// end; the cross cut-in system scene holds the four portraits and voices
-// a cross cut-in fills.
+// end; its inset shows the cockpit pictures the record names and the
+// pilot's face speaking the inset's voice line; the cross cut-in system
+// scene holds the four portraits and voices a cross cut-in fills.
 TEST_F(BattleSceneSampleDataTest, TheSampleAttackScenePausesForThePilotsCutin) {
   SceneRecord record = testing::PlayRecord();
   CutinSlot& slot = record.cutins.slots[0];
   slot.kind = 1;
   std::snprintf(slot.chara.name, sizeof(slot.chara.name), "c01");
+  // As the battle's cut-in set gives them: the information table's
+  // cockpit name cut to six characters, the background table's name.
+  std::memcpy(slot.chara.cockpit, "cockpi", 6);
+  std::snprintf(slot.chara.cockpitBg, sizeof(slot.chara.cockpitBg), "cb_001");
   Database::PackedSpecId pilot;
   ASSERT_TRUE(pilot.Parse("G1300C00100"));
   slot.chara.chara = pilot.value;
@@ -287,6 +296,24 @@ TEST_F(BattleSceneSampleDataTest, TheSampleAttackScenePausesForThePilotsCutin) {
   auto* chara = dynamic_cast<SceneCharaCutin*>(cutin);
   ASSERT_NE(chara, nullptr);
   EXPECT_EQ(chara->GetLipKind(), 1) << "its lip package's animation name ends in x";
+  SceneManager* inset = chara->GetSubSceneManager();
+  auto* cockpit = dynamic_cast<SceneCockpit*>(inset->FindNodeByName("cockpit"));
+  ASSERT_NE(cockpit, nullptr);
+  EXPECT_EQ(cockpit->GetFilePath(), "data/battle/cutin/tex_cp/cockpi/cockpi_x.dds");
+  EXPECT_TRUE(Exists(cockpit->GetFilePath()));
+  auto* cockpitBg = dynamic_cast<SceneCockpitBg*>(inset->FindNodeByName("cockpit bg"));
+  ASSERT_NE(cockpitBg, nullptr);
+  EXPECT_TRUE(Exists(cockpitBg->GetFilePath())) << cockpitBg->GetFilePath();
+  auto* face = dynamic_cast<SceneSsaBase*>(inset->FindNodeByName("face"));
+  ASSERT_NE(face, nullptr);
+  EXPECT_TRUE(face->IsLipSync()) << "the lip package loads";
+  EXPECT_EQ(chara->GetLipSyncTarget(), face);
+  auto* voice = dynamic_cast<SceneEditVoice*>(inset->FindNodeByName("pilot voice"));
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(face->GetLipSyncVoice(), static_cast<ILipSyncVoice*>(voice));
+  EXPECT_FALSE(voice->AreChecksEnabled());
+  ASSERT_NE(face->GetPlayer(), nullptr);
+  EXPECT_EQ(face->GetPlayer()->GetAnimationCount(), 3) << "closed, half-open, open";
   EXPECT_EQ(cutin->GetStopInFrame(), 10);
   EXPECT_EQ(cutin->GetStopOutFrame(), 30);
   EXPECT_EQ(top.GetStopFrames(), std::vector<int64_t>{30});
@@ -331,6 +358,21 @@ TEST_F(BattleSceneSampleDataTest, TheSampleAttackSceneSpeaks) {
       SceneManager::Build(Load("data/battle/scene/general/t100_01_001.asp"), nullptr);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->FindNodeByName("pilot voice"), nullptr);
+}
+
+// Every battle background of the sample master data gives the sample
+// cockpit background, whose picture the sample data holds.
+TEST_F(BattleSceneSampleDataTest, TheSampleBackgroundsNameTheSampleCockpitBackground) {
+  const std::string bytes = Read(kCockpitBgTablePath);
+  std::unique_ptr<SceneCockpitBgData> table =
+      SceneCockpitBgData::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_NE(table, nullptr);
+  for (const char* name : {"SP_001", "GR_001", "SE_001"}) {
+    const uint32_t code = uint32_t{static_cast<uint8_t>(name[0])} << 24 |
+                          uint32_t{static_cast<uint8_t>(name[1])} << 16 | 1u;
+    EXPECT_EQ(table->Value(code), "cb_001") << name;
+  }
+  EXPECT_TRUE(Exists("data/battle/cutin/tex_bg/cb_001.dds"));
 }
 
 TEST_F(BattleSceneSampleDataTest, TheSampleBulletLoadsItsBombOnTheGround) {

@@ -13,6 +13,8 @@
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenesprite.h"
+#include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/sceneutil.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/database/characterspec.h"
@@ -46,6 +48,18 @@ ILipSyncVoice* FindLipSyncVoice(SceneNodeContainer* top) {
     return IsVoiceKind(n->GetKind()) && dynamic_cast<ILipSyncVoice*>(n) != nullptr;
   });
   return found != nullptr ? dynamic_cast<ILipSyncVoice*>(found) : nullptr;
+}
+
+// The first lip-synced face of the subtree, depth first.
+SceneSsaBase* FindLipSyncFace(SceneNodeContainer* top) {
+  if (top == nullptr) return nullptr;
+  SceneNodeContainer* found = top->FindInSubtree([](SceneNodeContainer* n) {
+    const int32_t kind = n->GetKind();
+    if (kind != 21 && kind != 22 && kind != 23 && kind != 80) return false;
+    const auto* face = dynamic_cast<const SceneSsaBase*>(n);
+    return face != nullptr && face->IsLipSync();
+  });
+  return found != nullptr ? dynamic_cast<SceneSsaBase*>(found) : nullptr;
 }
 
 // The start frame of a node of a sub-scene on the sub-scene's own clock:
@@ -405,6 +419,20 @@ ICutin* SceneCutinTrigger::GetCutin() const {
   return cutins->GetCutin(message.cutin_slot());
 }
 
+void SceneCutinTrigger::AfterSetup() {
+  lipFromCutin = false;
+  ICutin* cutin = GetCutin();
+  SceneSsaBase* face = cutin != nullptr ? cutin->GetLipSyncTarget() : nullptr;
+  if (face == nullptr) return;
+  ILipSyncVoice* voice = cutin->GetOwnVoice();
+  if (voice != nullptr) {
+    lipFromCutin = true;
+  } else {
+    voice = ownVoice;
+  }
+  face->SetLipSyncVoice(voice);
+}
+
 dav::RenderNode* SceneCutinTrigger::Draw(SceneDrawParam& param,
                                          const SceneNodeList& overrideNodes) {
   dav::RenderNode* drawn = DrawCutinOrPlain(param, overrideNodes);
@@ -425,6 +453,16 @@ int SceneSpecialCutinTrigger::GetCutinKind() const {
   if (!enabled || cutins == nullptr) return 0;
   if (cutins->GetSpecial() != nullptr) return 1;
   return GetCutin() != nullptr ? 2 : 0;
+}
+
+void SceneSpecialCutinTrigger::AfterSetup() {
+  const SceneCutinManager* cutins = GetCutinManager();
+  if (!enabled || cutins == nullptr) return;
+  ICutin* special = cutins->GetSpecial();
+  ICutin* cutin = special != nullptr ? special : GetCutin();
+  SceneSsaBase* face = cutin != nullptr ? cutin->GetLipSyncTarget() : nullptr;
+  if (face == nullptr) return;
+  face->SetLipSyncVoice(special != nullptr ? special->GetOwnVoice() : ownVoice);
 }
 
 dav::RenderNode* SceneSpecialCutinTrigger::Draw(SceneDrawParam& param,
@@ -468,6 +506,10 @@ bool SceneSingleCutinBase::IsMirrored() const {
   return slot >= 0 && slot < 2 && set.slots[slot].mirror != 0;
 }
 
+SceneSsaBase* SceneSingleCutinBase::GetLipSyncTarget() {
+  return subScene != nullptr ? FindLipSyncFace(subScene->GetRoot()) : nullptr;
+}
+
 ILipSyncVoice* SceneSingleCutinBase::GetOwnVoice() {
   return subScene != nullptr ? FindLipSyncVoice(subScene->GetRoot()) : nullptr;
 }
@@ -483,6 +525,14 @@ void SceneSingleCutinBase::OnSubSceneLoaded() {
   if (subScene == nullptr) return;
   // The sub-scene's nodes read the cut-in's side and slot (its mirror).
   subScene->SetUnit(isSpecial, slot);
+  // The pictures are named now, before the sub-scene's set-up loads them.
+  if (auto* cockpit = dynamic_cast<SceneCockpit*>(subScene->GetCockpit())) {
+    cockpit->SetCockpitId(cockpitId);
+    cockpit->SetLipKind(lipKind);
+  }
+  if (auto* background = dynamic_cast<SceneCockpitBg*>(subScene->GetCockpitBg())) {
+    background->SetCockpitId(cockpitBgId);
+  }
 }
 
 std::string SceneCharaCutin::GetFileName() const { return GetBaseName() + ".asp"; }
@@ -510,6 +560,11 @@ std::string SceneGeneralCutin::GetFilePath() const {
 void SceneGeneralCutin::OnSubSceneLoaded() {
   if (subScene == nullptr) return;
   subScene->SetUnit(false, slot);
+  if (auto* face = dynamic_cast<SceneGeneralCharaSsa*>(subScene->GetGeneralCharaSsa())) {
+    face->SetSituation(kind);
+    face->SetCharaName(characterText);
+    lipKind = MapExsSuffixKind(Btl::GetExsSuffixKind(face->GetFilePath()));
+  }
   SceneSingleCutinBase::OnSubSceneLoaded();
 }
 
@@ -608,6 +663,14 @@ void SceneCrossCutinBase::Retime() {
   }
   const size_t n = c.size();
   if (n == 0) return;
+  // Each portrait's face speaks with its character's voice.
+  for (size_t k = 0; k < n; ++k) {
+    SceneManager* portraitScene = c[k]->GetSubSceneManager();
+    if (portraitScene == nullptr) continue;
+    auto* face = dynamic_cast<SceneSsaBase*>(portraitScene->GetGeneralCharaSsa());
+    auto* voice = dynamic_cast<ILipSyncVoice*>(w[k]);
+    if (face != nullptr && voice != nullptr) face->SetLipSyncVoice(voice);
+  }
   auto endOf = [](const SceneNodeContainer* x) {
     return int64_t{x->GetStartFrame()} + x->GetDuration();
   };

@@ -35,6 +35,7 @@ namespace Scene {
 
 class ILipSyncVoice;
 class SceneManager;
+class SceneSsaBase;
 class SceneCharaCutin;
 class SceneGeneralCutin;
 class SceneCrossCutin;
@@ -45,6 +46,8 @@ class SceneCrossCutin;
 class ICutin {
  public:
   virtual ~ICutin() = default;
+  // The first lip-synced face of the sub-scene (depth first); null if none.
+  virtual SceneSsaBase* GetLipSyncTarget() = 0;
   // The first voice of the sub-scene that can drive a face; null if none.
   virtual ILipSyncVoice* GetOwnVoice() = 0;
   virtual int GetEndFrame() const = 0;
@@ -176,7 +179,10 @@ class SceneCutinTrigger : public SceneCutinTriggerBase {
   ICutin* GetCutin() const override;
   int GetCutinKind() const override { return GetCutin() != nullptr ? 2 : 0; }
   dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
-  void AfterSetup() override { lipFromCutin = false; }
+  // Gives the cut-in's face its voice: the cut-in's own (the trigger's
+  // subtree then stays silent and undrawn), else the trigger's.
+  void AfterSetup() override;
+  bool IsLipFromCutin() const { return lipFromCutin; }
 
  private:
   bool lipFromCutin = false;
@@ -191,6 +197,9 @@ class SceneSpecialCutinTrigger : public SceneCutinTriggerBase {
   // 1 with a special cut-in, 2 when the fallback applies, else 0.
   int GetCutinKind() const override;
   dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+  // The special cut-in's face speaks with the special cut-in's own voice;
+  // slot 0's face of the fallback with the trigger's.
+  void AfterSetup() override;
 };
 
 // A single cut-in: one inset scene file played as a sub-scene over the
@@ -224,6 +233,7 @@ class SceneSingleCutinBase : public SceneOffscreen2d, public ICutin {
   // The record's mirror flag of this cut-in.
   bool IsMirrored() const;
 
+  SceneSsaBase* GetLipSyncTarget() override;
   ILipSyncVoice* GetOwnVoice() override;
   int GetEndFrame() const override;
   int GetStopInFrame() const override;
@@ -331,6 +341,7 @@ class SceneCrossCutinBase : public SceneExternal, public ICutin {
   };
   const Character& GetCharacter(int index) const { return characters[index & 3]; }
 
+  SceneSsaBase* GetLipSyncTarget() override { return nullptr; }
   ILipSyncVoice* GetOwnVoice() override { return nullptr; }
   int GetEndFrame() const override;
   // The stop-in frame of the system scene's first portrait.

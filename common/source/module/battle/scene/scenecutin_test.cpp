@@ -18,6 +18,7 @@
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/scenevoice.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/voicetable.h"
@@ -483,6 +484,13 @@ TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack
             j == 0 ? 0 : 2, 10);
   }
   WriteScene("data/battle/cutin/system/cross_cutin_system.asp", system);
+  // Each portrait clip has a general face, which speaks its character's
+  // voice.
+  for (const char* clip : {"ca_a01", "ca_a02", "ca_b01", "ca_b02"}) {
+    SceneEditorPb::SceneManager portrait;
+    AddNode(MakeRoot(portrait, 30), SceneEditorPb::NODE_TYPE_GENERAL_CHARA_SSA_NODE, "face");
+    WriteScene(std::string("data/battle/cutin/scene_ca/") + clip + ".asp", portrait);
+  }
 
   struct Case {
     const char* what;
@@ -541,6 +549,14 @@ TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack
       const auto& voiceMessage = voice->GetMessage().file_holder().wave_holder().voice_node();
       EXPECT_EQ(voiceMessage.voice_code(), present ? (j == 2 ? "A0103" : "A0102") : "")
           << c.what << j;
+      SceneManager* clip = portrait->GetSubSceneManager();
+      auto* face =
+          clip != nullptr ? dynamic_cast<SceneSsaBase*>(clip->GetGeneralCharaSsa()) : nullptr;
+      ASSERT_EQ(face != nullptr, present) << c.what << j;
+      if (present) {
+        EXPECT_EQ(face->GetLipSyncVoice(), dynamic_cast<ILipSyncVoice*>(voice)) << c.what << j;
+        EXPECT_FALSE(dynamic_cast<SceneVoice*>(voice)->AreChecksEnabled()) << c.what << j;
+      }
       // The portrait's place on the system scene's clock (its ICutin end
       // frame is that of its own clip).
       const SceneNodeContainer* placed = sub->GetGeneralCutins()[j];

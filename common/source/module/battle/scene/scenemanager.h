@@ -124,6 +124,11 @@ class SceneManager {
   const SceneNodeList& GetGeneralCutins() const { return generalCutins; }
   const SceneNodeList& GetCrossCutinVoices() const { return crossCutinVoices; }
   SceneNodeContainer* GetStopInTrigger() const { return stopInTrigger; }
+  // The last cockpit, cockpit background and general face node of the tree
+  // (a cut-in fills them after loading the scene); null without one.
+  SceneNodeContainer* GetCockpit() const { return cockpit; }
+  SceneNodeContainer* GetCockpitBg() const { return cockpitBg; }
+  SceneNodeContainer* GetGeneralCharaSsa() const { return generalCharaSsa; }
   SceneNodeContainer* GetStopOutTrigger() const { return stopOutTrigger; }
   double GetTime() const { return time; }
 

@@ -1,8 +1,10 @@
 #include "common/source/module/battle/scene/scenessa.h"
 
 #include "common/source/module/battle/resourceloaders.h"
+#include "common/source/module/battle/scene/nodeinterfaces.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenefileholder.h"
+#include "common/source/module/battle/scene/sceneutil.h"
 #include "engine/layer/layer.h"
 #include "native/log.h"
 
@@ -41,8 +43,9 @@ SceneSsaBase::~SceneSsaBase() = default;
 
 void SceneSsaBase::Setup() {
   DropDrawer();
+  lipSync_.SetPlayer(nullptr);
   player_.reset();
-  lipSync_ = false;
+  lipSyncFace_ = false;
   const std::string path = GetFilePath();
   native::Log("Ssa try to load : %s\n", path.c_str());
   if (LeavesDataFolder(node->directory_holder().directory_path())) return;
@@ -53,7 +56,8 @@ void SceneSsaBase::Setup() {
   player_->unbounded = 1;
   player_->alwaysEvaluate = 1;
   player_->SetAnimationById(animationId_);
-  lipSync_ = EndsWithLip(path);
+  lipSyncFace_ = EndsWithLip(path);
+  lipSync_.SetPlayer(lipSyncFace_ ? player_.get() : nullptr);
   MakeDrawer();
 }
 
@@ -62,11 +66,20 @@ void SceneSsaBase::Advance(float step) {
   if (player_ == nullptr) return;
   if (player_->currentAnimation < 0) player_->SetAnimationById(animationId_);
   const float local = static_cast<float>(GetLocalFrame());
-  player_->SetVariant(EvalInt(node->directory_holder().ssa_base_node().pattern_set(), local));
+  if (lipSyncVoice_ != nullptr) {
+    lipSync_.Update(lipSyncVoice_->GetLipSyncChannel());
+  } else {
+    player_->SetVariant(EvalInt(node->directory_holder().ssa_base_node().pattern_set(), local));
+  }
   const int32_t f = SsaLoopFrame(GetContentFrame(), node->loop(), node->loop_start_frame(),
                                  node->loop_end_frame(), node->loop_frame_count());
   player_->time = static_cast<float>(f) * kFrameSeconds;
   player_->Update(0.0f);
+}
+
+void SceneSsaBase::SetLipSyncVoice(ILipSyncVoice* voice) {
+  lipSyncVoice_ = voice;
+  if (voice != nullptr) voice->MarkCutinVoice();
 }
 
 dav::RenderNode* SceneSsaBase::FindRenderNode(const std::string& name) {
@@ -110,6 +123,17 @@ dav::RenderNode* SceneSsa2d::Draw(SceneDrawParam& param, const SceneNodeList& ov
   dav::Layer* layer = GetLayer(param);
   if (layer == nullptr || layer->scene == nullptr) return nullptr;
   return layer->Draw(drawer_.get(), param.parentRenderNode);
+}
+
+std::string SceneGeneralCharaSsa::GetFilePath() const {
+  return MakeGeneralCharaLipPath(charaName_);
+}
+
+void SceneGeneralCharaSsa::OnPlayerLoaded() {
+  // The situation's part hangs under the face's top part.
+  const std::string situation = GetCutinSceneName(situation_);
+  if (situation.empty()) return;
+  player_->ReparentPart(situation.c_str(), "chara_top");
 }
 
 void SceneSsaBillboard::MakeDrawer() {
