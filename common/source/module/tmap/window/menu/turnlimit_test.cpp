@@ -145,12 +145,16 @@ TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
     Kinds listed;
   };
   const Step steps[] = {
-      {"the challenge achieved leaves", kChallenge, StageConditions::kAchieved, -1, 0, 0,
-       {kEvent}},
+      {"the challenge achieved leaves", kChallenge, StageConditions::kAchieved, -1, 0, 0, {kEvent}},
       {"the event failed leaves", kEvent, StageConditions::kFailed, -1, 0, 0, {}},
       {"a failed kind stays away whatever its limit", -1, 0, kEvent, 3, -1, {}},
-      {"pending again with a turn limit comes back", kEvent, StageConditions::kPending, kEvent, 3,
-       -1, {kEvent}},
+      {"pending again with a turn limit comes back",
+       kEvent,
+       StageConditions::kPending,
+       kEvent,
+       3,
+       -1,
+       {kEvent}},
       {"a machine limit lists the victory", -1, 0, kVictory, -1, 2, {kVictory, kEvent}},
       {"no limit left hides the victory", -1, 0, kVictory, -1, -1, {kEvent}},
   };
