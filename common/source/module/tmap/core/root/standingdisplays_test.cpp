@@ -111,6 +111,12 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
   SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
 };
 
+// A machine's name as a text node holds it.
+std::string NameText(const Military::Machine* machine) {
+  const char* name = machine->getName();
+  return name != nullptr ? name : "";
+}
+
 TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCursor) {
   // The options' default for the panel: the expanded form.
   SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 0);
@@ -165,6 +171,37 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   EXPECT_EQ(std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitLevel")->GetText()),
             Language::ToFullWidthNumber(machine->level, 0, false, true));
   EXPECT_TRUE(statusPackage->GetNodeBase(SimpleStatus::kLayout, "Root")->IsVisible());
+  // The unit's machine changed in place (as a form change converts it):
+  // the window slides out and back in with the new machine, and again
+  // when it changes back.
+  {
+    Unit* shown = const_cast<Unit*>(under);
+    Military::Machine* record = shown->GetUnitRecord();
+    ASSERT_NE(record, nullptr);
+    const Database::SpecId before = record->getSpecId();
+    const Military::Machine* another = nullptr;
+    for (const Unit* u : units) {
+      const Military::Machine* m = u->GetUnitRecord();
+      if (m != nullptr && m->getSpecId() != before && m->getSizeClass() == record->getSizeClass()) {
+        another = m;
+        break;
+      }
+    }
+    ASSERT_NE(another, nullptr) << "the sample stage has two machines of one size";
+    for (const Database::SpecId spec : {another->getSpecId(), before}) {
+      SCOPED_TRACE(spec == before ? "back" : "changed");
+      shown->SetMachineSpec(spec, true);
+      ASSERT_EQ(record->getSpecId(), spec);
+      ASSERT_TRUE(RunUntil([&] { return status->IsSliding(); })) << "the window shows it again";
+      ASSERT_TRUE(RunUntil([&] {
+        return status->GetStatusState() == SimpleStatus::kShown && !status->IsSliding();
+      }));
+      EXPECT_EQ(status->GetUnit(), under);
+      EXPECT_EQ(
+          std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitName")->GetText()),
+          NameText(record));
+    }
+  }
   // The popup of the unit's held ability comes with it; an enemy's
   // command radius is not shown.
   auto* command =
