@@ -188,8 +188,22 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       }
     }
     ASSERT_NE(another, nullptr) << "the sample stage has two machines of one size";
-    for (const Database::SpecId spec : {another->getSpecId(), before}) {
+    // The skill row holds nine icons: with more skills the ninth is marked.
+    const auto abilities = holder->extraAbilities;
+    const uint16_t skillIds[] = {730, 2100, 2200, 2120, 510, 670, 720, 4700, 2170, 730, 2100, 2200};
+    struct Pass {
+      Database::SpecId spec;
+      size_t skills;
+      int marked;  // "IsEnableIcon" of the last icon drawn
+    };
+    for (const Pass pass : {Pass{another->getSpecId(), 12, 1}, Pass{before, 9, 0}}) {
+      const Database::SpecId spec = pass.spec;
       SCOPED_TRACE(spec == before ? "back" : "changed");
+      holder->extraAbilities.fill(0);
+      std::copy_n(skillIds, pass.skills, holder->extraAbilities.begin());
+      std::vector<Database::SkillSpec> held;
+      holder->CollectExtraAbilities(&held);
+      ASSERT_EQ(held.size(), pass.skills) << "the sample data's skills";
       shown->SetMachineSpec(spec, true);
       ASSERT_EQ(record->getSpecId(), spec);
       ASSERT_TRUE(RunUntil([&] { return status->IsSliding(); })) << "the window shows it again";
@@ -200,7 +214,14 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       EXPECT_EQ(
           std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitName")->GetText()),
           NameText(record));
+      Frame();
+      EXPECT_EQ(statusPackage->GetNodeLoop(SimpleStatus::kLayout, "SkillLoop")->GetLoopCount(),
+                SimpleStatus::kSkillIcons);
+      EXPECT_EQ(
+          statusPackage->GetNodeSwitch(SimpleStatus::kLayout, "IsEnableIcon")->GetSwitchIndex(),
+          pass.marked);
     }
+    holder->extraAbilities = abilities;
   }
   // The popup of the unit's held ability comes with it; an enemy's
   // command radius is not shown.
