@@ -104,12 +104,26 @@ TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
   constexpr int32_t kVictory = StageConditions::kVictory;
   constexpr int32_t kEvent = StageConditions::kEvent;
   constexpr int32_t kChallenge = StageConditions::kChallenge;
+  const int32_t stageNumber = GetCurrentStageRecord().stageNumber;
   GetCurrentStageRecord().stageNumber = 1012;  // an ordinary stage
   SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
   const uint8_t option = options.Get(TurnLimit::kOptionByte);
   options.Set(TurnLimit::kOptionByte, 0);  // the expanded form
   ConditionsRoot root;
   SetRoot(&root);
+  // Whatever the test's end, the panel goes with the root and the globals
+  // are put back.
+  struct Restore {
+    ConditionsRoot& root;
+    uint8_t option;
+    int32_t stageNumber;
+    ~Restore() {
+      root.DestroyTasks();
+      SetRoot(nullptr);
+      SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, option);
+      GetCurrentStageRecord().stageNumber = stageNumber;
+    }
+  } restore{root, option, stageNumber};
   TMapTest::ListBytes b;
   b.Magic("TMSC").U16(StageConditions::kVersion);
   AddRecord(&b, 0x00, 0);  // victory slot 0
@@ -180,11 +194,6 @@ TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
   panel->ApplyOption();
   EXPECT_FALSE(panel->IsCompact());
   EXPECT_EQ(panel->GetListedKinds(), (Kinds{kEvent, kChallenge}));
-
-  root.DestroyTasks();
-  SetRoot(nullptr);
-  options.Set(TurnLimit::kOptionByte, option);
-  GetCurrentStageRecord().stageNumber = 0;
 }
 
 }  // namespace
