@@ -5079,7 +5079,7 @@ namespace {
 
 // The event skip dialog: a panel at the screen's centre with up to four
 // rows (skip, skip every event, back, skip to the end); a refused row is
-// shaded. The row kinds' words are fixed labels.
+// shaded. Each row kind's label is its message in the string tables.
 Pb::LayoutManager BuildSkipDialogLayout() {
   constexpr float kWidth = 720.0f;
   constexpr float kRowWidth = 640.0f;
@@ -5094,8 +5094,8 @@ Pb::LayoutManager BuildSkipDialogLayout() {
   AddPlateButton(rows, kSkipDialogButtonNode, 0.0f, 0.0f, kRowWidth, kRowHeight);
   Pb::BaseItem* kinds = AddSwitch(rows, kSkipDialogKindNode, 4);
   for (int kind = 0; kind < 4; ++kind) {
-    AddBoxText(kinds->mutable_children(kind), "CommandName", 24.0f, 0.0f, kRowWidth - 48.0f,
-               kRowHeight, true, Pb::FACE_MAIN_SMALL, kSkipDialogRowWords[kind]);
+    AddMessageText(kinds->mutable_children(kind), "CommandName", kSkipDialogRowTextIds[kind], 24.0f,
+                   0.0f, kRowWidth - 48.0f, kRowHeight, Pb::FACE_MAIN_SMALL, true);
   }
   SetItemColor(AddRect(AddItem(rows, Pb::Folder, kSkipDialogRefusedNode), "DisableBand", 0.0f, 0.0f,
                        kRowWidth, kRowHeight),

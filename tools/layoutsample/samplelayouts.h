@@ -750,8 +750,9 @@ inline constexpr const char* kSkipDialogRowsNode = "CommandLoop";
 inline constexpr const char* kSkipDialogButtonNode = "CommandButton";
 inline constexpr const char* kSkipDialogKindNode = "CommandSwitch";
 inline constexpr const char* kSkipDialogRefusedNode = "IsDisable";
-inline constexpr const char* kSkipDialogRowWords[4] = {"Skip this event", "Skip every event",
-                                                       "Back", "Skip to the end"};
+// The row kinds' labels (skip, skip every event, back, skip to the end) are
+// messages of the string tables.
+inline constexpr int32_t kSkipDialogRowTextIds[4] = {103520, 103521, 103522, 103523};
 std::string BuildSkipDialogPackage();
 
 // The stage talk's screen "stageComment" (its own file beside the map's

@@ -202,6 +202,7 @@ constexpr SDL_Scancode kDown = SDL_SCANCODE_DOWN;
 constexpr SDL_Scancode kRight = SDL_SCANCODE_RIGHT;
 constexpr SDL_Scancode kShowDetail = SDL_SCANCODE_X;
 constexpr SDL_Scancode kNextPage = SDL_SCANCODE_E;
+constexpr SDL_Scancode kSkip = SDL_SCANCODE_R;
 
 using Path = std::vector<Step>;
 
@@ -610,6 +611,13 @@ const std::vector<Screen>& Screens() {
       // and the stage flow.
       {"stage select", kToStageSelect, {"StageSelect", "SituationTour", "SeriesSelectBG"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
+      // The skip key over the stage's opening talk asks whether to skip it:
+      // the rows' labels are the string tables' messages.
+      {"stage talk skip dialog",
+       kToStageStart +
+           Path{Press(kConfirm), AwaitPressed(kSkip, nullptr, nullptr, "stage talk skip dialog",
+                                              "skipDialog", "CommandName")},
+       {"skipDialog"}},
       {"dialogue log", kToDialogueLog, {"backlog"}},
       // Before the first phase the player deploys his groups: the sortie
       // banner and the sortie screen's group rows (its tutorial page, shown
@@ -1640,7 +1648,8 @@ bool BeginsWith(const Path& path, const Path& start) {
 // (the sortie row, or a row of its own game that goes on from there).
 const std::vector<std::vector<const char*>> kSharedGames = {
     {"first-start message", "title", "privacy pages", "analytics question", "main menu", "top menu",
-     "series select tutorial", "series select", "stage select", "stage start"},
+     "series select tutorial", "series select", "stage select", "stage start",
+     "stage talk skip dialog"},
     {"system menu", "options", "key assignment"},
     {"dialogue log", "stage conditions", "map system menu", "unit command menu"},
     {"sortie screen", "unit sortie window"},

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkscreen.h"
+#include "common/source/system/language/stringtable.h"
 
 namespace StageComment {
 namespace {
@@ -38,15 +40,22 @@ class StageTalkSkipTest : public StageTalkScreenTest {
     const SkipDialog* dialog = task_->GetSkipDialog();
     return dialog != nullptr ? dialog->GetRows() : std::vector<uint16_t>{};
   }
-  // The row labels the dialog draws, in order.
-  std::vector<std::string> DrawnRowWords() {
-    std::vector<std::string> words;
+  // The row labels the dialog draws, in order: their message ids and texts.
+  std::vector<std::pair<int, std::string>> DrawnRowLabels() {
+    std::vector<std::pair<int, std::string>> labels;
     LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
-      if (t.layout == kDialog && !t.text.empty()) words.push_back(t.text);
+      if (t.layout == kDialog && !t.text.empty()) labels.emplace_back(t.textId, t.text);
     });
     Frame();
     LayoutAnime::SetTextDrawObserver(nullptr);
-    return words;
+    return labels;
+  }
+  // A row kind's label as the current language's message table gives it.
+  static std::pair<int, std::string> RowLabel(int kind) {
+    const int id = LayoutSample::kSkipDialogRowTextIds[kind];
+    const Language::StringTable* table = CommonDataManager::GetMessageTable();
+    const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
+    return {id, text != nullptr ? text : ""};
   }
   uint32_t SkipWord() const { return GameFlags::GetWord(StageCommentTask::kSkipResultWord); }
 
@@ -64,8 +73,11 @@ TEST_F(StageTalkSkipTest, TheSkipKeyAsksAndTheKeysAnswer) {
   EXPECT_EQ(task_->GetState(), StageCommentTask::kSkipDialog);
   ASSERT_TRUE(WaitForSkipDialog());
   EXPECT_EQ(Rows(), (std::vector<uint16_t>{kOn | 0, 1, kOn | 2}));
-  EXPECT_EQ(DrawnRowWords(),
-            (std::vector<std::string>{"Skip this event", "Skip every event", "Back"}));
+  // The labels are the row kinds' messages in the player's language.
+  EXPECT_EQ(DrawnRowLabels(), (std::vector<std::pair<int, std::string>>{
+                                  RowLabel(SkipDialog::kRowSkip), RowLabel(SkipDialog::kRowSkipAll),
+                                  RowLabel(SkipDialog::kRowBack)}));
+  EXPECT_EQ(RowLabel(SkipDialog::kRowSkip).second, "Skip this event");
   // The refused row stays on the question; the talk holds still under it.
   ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_DOWN));
   EXPECT_EQ(task_->GetSkipDialog()->GetCursor(), 1);

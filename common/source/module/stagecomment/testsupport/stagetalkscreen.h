@@ -66,6 +66,10 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
     Language::SetCurrentLanguage(Language::kEnglish);
     // The stages' titles, as the start-up loads them with the master data.
     ASSERT_TRUE(Language::LoadTable("StageList"));
+    // The labels that layouts name by message id, as the start-up loads
+    // them.
+    messages_ = Language::FindTable("messagestring") == nullptr;
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
     // The common layouts (the log's among them).
     ASSERT_TRUE(CommonDataManager::Initialize());
     common_ = true;
@@ -80,6 +84,7 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
   void TearDown() override {
     EndStageTalk(task_);
     if (common_) CommonDataManager::Release();
+    if (messages_) Language::UnloadTable("messagestring");
     if (fonts_) {
       Language::ReleaseFonts();
       dav::FontCache::ClearRegistry();
@@ -191,6 +196,7 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
   bool master_ = false;
   bool common_ = false;
   bool fonts_ = false;
+  bool messages_ = false;  // this fixture loaded the message table
 };
 
 }  // namespace StageCommentTest

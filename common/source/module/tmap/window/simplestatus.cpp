@@ -79,6 +79,10 @@ void SetMarks(LayAniPackage* package, const Unit* unit) {
   ShowNode(package, "LeaderStar", (unit->settings.flags & Setting1::kFlagSecretLeader) != 0);
 }
 
+Database::SpecId SpecOf(const Military::Machine* machine) {
+  return machine != nullptr ? machine->getSpecId() : Database::SpecId{};
+}
+
 // The skill row's place, whether it shows and how many icons it holds.
 void SetupSkills(LayAniPackage* package, const Unit* unit, float rowY) {
   std::vector<Database::SkillSpec> skills;
@@ -352,8 +356,9 @@ Unit* SimpleStatus::Choose(bool* show, bool* changed) const {
     if (!*show) return nullptr;
     candidate = map->GetUnitAtCursor(false);
   }
-  *changed =
-      candidate != unit_ || (candidate != nullptr && candidate->GetUnitRecord() != shownMachine_);
+  *changed = candidate != unit_ ||
+             (candidate != nullptr && (candidate->GetUnitRecord() != shownMachine_ ||
+                                       SpecOf(candidate->GetUnitRecord()) != shownSpec_));
   return candidate;
 }
 
@@ -364,6 +369,7 @@ void SimpleStatus::OnUpdate(const TaskParam& param) {
   if (changed) {
     unit_ = candidate;
     shownMachine_ = candidate != nullptr ? candidate->GetUnitRecord() : nullptr;
+    shownSpec_ = SpecOf(shownMachine_);
   }
   switch (state_) {
     case kHidden:
@@ -382,6 +388,7 @@ void SimpleStatus::OnUpdate(const TaskParam& param) {
       slideTime_ = 0.0f;
       unit_ = nullptr;
       shownMachine_ = nullptr;
+      shownSpec_ = {};
       state_ = kHidden;
       // Straight onto another unit: it slides in next frame.
       break;
@@ -397,6 +404,7 @@ void SimpleStatus::OnUnitRemoved(const Unit* unit) {
   if (unit == nullptr || unit != unit_) return;
   unit_ = nullptr;
   shownMachine_ = nullptr;
+  shownSpec_ = {};
   if (state_ != kShown) return;
   slide_ = kSlideOut;
   slideTime_ = 0.0f;

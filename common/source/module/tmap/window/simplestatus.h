@@ -135,8 +135,11 @@ class SimpleStatus final : public LayoutTask {
   // The stage's word of deleted units.
   int32_t removalListener_ = 0;
   Unit* unit_ = nullptr;
-  // The machine shown with it: a form change shows the unit again.
+  // The machine shown with it and that machine's spec when it was shown:
+  // a form change converts the machine in place, and the window shows
+  // the unit again.
   const Military::Machine* shownMachine_ = nullptr;
+  Database::SpecId shownSpec_;
   std::vector<Database::SkillSpec> skills_;
   // "UnitName", "CharacterName", "SfsName", "OnlySfsName".
   std::array<std::unique_ptr<CommonLayout::ScrollText>, 4> marquees_;

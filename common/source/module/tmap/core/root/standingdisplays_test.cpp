@@ -111,6 +111,12 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
   SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
 };
 
+// A machine's name as a text node holds it.
+std::string NameText(const Military::Machine* machine) {
+  const char* name = machine->getName();
+  return name != nullptr ? name : "";
+}
+
 TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCursor) {
   // The options' default for the panel: the expanded form.
   SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 0);
@@ -165,6 +171,58 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   EXPECT_EQ(std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitLevel")->GetText()),
             Language::ToFullWidthNumber(machine->level, 0, false, true));
   EXPECT_TRUE(statusPackage->GetNodeBase(SimpleStatus::kLayout, "Root")->IsVisible());
+  // The unit's machine changed in place (as a form change converts it):
+  // the window slides out and back in with the new machine, and again
+  // when it changes back.
+  {
+    Unit* shown = const_cast<Unit*>(under);
+    Military::Machine* record = shown->GetUnitRecord();
+    ASSERT_NE(record, nullptr);
+    const Database::SpecId before = record->getSpecId();
+    const Military::Machine* another = nullptr;
+    for (const Unit* u : units) {
+      const Military::Machine* m = u->GetUnitRecord();
+      if (m != nullptr && m->getSpecId() != before && m->getSizeClass() == record->getSizeClass()) {
+        another = m;
+        break;
+      }
+    }
+    ASSERT_NE(another, nullptr) << "the sample stage has two machines of one size";
+    // The skill row holds nine icons: with more skills the ninth is marked.
+    const auto abilities = holder->extraAbilities;
+    const uint16_t skillIds[] = {730, 2100, 2200, 2120, 510, 670, 720, 4700, 2170, 730, 2100, 2200};
+    struct Pass {
+      Database::SpecId spec;
+      size_t skills;
+      int marked;  // "IsEnableIcon" of the last icon drawn
+    };
+    for (const Pass pass : {Pass{another->getSpecId(), 12, 1}, Pass{before, 9, 0}}) {
+      const Database::SpecId spec = pass.spec;
+      SCOPED_TRACE(spec == before ? "back" : "changed");
+      holder->extraAbilities.fill(0);
+      std::copy_n(skillIds, pass.skills, holder->extraAbilities.begin());
+      std::vector<Database::SkillSpec> held;
+      holder->CollectExtraAbilities(&held);
+      ASSERT_EQ(held.size(), pass.skills) << "the sample data's skills";
+      shown->SetMachineSpec(spec, true);
+      ASSERT_EQ(record->getSpecId(), spec);
+      ASSERT_TRUE(RunUntil([&] { return status->IsSliding(); })) << "the window shows it again";
+      ASSERT_TRUE(RunUntil([&] {
+        return status->GetStatusState() == SimpleStatus::kShown && !status->IsSliding();
+      }));
+      EXPECT_EQ(status->GetUnit(), under);
+      EXPECT_EQ(
+          std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitName")->GetText()),
+          NameText(record));
+      Frame();
+      EXPECT_EQ(statusPackage->GetNodeLoop(SimpleStatus::kLayout, "SkillLoop")->GetLoopCount(),
+                SimpleStatus::kSkillIcons);
+      EXPECT_EQ(
+          statusPackage->GetNodeSwitch(SimpleStatus::kLayout, "IsEnableIcon")->GetSwitchIndex(),
+          pass.marked);
+    }
+    holder->extraAbilities = abilities;
+  }
   // The popup of the unit's held ability comes with it; an enemy's
   // command radius is not shown.
   auto* command =

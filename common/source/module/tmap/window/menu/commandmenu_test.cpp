@@ -311,6 +311,18 @@ TEST_F(MapCommandMenuTest, RowsComeFromTheCommandTableAndTheMenuStaysOnTheScreen
   ResetMapConstants();
 }
 
+// Commands that share a row of the command table show as one row; the
+// menu still lists each of them.
+TEST_F(MapCommandMenuTest, CommandsOfOneTableRowShowOnce) {
+  ASSERT_EQ(CommandMenu::GetCommandRow(21), CommandMenu::GetCommandRow(1034));
+  CommandMenu* menu = OpenMenu({{21, true, 0}, {1034, true, 0}, {1019, true, 0}});
+  ASSERT_TRUE(menu->IsOpened());
+  Frame();
+  EXPECT_EQ(menu->GetItemCount(), 3u);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kLayout);
+  EXPECT_EQ(package->GetNodeLoop(kLayout, "CommandListLoop")->GetLoopCount(), 2);
+}
+
 // A list placed at a screen position is pushed back inside the screen's
 // margins as its rows are added: each row makes it longer, so it climbs
 // from the bottom edge.
