@@ -84,6 +84,38 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
                   .ok);
   EXPECT_EQ(effect->drawPriority, 51234);
 
+  // Scale, flips, pause and place; a move takes its time from where the
+  // effect stands, one during an event skip lands within 0.01 s.
+  ASSERT_TRUE(RunChunk("System.ScaleSSA(Fx(), 2.5) System.FlipVerticalSSA(Fx(), true) "
+                       "System.PauseSSA(Fx(), true) System.PositionSSA(Fx(), 12, -7)")
+                  .ok);
+  const EffectPlayerBase* engine = effect->GetEnginePlayer();
+  EXPECT_FLOAT_EQ(engine->GetScale().x, -2.5f) << "scaled, still flipped sideways";
+  EXPECT_FLOAT_EQ(engine->GetScale().y, -2.5f) << "flipped upside down";
+  EXPECT_TRUE(engine->IsPaused());
+  const float pausedAt = effect->GetPlayTime();
+  Frame();
+  EXPECT_FLOAT_EQ(effect->GetPlayTime(), pausedAt) << "paused";
+  EXPECT_FLOAT_EQ(engine->position.x, 12.0f);
+  EXPECT_FLOAT_EQ(engine->position.y, 0.0f);
+  EXPECT_FLOAT_EQ(engine->position.z, -7.0f);
+  ASSERT_TRUE(RunChunk("System.MoveSSA(Fx(), 40, 20, 10)").ok);
+  Frame();
+  Frame();
+  EXPECT_LT(engine->position.x, 20.0f) << "ten seconds to go";
+  ASSERT_TRUE(RunSkipping("System.MoveSSA(Fx(), -30, 5, 10)").ok);
+  Frame();
+  Frame();
+  EXPECT_FLOAT_EQ(engine->position.x, -30.0f) << "the later move took over";
+  EXPECT_FLOAT_EQ(engine->position.z, 5.0f);
+  ASSERT_TRUE(RunChunk("System.MoveSSA(Fx(), 3, 4, 0)").ok);
+  Frame();
+  Frame();
+  EXPECT_FLOAT_EQ(engine->position.x, 3.0f) << "a move of no time lands at once";
+  EXPECT_FLOAT_EQ(engine->position.z, 4.0f);
+  ASSERT_TRUE(RunChunk("System.PauseSSA(Fx(), false)").ok);
+  EXPECT_FALSE(engine->IsPaused());
+
   // Stopped: the handle goes with the task, and its queries give their
   // defaults.
   ASSERT_TRUE(RunChunk("System.StopSSA(Fx())").ok);
