@@ -198,7 +198,8 @@ int SetUnitFlag(lua_State* L) {
       SetBits(u.state, kStateScripted18, on);
       break;
     case 33:
-      SetBits(u.state, Unit::kStateTopTension, on);
+      // The state bit, and the piece's two marks shown afresh.
+      u.SetTensionTop(on);
       break;
     default:
       break;
@@ -269,6 +270,11 @@ int SetUnitNumber(lua_State* L) {
   switch (number) {
     case 1:
       if (value >= 0 && value <= 3) u.SetDirection(static_cast<uint8_t>(value), false);
+      break;
+    case 3:
+      // The guest machine's get gauge, up to its target (a full gauge, or
+      // a unit with none, takes nothing).
+      u.AddGaugePoints(value);
       break;
     case 5:
       if (value >= 0 && value <= kMaxPercent) u.com.retreatHpPercent = static_cast<uint8_t>(value);

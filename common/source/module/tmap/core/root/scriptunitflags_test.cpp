@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
@@ -153,6 +154,22 @@ TEST_F(UnitFlagsScriptTest, TheComputerNumbersTheMusicTheRaidLeaderAndTheExtraAc
   run("System.SetUnitFlag(" + u + ", 25, false)");
   EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 26)"), "false") << "no raid, no raid leader";
   group->setRaid(raid);
+
+  // Flag 33: the state bit and both marks of the piece, their timer
+  // restarted.
+  if (KomaPlayer* piece = unit->mainPiece.get()) {
+    piece->markTimer = 3.0f;
+    run("System.SetUnitFlag(" + u + ", 33, true)");
+    EXPECT_NE(unit->state & Unit::kStateTopTension, 0u);
+    EXPECT_NE(piece->playerFlags & KomaPlayer::kFlagHighMark, 0);
+    EXPECT_NE(piece->playerFlags & KomaPlayer::kFlagTopMark, 0);
+    EXPECT_EQ(piece->markTimer, 0.0f);
+    run("System.SetUnitFlag(" + u + ", 33, false)");
+    EXPECT_EQ(unit->state & Unit::kStateTopTension, 0u);
+    EXPECT_EQ(piece->playerFlags & (KomaPlayer::kFlagHighMark | KomaPlayer::kFlagTopMark), 0);
+  } else {
+    ADD_FAILURE() << "the sample fighter has its piece";
+  }
 
   EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
   Map()->AddTask(new UnitSetFinishedAction(unit, true, false), Task::kPriorityLast);
