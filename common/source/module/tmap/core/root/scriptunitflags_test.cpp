@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/source/module/database/records.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -169,6 +170,24 @@ TEST_F(UnitFlagsScriptTest, TheComputerNumbersTheMusicTheRaidLeaderAndTheExtraAc
     EXPECT_EQ(piece->playerFlags & (KomaPlayer::kFlagHighMark | KomaPlayer::kFlagTopMark), 0);
   } else {
     ADD_FAILURE() << "the sample fighter has its piece";
+  }
+
+  // Flag 5: the unit's HP warning, or for every unit while game option 5
+  // is on.
+  {
+    const uint8_t saved = SystemBuffer::GetConfigParameter().Get(5);
+    struct Restore {
+      uint8_t value;
+      ~Restore() { SystemBuffer::GetConfigParameter().Set(5, value); }
+    } restore{saved};
+    SystemBuffer::GetConfigParameter().Set(5, 0);
+    unit->state &= ~Unit::kStateWarningHp;
+    EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 5)"), "false");
+    unit->state |= Unit::kStateWarningHp;
+    EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 5)"), "true");
+    unit->state &= ~Unit::kStateWarningHp;
+    SystemBuffer::GetConfigParameter().Set(5, 1);
+    EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 5)"), "true");
   }
 
   EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
