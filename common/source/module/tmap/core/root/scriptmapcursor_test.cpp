@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/scenegraph/rendernode.h"
 #include "engine/scenegraph/scene.h"
@@ -280,6 +281,65 @@ TEST_F(MapCursorScriptTest, AMapWeaponEffectsDisappearTimeFollowsItsEffectNumber
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(MapWeaponEffect::kType) == nullptr; }));
   }
   EXPECT_EQ(Eval("string.format('%.1f', System.GetDisappearTime(System.Wait(1)))"), "0.0");
+}
+
+// A map-weapon effect of the sample (the ship's) stands lifted by its
+// firing unit's offset for its terrain layer; the script lifts it by
+// another unit's instead once it plays, and ids without a unit leave it.
+TEST_F(MapCursorScriptTest, TheScriptLiftsAMapWeaponEffectByAUnitsTerrainOffset) {
+  // The heights come from the sample's map constants.
+  ResetMapConstants();
+  ASSERT_TRUE(::LoadMapConstants());
+  struct ConstantsReset {
+    ~ConstantsReset() { ResetMapConstants(); }
+  } constantsReset;
+  const auto& units = CurrentStage()->GetUnits();
+  int32_t shooter = -1;
+  for (size_t i = 0; i < units.size() && shooter < 0; ++i) {
+    const Unit* unit = units[i].get();
+    if (unit != nullptr && unit->GetMember() != nullptr &&
+        !GetMapEffectList()
+             ->GetMapWeaponEffectName(Database::formatSpecId(unit->GetMember()->getMachineSpecId()))
+             .empty())
+      shooter = static_cast<int32_t>(i);
+  }
+  ASSERT_GE(shooter, 0) << "the sample has a machine with a map-weapon effect";
+  const Unit* firing = units[static_cast<size_t>(shooter)].get();
+  int32_t other = -1;
+  for (size_t i = 0; i < units.size() && other < 0; ++i) {
+    const Unit* unit = units[i].get();
+    if (unit != nullptr && unit->GetPieceOffset(unit->GetTerrainLayer()) !=
+                               firing->GetPieceOffset(firing->GetTerrainLayer()))
+      other = static_cast<int32_t>(i);
+  }
+  ASSERT_GE(other, 0) << "a unit drawn at another height";
+  const std::string id = std::to_string(shooter);
+  ASSERT_TRUE(RunChunk("fx = System.CreateMapWeaponEffect(" + id + ", 3, 2, 0)").ok);
+  MapWeaponEffect* effect = nullptr;
+  for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
+    for (Task* task : *list)
+      if (auto* found = dynamic_cast<MapWeaponEffect*>(task)) effect = found;
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return effect->IsPlaying(); }));
+  const EffectPlayerBase* engine = effect->GetEnginePlayer();
+  ASSERT_NE(engine, nullptr);
+  const dav::math::Vector3 base = effect->GetBasePosition();
+  const auto lifted = [&](const Unit& unit) {
+    const dav::math::Vector3 offset = unit.GetPieceOffset(unit.GetTerrainLayer());
+    return dav::math::Vector3{base.x + offset.x, base.y + offset.y, base.z + offset.z};
+  };
+  const auto expectAt = [&](const dav::math::Vector3& at) {
+    EXPECT_FLOAT_EQ(engine->position.x, at.x);
+    EXPECT_FLOAT_EQ(engine->position.y, at.y);
+    EXPECT_FLOAT_EQ(engine->position.z, at.z);
+  };
+  expectAt(lifted(*firing));
+  ASSERT_TRUE(RunChunk("System.SetTerrainOffsetSSA(fx, " + std::to_string(other) + ")").ok);
+  expectAt(lifted(*units[static_cast<size_t>(other)]));
+  ASSERT_TRUE(RunChunk("System.SetTerrainOffsetSSA(fx, -1) System.SetTerrainOffsetSSA(fx, " +
+                       std::to_string(units.size()) + ")")
+                  .ok);
+  expectAt(lifted(*units[static_cast<size_t>(other)]));
 }
 
 // The parts of the sample field ("a01" ground, "a02" turning cube)
