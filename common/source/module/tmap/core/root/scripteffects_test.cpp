@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -115,6 +116,21 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
   EXPECT_FLOAT_EQ(engine->position.z, 4.0f);
   ASSERT_TRUE(RunChunk("System.PauseSSA(Fx(), false)").ok);
   EXPECT_FALSE(engine->IsPaused());
+  // Turned on the screen (the flash is a screen effect): a quarter turn.
+  ASSERT_TRUE(RunChunk("System.AngleSSA(Fx(), 90)").ok);
+  const auto* screen = dynamic_cast<const EffectPlayerScreen*>(engine);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NEAR(screen->GetRotation().z, std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(screen->GetRotation().w, std::sqrt(0.5f), 1e-6f);
+  // The animation index goes to the package (which has one animation
+  // only: another number is reported and the first plays) and is kept.
+  {
+    native::testing::LogCapture log;
+    ASSERT_TRUE(RunChunk("System.SetSSAIndex(Fx(), 9)").ok);
+    EXPECT_TRUE(log.Contains("setSSAIndexに指定された値(9)が不正です。")) << log.Text();
+    EXPECT_EQ(effect->ssaIndex, 9);
+    EXPECT_EQ(engine->GetSsaIndex(), 0);
+  }
 
   // Stopped: the handle goes with the task, and its queries give their
   // defaults.
@@ -124,6 +140,16 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
   EXPECT_EQ(Eval("System.IsReadySSA(Fx())"), "true");
   EXPECT_EQ(Eval("System.IsPlayingSSA(Fx())"), "false");
   EXPECT_EQ(Eval("System.RemoveLoopPoint(Fx())"), "true");
+  // An index given before the package is read is applied once it is.
+  {
+    native::testing::LogCapture log;
+    ASSERT_TRUE(RunChunk("StartFx() System.SetSSAIndex(Fx(), 7)").ok);
+    EXPECT_FALSE(log.Contains("setSSAIndexに指定された値(7)")) << "not read yet";
+    ASSERT_TRUE(RunUntil([&] { return Eval("System.IsReadySSA(Fx())") == "true"; }));
+    EXPECT_TRUE(log.Contains("setSSAIndexに指定された値(7)が不正です。")) << log.Text();
+    ASSERT_TRUE(RunChunk("System.StopSSA(Fx())").ok);
+    ASSERT_TRUE(RunUntil([&] { return Eval("System.FindProcedure(Fx())") == "false"; }));
+  }
   // No unit: no effect; the map-weapon questions answer false.
   ASSERT_TRUE(RunChunk("System.CreateSSAonUnit(110, -1, false, false)").ok);
   EXPECT_EQ(FindEffect("tmap_phase_flash"), nullptr);
