@@ -57,6 +57,14 @@ class EventScriptRunner : public Task {
     (void)argument;
     return false;
   }
+  // Starts the hook `name` now when no hook runs, else once the running
+  // hook (and the hooks queued before) have finished: for a hook that
+  // follows up on something the running event started, which must neither
+  // cut that event off nor be lost. False without a loaded script.
+  virtual bool QueueHook(const char* name) {
+    (void)name;
+    return false;
+  }
   // ---- end of stage state and hooks ----
   // ---- script functions the map's tasks run beside the hooks ----
   // A coroutine of the script's global function `name`, the function

@@ -238,6 +238,14 @@ void BattleControlTask::Update(const TaskParam& param) {
       break;
     case 7:
       RecheckConditions();
+      // A battle that a running event started (its map weapon) cannot wait
+      // for that event, which waits for the battle: its hook follows the
+      // event instead.
+      if (HookRunning()) {
+        if (EventScriptRunner* runner = FindScriptRunner()) runner->QueueHook(kAfterBattleHook);
+        step_ = 9;
+        break;
+      }
       StartHook(kAfterBattleHook);
       step_ = 8;
       break;

@@ -419,8 +419,14 @@ void EffectPlayer::OnTiming(TimingParameter* timing) {
 void EffectPlayer::MoveTo(const dav::math::Vector3& target, float seconds) {
   TaskRegistry* root = GetRoot();
   if (player_ == nullptr || root == nullptr) return;
+  // A move starts where the effect stands, also when an earlier move is
+  // under way or over (the later call takes over with its own time).
+  position_ = player_->position;
   moveTarget_ = target;
-  root->StartTiming(kTimingMove, 0.0f, seconds, this, false, false);
+  // One of no time (or none given) lands with the next frame's timings.
+  constexpr float kShortestMove = 0.001f;
+  root->StartTiming(kTimingMove, 0.0f, seconds > kShortestMove ? seconds : kShortestMove, this,
+                    false, true);
 }
 
 void EffectPlayer::ReleaseResources() {

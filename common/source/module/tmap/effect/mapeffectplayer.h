@@ -159,8 +159,8 @@ class EffectPlayer : public Task,
 
   void SetSsaIndex(uint8_t index);
   void SetRotation(float degrees);
-  // Moves the engine player from the last SetPosition to `target` over
-  // `seconds` on the root's timing manager.
+  // Moves the engine player from where it stands to `target` over
+  // `seconds` on the root's timing manager (a move under way gives way).
   void MoveTo(const dav::math::Vector3& target, float seconds);
   // The cell under the engine player; (-1, -1) without one.
   void GetCell(int16_t* x, int16_t* y) const;

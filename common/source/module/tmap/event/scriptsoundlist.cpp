@@ -1,10 +1,13 @@
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/system/script/datafile.h"
 #include "common/source/system/sound/sound.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -170,6 +173,13 @@ ScriptSound::Se* ScriptSoundList::PlaySe(const char* name, uint8_t option, bool 
 
 ScriptSound::Voice* ScriptSoundList::PlayVoiceFromPath(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
+  // The path comes from a script: it may name a sound of the data folder's
+  // sound area and nothing else.
+  if (std::strncmp(path, kSoundFolder, std::strlen(kSoundFolder)) != 0 ||
+      !::Script::IsDataFolderPath(path)) {
+    native::Log("[ScriptInterface] %s is not a sound of the data folder; it is not played\n", path);
+    return nullptr;
+  }
   return Keep(voices_, std::make_unique<ScriptSound::Voice>(path));
 }
 

@@ -110,7 +110,10 @@ class ScriptSoundList {
   // The new handle; null for a null or empty name or path. A sound that
   // does not start still gets a handle (without a channel).
   ScriptSound::Se* PlaySe(const char* name, uint8_t option, bool startPaused, bool duckAsEffect);
+  // The voice file at `path` (".hqa" appended): null, with a line on the
+  // log, for a path outside the data folder's sound area (kSoundFolder).
   ScriptSound::Voice* PlayVoiceFromPath(const char* path);
+  static constexpr const char* kSoundFolder = "data/sound/";
   // The stage's event voice of that number (a stage name that gives no
   // file still gets a handle, without a channel).
   ScriptSound::Voice* PlayVoice(int32_t number, uint8_t option, bool startPaused);

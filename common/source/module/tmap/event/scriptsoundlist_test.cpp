@@ -13,6 +13,7 @@
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -185,6 +186,17 @@ TEST_F(ScriptSoundListTest, NoHandleForANamelessSoundAndNoAnswerForAForeignOne) 
   EXPECT_EQ(list_.PlaySe("", 0, false, false), nullptr);
   EXPECT_EQ(list_.PlayVoiceFromPath(nullptr), nullptr);
   EXPECT_EQ(list_.PlayVoiceFromPath(""), nullptr);
+  // A script's path names a sound of the sound area, nothing else of the
+  // data folder and nothing outside it.
+  for (const char* path :
+       {"data/tmap/stage/001_000/script", "data/sound/../resident/libc",
+        "/data/sound/voice/EVT/S100_01A_0000", "data/soundtrack/x", "c:data/sound/x"}) {
+    native::testing::LogCapture log;
+    EXPECT_EQ(list_.PlayVoiceFromPath(path), nullptr) << path;
+    EXPECT_TRUE(log.Contains("[ScriptInterface] " + std::string(path) +
+                             " is not a sound of the data folder; it is not played\n"))
+        << log.Text();
+  }
   EXPECT_EQ(list_.GetVoiceCount() + list_.GetSeCount(), 0u);
 
   ScriptSound::Voice* voice = list_.PlayVoiceFromPath(kVoice);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -83,6 +84,13 @@ void EventGraphics::OnLoaded() {
 void EventGraphics::Update(const TaskParam& param) {
   switch (state_) {
     case kLoad:
+      // The name comes from a script: it names a dictionary of the
+      // picture folder, never a path out of it.
+      if (!IsSafeDataName(name_)) {
+        native::Log("[EventGraphics] 画像(%s)の読み込みに失敗しました。\n", name_.c_str());
+        state_ = kShown;
+        break;
+      }
       loader_ = std::make_unique<TxdLoader>(name_, kDictionaryKind, false);
       state_ = kLoading;
       break;

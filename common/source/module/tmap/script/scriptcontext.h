@@ -47,6 +47,9 @@ struct UnitFacts {
   bool playerPhase = false;
   bool warshipLost = false;
   bool mapEnabled = false;
+  // It acts once more this turn: the end of the action under way gave it
+  // (or the platform it rides) another.
+  bool actingAgain = false;
   // The cell and the stage data's cell as scripts see them (a unit aboard:
   // its warship's), the cell recorded before a map weapon destroyed it.
   int32_t x = -1, y = -1;

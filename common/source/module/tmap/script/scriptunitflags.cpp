@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
@@ -37,6 +38,12 @@ constexpr uint32_t kOption3 = 1u << 3;
 constexpr uint32_t kOption4 = 1u << 4;
 // Flag 27: a task of this type is live.
 constexpr uint16_t kFlag27Type = 82;
+// Flag 5 holds for every unit while this game option is on.
+constexpr int kOptionWarningForAll = 5;
+// From this tension level on a pilot's battles play the second music.
+constexpr int kSecondMusicTension = 4;
+// The computer player's retreat percentage takes 0..100.
+constexpr int32_t kMaxPercent = 100;
 // The player's army index.
 constexpr uint8_t kPlayerArmy = 0;
 constexpr uint8_t kNoArmy = 6;
@@ -73,8 +80,11 @@ bool ReadFlag(lua_State* L, const Subject& s, int32_t flag) {
       return (u.settings.flags & kOption2) != 0;
     case 4:
       return ForceIndex(u) == kPlayerArmy;
-    case 5:
+    case 5: {
+      const PhaseFlowFactories& options = GetPhaseFlowFactories();
+      if (options.readOption && options.readOption(kOptionWarningForAll) != 0) return true;
       return (u.state & Unit::kStateWarningHp) != 0;
+    }
     case 6:
       return (u.settings.flags & kOption3) != 0;
     case 7:
@@ -93,6 +103,8 @@ bool ReadFlag(lua_State* L, const Subject& s, int32_t flag) {
       return u.IsGroupMaster();
     case 19:
       return s.facts.mapState != UnitFacts::kNotPlaced;
+    case 20:
+      return s.facts.actingAgain;
     case 21:
       return (u.tintFlags & Unit::kTintFront) != 0;
     case 22:
@@ -103,6 +115,13 @@ bool ReadFlag(lua_State* L, const Subject& s, int32_t flag) {
       return s.facts.mapEnabled;
     case 25:
       return u.IsRaidGroupMember();
+    case 26: {
+      // The raid leader: the unit of the raid group's first occupied team
+      // member.
+      const Military::Group* group = u.IsRaidGroupMember() ? u.GetGroupRecord() : nullptr;
+      const Military::Member* first = group != nullptr ? group->getOccupiedTeamMember(1) : nullptr;
+      return first != nullptr && first == u.GetMember();
+    }
     case 27: {
       const Context* context = GetContext(L);
       return context != nullptr && context->IsTaskTypeLive(kFlag27Type);
@@ -179,7 +198,8 @@ int SetUnitFlag(lua_State* L) {
       SetBits(u.state, kStateScripted18, on);
       break;
     case 33:
-      SetBits(u.state, Unit::kStateTopTension, on);
+      // The state bit, and the piece's two marks shown afresh.
+      u.SetTensionTop(on);
       break;
     default:
       break;
@@ -208,6 +228,12 @@ double ReadNumber(const Subject& s, int32_t number) {
       return u.direction;
     case 2:
       return MapIndexOf(u);
+    case 4: {
+      const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
+      if (pilot == nullptr) return 0;
+      return member->getPilotTensionLevel() < kSecondMusicTension ? pilot->getBgmNo()
+                                                                  : pilot->getSecondBgmNo();
+    }
     case 7:
       return member != nullptr ? member->getPilotTensionLevel() : 0;
     case 8:
@@ -244,6 +270,17 @@ int SetUnitNumber(lua_State* L) {
   switch (number) {
     case 1:
       if (value >= 0 && value <= 3) u.SetDirection(static_cast<uint8_t>(value), false);
+      break;
+    case 3:
+      // The guest machine's get gauge, up to its target (a full gauge, or
+      // a unit with none, takes nothing).
+      u.AddGaugePoints(value);
+      break;
+    case 5:
+      if (value >= 0 && value <= kMaxPercent) u.com.retreatHpPercent = static_cast<uint8_t>(value);
+      break;
+    case 6:
+      if (value >= 0) u.com.guardRange = static_cast<uint8_t>(value);
       break;
     case 7:
       if (value >= 0 && value <= 5) u.SetTensionLevel(value);

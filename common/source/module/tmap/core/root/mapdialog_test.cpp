@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 
@@ -51,6 +53,41 @@ TEST(PhaseChangeWindowText, WithoutTheMessageTheWindowEndsUnanswered) {
   EXPECT_EQ(registry.FindTask(TaskType::kCommonDialog), nullptr);
   registry.DestroyTasks();
   SetRoot(nullptr);
+}
+
+// The player's end of the phase on the running sample map, with units
+// still able to act: the phase change asks with the map's yes/no dialog;
+// cancel keeps the player's phase (the answer read only once the dialog
+// is gone), decide ends it.
+class PhaseEndConfirmationTest : public TMapTest::RunningMapTest {};
+
+TEST_F(PhaseEndConfirmationTest, CancelKeepsThePhaseAndDecideEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_EQ(Map()->GetPhase(), 0);
+  const auto dialog = [&] {
+    return dynamic_cast<const CommonDialog*>(Map()->FindTask(TaskType::kCommonDialog));
+  };
+  const auto window = [&] {
+    return dynamic_cast<const PhaseChangeWindow*>(Map()->FindTask(TaskType::kPhaseChangeWindow));
+  };
+  for (const uint32_t key : {uint32_t{Input::kCancel}, uint32_t{Input::kConfirm}}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(RequestPhaseEnd());
+    ASSERT_TRUE(RunUntil([&] { return dialog() != nullptr; }));
+    ASSERT_NE(window(), nullptr);
+    // Let the dialog open fully before it is answered.
+    for (int i = 0; i < 30; ++i) Frame();
+    ASSERT_NE(dialog(), nullptr) << "the question waits for its answer";
+    ASSERT_TRUE(RunUntil([&] { return dialog() == nullptr; }, key));
+    if (key == Input::kCancel) {
+      ASSERT_TRUE(RunUntil([&] {
+        return window() == nullptr && Map()->FindTask(TaskType::kPhaseChange) == nullptr;
+      }));
+      EXPECT_EQ(Map()->GetPhase(), 0) << "the player's phase goes on";
+    } else {
+      EXPECT_TRUE(RunUntil([&] { return Map()->GetPhase() != 0; })) << "the player's phase is over";
+    }
+  }
 }
 
 }  // namespace

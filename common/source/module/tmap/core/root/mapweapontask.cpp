@@ -56,16 +56,32 @@ void MapWeaponTask::Initialize(const TaskParam& param) {
 
 void MapWeaponTask::Update(const TaskParam& param) {
   (void)param;
-  if (step_ == 0) {
+  if (step_ == kFiring) {
     if (action_ == nullptr) return;
     action_->Update();
     if (!action_->IsDone()) return;
-    if (runner_ != nullptr) {
-      runner_->StartHook(kHook);
-      runner_->EnableEventSkip(true);
-    }
+    if (runner_ != nullptr) runner_->EnableEventSkip(true);
     skipHeld_ = false;
-    step_ = 1;
+    // The event that fired the weapon usually still runs, waiting on this
+    // procedure: its handle lets it go on, and the follow-up hook is
+    // queued behind it instead of cutting it off. The procedure stays
+    // until its hook has run, so the hook can ask about the hit units.
+    if (runner_ != nullptr && runner_->IsHookRunning()) {
+      runner_->ReleaseHandles(this);
+      runner_->QueueHook(kHook);
+      step_ = kHookQueued;
+      return;
+    }
+    if (runner_ != nullptr) runner_->StartHook(kHook);
+    step_ = kHookRunning;
+    return;
+  }
+  if (step_ == kHookQueued) {
+    if (runner_->IsHookRunning() && runner_->GetHookName() == kHook) {
+      step_ = kHookRunning;
+    } else if (!runner_->IsHookRunning() && runner_->GetQueuedHookCount() == 0) {
+      End();  // the script has no such hook
+    }
     return;
   }
   const uint8_t state = runner_ != nullptr ? runner_->GetHookState() : StageScriptRunner::kIdle;

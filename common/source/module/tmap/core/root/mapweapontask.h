@@ -4,7 +4,10 @@
 // usable weapons that is a map weapon the unit may fire now is aimed in
 // the unit's facing and fired through the computer player's map-weapon
 // action; then the stage script's hook "BeforeEndWithoutBattleControl"
-// runs, and the procedure ends once the script's coroutine has. Without
+// runs, and the procedure ends once the script's coroutine has. Fired
+// from a running event, the procedure's handle finds nothing once the shot
+// is done (the event goes on) and the hook starts when that event has
+// finished. Without
 // such a weapon, or (unless told to fire anyway) with nobody in the area,
 // it ends at once: nothing is fired and no hook runs. The player cannot
 // skip the event while the weapon fires. It answers the game-over
@@ -38,7 +41,11 @@ class MapWeaponTask final : public ScriptProcedure, public ScriptMapWeaponUnits 
 
   const std::vector<Unit*>& GetScriptMapWeaponUnits() const override;
 
-  // 0 firing, 1 the hook running.
+  // Firing; the follow-up hook running; the shot done while an event
+  // still runs, the hook waiting for that event to finish.
+  static constexpr uint8_t kFiring = 0;
+  static constexpr uint8_t kHookRunning = 1;
+  static constexpr uint8_t kHookQueued = 2;
   uint8_t GetStep() const { return step_; }
   // The chosen weapon's number among the usable ones; 0 before or without.
   int GetWeaponNumber() const { return weaponNumber_; }
@@ -46,7 +53,7 @@ class MapWeaponTask final : public ScriptProcedure, public ScriptMapWeaponUnits 
   const ComMapWeapon* GetAction() const { return action_.get(); }
 
  private:
-  uint8_t step_ = 0;
+  uint8_t step_ = kFiring;
   Unit* unit_;
   bool fireWithoutTargets_;
   int weaponNumber_ = 0;

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -38,8 +40,15 @@ void PlayBattleAnimation::Advance() {
   switch (step_) {
     case 0: {
       auto* root = dynamic_cast<RootTask*>(GetRoot());
+      // The name comes from the script: a preset of the preset folder,
+      // never a path elsewhere.
+      const bool named = IsSafeDataName(presetName_);
+      if (!named) {
+        native::Log("## Btl::BattlePreset - %s is no preset name; nothing is played\n",
+                    presetName_.c_str());
+      }
       const std::string path = Btl::PresetPath(presetName_.c_str());
-      if (root == nullptr || !Btl::LoadPresetFile(path.c_str(), &record_.preset)) {
+      if (root == nullptr || !named || !Btl::LoadPresetFile(path.c_str(), &record_.preset)) {
         step_ = 100;
         End();
         return;

@@ -477,6 +477,16 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
   ASSERT_TRUE(FramesUntil([&] { return map_->FindTask(PlayBattleAnimation::kType) == nullptr; }));
   EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
   EXPECT_EQ(map_->GetExclusiveTask(), nullptr);
+  // The script's name is a preset of the preset folder, never a path.
+  {
+    native::testing::LogCapture log;
+    map_->AddTask(new PlayBattleAnimation("../battlePreset/sample", false, false, false), 20);
+    ASSERT_TRUE(FramesUntil([&] { return map_->FindTask(PlayBattleAnimation::kType) == nullptr; }));
+    EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
+    EXPECT_TRUE(log.Contains(
+        "## Btl::BattlePreset - ../battlePreset/sample is no preset name; nothing is played\n"))
+        << log.Text();
+  }
 
   // A map that never answers does not hold the battle for ever: the
   // battle is given up, and the HUD slides out (46 frames) before the

@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -84,6 +85,53 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
                   .ok);
   EXPECT_EQ(effect->drawPriority, 51234);
 
+  // Scale, flips, pause and place; a move takes its time from where the
+  // effect stands, one during an event skip lands within 0.01 s.
+  ASSERT_TRUE(RunChunk("System.ScaleSSA(Fx(), 2.5) System.FlipVerticalSSA(Fx(), true) "
+                       "System.PauseSSA(Fx(), true) System.PositionSSA(Fx(), 12, -7)")
+                  .ok);
+  const EffectPlayerBase* engine = effect->GetEnginePlayer();
+  EXPECT_FLOAT_EQ(engine->GetScale().x, -2.5f) << "scaled, still flipped sideways";
+  EXPECT_FLOAT_EQ(engine->GetScale().y, -2.5f) << "flipped upside down";
+  EXPECT_TRUE(engine->IsPaused());
+  const float pausedAt = effect->GetPlayTime();
+  Frame();
+  EXPECT_FLOAT_EQ(effect->GetPlayTime(), pausedAt) << "paused";
+  EXPECT_FLOAT_EQ(engine->position.x, 12.0f);
+  EXPECT_FLOAT_EQ(engine->position.y, 0.0f);
+  EXPECT_FLOAT_EQ(engine->position.z, -7.0f);
+  ASSERT_TRUE(RunChunk("System.MoveSSA(Fx(), 40, 20, 10)").ok);
+  Frame();
+  Frame();
+  EXPECT_LT(engine->position.x, 20.0f) << "ten seconds to go";
+  ASSERT_TRUE(RunSkipping("System.MoveSSA(Fx(), -30, 5, 10)").ok);
+  Frame();
+  Frame();
+  EXPECT_FLOAT_EQ(engine->position.x, -30.0f) << "the later move took over";
+  EXPECT_FLOAT_EQ(engine->position.z, 5.0f);
+  ASSERT_TRUE(RunChunk("System.MoveSSA(Fx(), 3, 4, 0)").ok);
+  Frame();
+  Frame();
+  EXPECT_FLOAT_EQ(engine->position.x, 3.0f) << "a move of no time lands at once";
+  EXPECT_FLOAT_EQ(engine->position.z, 4.0f);
+  ASSERT_TRUE(RunChunk("System.PauseSSA(Fx(), false)").ok);
+  EXPECT_FALSE(engine->IsPaused());
+  // Turned on the screen (the flash is a screen effect): a quarter turn.
+  ASSERT_TRUE(RunChunk("System.AngleSSA(Fx(), 90)").ok);
+  const auto* screen = dynamic_cast<const EffectPlayerScreen*>(engine);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NEAR(screen->GetRotation().z, std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(screen->GetRotation().w, std::sqrt(0.5f), 1e-6f);
+  // The animation index goes to the package (which has one animation
+  // only: another number is reported and the first plays) and is kept.
+  {
+    native::testing::LogCapture log;
+    ASSERT_TRUE(RunChunk("System.SetSSAIndex(Fx(), 9)").ok);
+    EXPECT_TRUE(log.Contains("setSSAIndexに指定された値(9)が不正です。")) << log.Text();
+    EXPECT_EQ(effect->ssaIndex, 9);
+    EXPECT_EQ(engine->GetSsaIndex(), 0);
+  }
+
   // Stopped: the handle goes with the task, and its queries give their
   // defaults.
   ASSERT_TRUE(RunChunk("System.StopSSA(Fx())").ok);
@@ -92,6 +140,16 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
   EXPECT_EQ(Eval("System.IsReadySSA(Fx())"), "true");
   EXPECT_EQ(Eval("System.IsPlayingSSA(Fx())"), "false");
   EXPECT_EQ(Eval("System.RemoveLoopPoint(Fx())"), "true");
+  // An index given before the package is read is applied once it is.
+  {
+    native::testing::LogCapture log;
+    ASSERT_TRUE(RunChunk("StartFx() System.SetSSAIndex(Fx(), 7)").ok);
+    EXPECT_FALSE(log.Contains("setSSAIndexに指定された値(7)")) << "not read yet";
+    ASSERT_TRUE(RunUntil([&] { return Eval("System.IsReadySSA(Fx())") == "true"; }));
+    EXPECT_TRUE(log.Contains("setSSAIndexに指定された値(7)が不正です。")) << log.Text();
+    ASSERT_TRUE(RunChunk("System.StopSSA(Fx())").ok);
+    ASSERT_TRUE(RunUntil([&] { return Eval("System.FindProcedure(Fx())") == "false"; }));
+  }
   // No unit: no effect; the map-weapon questions answer false.
   ASSERT_TRUE(RunChunk("System.CreateSSAonUnit(110, -1, false, false)").ok);
   EXPECT_EQ(FindEffect("tmap_phase_flash"), nullptr);

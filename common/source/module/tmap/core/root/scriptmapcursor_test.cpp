@@ -24,8 +24,14 @@
 #include "common/source/module/tmap/script/scriptfamilies.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
+#include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "engine/drawer/modeldrawer.h"
+#include "engine/scenegraph/rendernode.h"
+#include "engine/scenegraph/scene.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -275,6 +281,131 @@ TEST_F(MapCursorScriptTest, AMapWeaponEffectsDisappearTimeFollowsItsEffectNumber
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(MapWeaponEffect::kType) == nullptr; }));
   }
   EXPECT_EQ(Eval("string.format('%.1f', System.GetDisappearTime(System.Wait(1)))"), "0.0");
+}
+
+// A map-weapon effect of the sample (the ship's) stands lifted by its
+// firing unit's offset for its terrain layer; the script lifts it by
+// another unit's instead once it plays, and ids without a unit leave it.
+TEST_F(MapCursorScriptTest, TheScriptLiftsAMapWeaponEffectByAUnitsTerrainOffset) {
+  // The heights come from the sample's map constants.
+  ResetMapConstants();
+  ASSERT_TRUE(::LoadMapConstants());
+  struct ConstantsReset {
+    ~ConstantsReset() { ResetMapConstants(); }
+  } constantsReset;
+  const auto& units = CurrentStage()->GetUnits();
+  int32_t shooter = -1;
+  for (size_t i = 0; i < units.size() && shooter < 0; ++i) {
+    const Unit* unit = units[i].get();
+    if (unit != nullptr && unit->GetMember() != nullptr &&
+        !GetMapEffectList()
+             ->GetMapWeaponEffectName(Database::formatSpecId(unit->GetMember()->getMachineSpecId()))
+             .empty())
+      shooter = static_cast<int32_t>(i);
+  }
+  ASSERT_GE(shooter, 0) << "the sample has a machine with a map-weapon effect";
+  const Unit* firing = units[static_cast<size_t>(shooter)].get();
+  int32_t other = -1;
+  for (size_t i = 0; i < units.size() && other < 0; ++i) {
+    const Unit* unit = units[i].get();
+    if (unit != nullptr && unit->GetPieceOffset(unit->GetTerrainLayer()) !=
+                               firing->GetPieceOffset(firing->GetTerrainLayer()))
+      other = static_cast<int32_t>(i);
+  }
+  ASSERT_GE(other, 0) << "a unit drawn at another height";
+  const std::string id = std::to_string(shooter);
+  ASSERT_TRUE(RunChunk("fx = System.CreateMapWeaponEffect(" + id + ", 3, 2, 0)").ok);
+  MapWeaponEffect* effect = nullptr;
+  for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
+    for (Task* task : *list)
+      if (auto* found = dynamic_cast<MapWeaponEffect*>(task)) effect = found;
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return effect->IsPlaying(); }));
+  const EffectPlayerBase* engine = effect->GetEnginePlayer();
+  ASSERT_NE(engine, nullptr);
+  const dav::math::Vector3 base = effect->GetBasePosition();
+  const auto lifted = [&](const Unit& unit) {
+    const dav::math::Vector3 offset = unit.GetPieceOffset(unit.GetTerrainLayer());
+    return dav::math::Vector3{base.x + offset.x, base.y + offset.y, base.z + offset.z};
+  };
+  const auto expectAt = [&](const dav::math::Vector3& at) {
+    EXPECT_FLOAT_EQ(engine->position.x, at.x);
+    EXPECT_FLOAT_EQ(engine->position.y, at.y);
+    EXPECT_FLOAT_EQ(engine->position.z, at.z);
+  };
+  expectAt(lifted(*firing));
+  ASSERT_TRUE(RunChunk("System.SetTerrainOffsetSSA(fx, " + std::to_string(other) + ")").ok);
+  expectAt(lifted(*units[static_cast<size_t>(other)]));
+  ASSERT_TRUE(RunChunk("System.SetTerrainOffsetSSA(fx, -1) System.SetTerrainOffsetSSA(fx, " +
+                       std::to_string(units.size()) + ")")
+                  .ok);
+  expectAt(lifted(*units[static_cast<size_t>(other)]));
+}
+
+// The parts of the sample field ("a01" ground, "a02" turning cube)
+// by name and by number: shown and hidden with the map's hidden-part mask
+// (bit n - 1 for part n), their animation paused and resumed, the whole
+// model's animation too; a part the model lacks says so and changes
+// nothing.
+TEST_F(MapCursorScriptTest, TheScriptShowsHidesAndPausesTheBackgroundsParts) {
+  Stage* stage = CurrentStage();
+  ASSERT_NE(stage, nullptr);
+  // The sample field is the second map's background.
+  ASSERT_TRUE(RunChunk("System.SetMapIndex(1)").ok);
+  ASSERT_TRUE(
+      RunUntil([&] { return !stage->IsSwitchPending() && Eval("System.IsReadyMap()") == "true"; }));
+  ASSERT_EQ(stage->GetCurrentMapIndex(), 1);
+  Background* background = stage->GetBackground();
+  ASSERT_NE(background, nullptr);
+  ASSERT_NE(background->GetModel(), nullptr);
+  dav::Scene* scene = background->GetModel()->GetScene();
+  ASSERT_NE(scene, nullptr);
+  dav::RenderNode* cube = scene->FindNode("a02");
+  ASSERT_NE(cube, nullptr);
+  const uint32_t& hidden = stage->GetCurrentMap()->GetInfo().savedValue2;
+  const uint32_t others = hidden & ~2u;
+
+  ASSERT_TRUE(RunChunk("System.SetVisibleNode('a02', false)").ok);
+  EXPECT_FALSE(cube->visible);
+  EXPECT_FALSE(background->IsPartShown(1));
+  EXPECT_EQ(hidden, others | 2u);
+  ASSERT_TRUE(RunChunk("System.SetVisibleNode(2, true)").ok);
+  EXPECT_TRUE(cube->visible);
+  EXPECT_TRUE(background->IsPartShown(1));
+  EXPECT_EQ(hidden, others);
+
+  ASSERT_TRUE(RunChunk("System.PauseNodeAnimation(2, true)").ok);
+  EXPECT_EQ(cube->animationSpeed, 0.0f);
+  ASSERT_TRUE(RunChunk("System.PauseNodeAnimation('a02', false)").ok);
+  EXPECT_EQ(cube->animationSpeed, 1.0f);
+  ASSERT_NE(scene->GetRoot(), nullptr);
+  ASSERT_TRUE(RunChunk("System.PauseMapAnimation(true)").ok);
+  EXPECT_EQ(scene->GetRoot()->animationSpeed, 0.0f);
+  ASSERT_TRUE(RunChunk("System.PauseMapAnimation(false)").ok);
+  EXPECT_EQ(scene->GetRoot()->animationSpeed, 1.0f);
+
+  for (const char* call :
+       {"System.SetVisibleNode('a31', false)", "System.SetVisibleNode(31, false)",
+        "System.PauseNodeAnimation('a31', true)"}) {
+    native::testing::LogCapture log;
+    ASSERT_TRUE(RunChunk(call).ok) << call;
+    EXPECT_TRUE(log.Contains("[TMapBackground] 指定されたノード(a31)が見つかりません。\n"))
+        << call << ": " << log.Text();
+    EXPECT_EQ(hidden, others) << call;
+  }
+}
+
+// Only names "a1".."a32" (any number of leading zeros) name a bit of the
+// hidden-part mask; others name no bit (a shift of -1 or past 31 bits
+// would be no bit at all).
+TEST(BackgroundPartNumberTest, OnlyPartsOneToThirtyTwoHaveABit) {
+  const struct {
+    const char* name;
+    int number;
+  } cases[] = {{"a01", 1}, {"a1", 1},  {"a32", 32}, {"a012", 12}, {"a00", 0}, {"a0", 0},
+               {"a33", 0}, {"a-1", 0}, {"a", 0},    {"b01", 0},   {"", 0},    {nullptr, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Background::ReadPartNumber(c.name), c.number) << (c.name ? c.name : "(null)");
 }
 
 }  // namespace

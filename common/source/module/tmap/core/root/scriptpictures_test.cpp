@@ -80,6 +80,12 @@ TEST_F(PictureScriptTest, APictureIsReadFadedShakenMovedAndFadedOutFromItsMaximu
   EXPECT_FLOAT_EQ(picture->GetAlpha(), 0.5f);
   EXPECT_FALSE(picture->IsInputEnabled()) << "a finished fade-in gives the input back";
   EXPECT_EQ(picture->GetLastDrawnPriority(), EventGraphics::kPictureBase + 5);
+  // The tint, each part held to 0..1; the alpha stays.
+  ASSERT_TRUE(RunChunk("System.SetGraphicColor(pic, 0.25, 2, -1)").ok);
+  EXPECT_FLOAT_EQ(picture->GetColor()[0], 0.25f);
+  EXPECT_FLOAT_EQ(picture->GetColor()[1], 1.0f);
+  EXPECT_FLOAT_EQ(picture->GetColor()[2], 0.0f);
+  EXPECT_FLOAT_EQ(picture->GetAlpha(), 0.5f);
 
   // Shaking: an offset of 5 to 10 screen units while on, none after.
   ASSERT_TRUE(RunChunk("System.ShakeGraphic(pic, true)").ok);
@@ -133,6 +139,18 @@ TEST_F(PictureScriptTest, APictureIsReadFadedShakenMovedAndFadedOutFromItsMaximu
   ASSERT_TRUE(RunChunk("pic = System.CreateGraphic('no_such_picture', 0)").ok);
   ASSERT_TRUE(RunUntil([&] { return Eval("System.IsReadyGraphic(pic)") == "true"; }));
   EXPECT_TRUE(log.Contains("[EventGraphics] 画像(no_such_picture)の読み込みに失敗しました。"))
+      << log.Text();
+  ASSERT_NE(OnlyPicture(), nullptr);
+  EXPECT_FALSE(OnlyPicture()->HasTexture());
+  // A name is a picture of the picture folder, never a path: one that
+  // climbs out is refused without a read, like a missing picture.
+  ASSERT_TRUE(RunChunk("System.FadeGraphic(pic, 0, false)").ok);
+  ASSERT_TRUE(RunUntil([&] { return OnlyPicture() == nullptr; }));
+  ASSERT_TRUE(RunChunk("pic = System.CreateGraphic('../../../resident/libc', 0)").ok);
+  Frame();
+  EXPECT_EQ(Eval("System.IsReadyGraphic(pic)"), "true") << "refused on its first frame";
+  EXPECT_TRUE(
+      log.Contains("[EventGraphics] 画像(../../../resident/libc)の読み込みに失敗しました。"))
       << log.Text();
   ASSERT_NE(OnlyPicture(), nullptr);
   EXPECT_FALSE(OnlyPicture()->HasTexture());

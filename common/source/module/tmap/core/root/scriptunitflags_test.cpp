@@ -6,8 +6,12 @@
 
 #include <string>
 
+#include "common/source/module/database/records.h"
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 
@@ -111,6 +115,91 @@ TEST_F(UnitFlagsScriptTest, FlagsAndNumbersReadAndWriteTheUnit) {
   EXPECT_EQ(unit->direction, turned);
   EXPECT_EQ(unit->hp, 123);
   EXPECT_EQ(unit->unitNumber, 300 % 256) << "kept in a byte";
+}
+
+// The computer player's retreat percentage and search range (numbers 5
+// and 6, within their ranges), the pilot's music (number 4), the raid
+// leader (flag 26 follows the group's raid flag) and the unit that acts
+// once more (flag 20, while its action's end runs).
+TEST_F(UnitFlagsScriptTest, TheComputerNumbersTheMusicTheRaidLeaderAndTheExtraAction) {
+  int32_t id = -1;
+  Unit* unit = FindFighter(&id);
+  ASSERT_NE(unit, nullptr);
+  const std::string u = std::to_string(id);
+  const auto run = [&](const std::string& code) { ASSERT_TRUE(RunChunk(code).ok) << code; };
+
+  run("System.SetUnitNumber(" + u + ", 5, 40) System.SetUnitNumber(" + u + ", 6, 7)");
+  EXPECT_EQ(unit->com.retreatHpPercent, 40);
+  EXPECT_EQ(unit->com.guardRange, 7);
+  run("System.SetUnitNumber(" + u + ", 5, 101) System.SetUnitNumber(" + u + ", 6, -1)");
+  EXPECT_EQ(unit->com.retreatHpPercent, 40) << "past 100";
+  EXPECT_EQ(unit->com.guardRange, 7) << "negative";
+  run("System.SetUnitNumber(" + u + ", 6, 300)");
+  EXPECT_EQ(unit->com.guardRange, 300 % 256) << "kept in a byte";
+
+  const Military::Member* member = unit->GetMember();
+  ASSERT_NE(member, nullptr);
+  const Military::Character* pilot = member->getPilot();
+  ASSERT_NE(pilot, nullptr);
+  const int music =
+      member->getPilotTensionLevel() < 4 ? pilot->getBgmNo() : pilot->getSecondBgmNo();
+  EXPECT_EQ(Eval("System.GetUnitNumber(" + u + ", 4)"), std::to_string(music));
+
+  Military::Group* group = unit->GetGroupRecord();
+  ASSERT_NE(group, nullptr);
+  const bool raid = group->isRaid();
+  const bool first = group->getOccupiedTeamMember(1) == member;
+  run("System.SetUnitFlag(" + u + ", 25, true)");
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 25)"), "true");
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 26)"), first ? "true" : "false");
+  run("System.SetUnitFlag(" + u + ", 25, false)");
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 26)"), "false") << "no raid, no raid leader";
+  group->setRaid(raid);
+
+  // Flag 33: the state bit and both marks of the piece, their timer
+  // restarted.
+  if (KomaPlayer* piece = unit->mainPiece.get()) {
+    piece->markTimer = 3.0f;
+    run("System.SetUnitFlag(" + u + ", 33, true)");
+    EXPECT_NE(unit->state & Unit::kStateTopTension, 0u);
+    EXPECT_NE(piece->playerFlags & KomaPlayer::kFlagHighMark, 0);
+    EXPECT_NE(piece->playerFlags & KomaPlayer::kFlagTopMark, 0);
+    EXPECT_EQ(piece->markTimer, 0.0f);
+    run("System.SetUnitFlag(" + u + ", 33, false)");
+    EXPECT_EQ(unit->state & Unit::kStateTopTension, 0u);
+    EXPECT_EQ(piece->playerFlags & (KomaPlayer::kFlagHighMark | KomaPlayer::kFlagTopMark), 0);
+  } else {
+    ADD_FAILURE() << "the sample fighter has its piece";
+  }
+
+  // Flag 5: the unit's HP warning, or for every unit while game option 5
+  // is on.
+  {
+    const uint8_t saved = SystemBuffer::GetConfigParameter().Get(5);
+    struct Restore {
+      uint8_t value;
+      ~Restore() { SystemBuffer::GetConfigParameter().Set(5, value); }
+    } restore{saved};
+    SystemBuffer::GetConfigParameter().Set(5, 0);
+    unit->state &= ~Unit::kStateWarningHp;
+    EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 5)"), "false");
+    unit->state |= Unit::kStateWarningHp;
+    EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 5)"), "true");
+    unit->state &= ~Unit::kStateWarningHp;
+    SystemBuffer::GetConfigParameter().Set(5, 1);
+    EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 5)"), "true");
+  }
+
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
+  Map()->AddTask(new UnitSetFinishedAction(unit, true, false), Task::kPriorityLast);
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "true");
+  int32_t other = -1;
+  for (int32_t i = 0; i < runner_->GetUnitCount() && other < 0; ++i)
+    if (i != id && runner_->GetUnitObject(i) != nullptr) other = i;
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + std::to_string(other) + ", 20)"), "false");
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
+  EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -179,6 +180,26 @@ TEST_F(UnitMotionScriptTest, UnitsMoveJumpOntoTheMapAndChangeForm) {
   EXPECT_EQ(appears[0]->appearFlags & AppearUnit::kFlagCursorFirst, 0);
   EXPECT_NE(appears[0]->appearFlags & AppearUnit::kFlagNoEffect, 0);
   Drop<AppearUnit>();
+  // A plain appearance comes onto the unit's own cell in the script's
+  // style.
+  ASSERT_TRUE(RunChunk("h = System.Appear(u, 2)").ok);
+  appears = Live<AppearUnit>();
+  ASSERT_EQ(appears.size(), 1u);
+  EXPECT_EQ(appears[0]->GetTarget(), unit->cell);
+  EXPECT_NE(appears[0]->appearFlags & AppearUnit::kFlagCursorFirst, 0) << "style 2";
+  EXPECT_EQ(Eval("System.FindProcedure(h)"), "true");
+  Drop<AppearUnit>();
+  EXPECT_EQ(Eval("System.Appear(-1, 2)"), kNullHandle);
+
+  // The piece's own animation: a number loads that variant (repeating or
+  // not), 0 goes back to the plain piece; no handle either way.
+  EXPECT_EQ(Eval("System.SetKomaAnimation(u, 1, true)"), "nil");
+  EXPECT_EQ(unit->pieceVariant, 1);
+  EXPECT_NE(unit->drawFlags & Unit::kDrawRepeatVariant, 0);
+  ASSERT_TRUE(RunChunk("System.SetKomaAnimation(u, 0, false)").ok);
+  EXPECT_EQ(unit->pieceVariant, 0);
+  EXPECT_EQ(unit->drawFlags & Unit::kDrawRepeatVariant, 0);
+  EXPECT_EQ(unit->variantPiece, nullptr);
 
   // The form change: a task, or at once without a handle.
   ASSERT_TRUE(RunChunk("h = System.TransformMachine(u, false)").ok);
@@ -196,6 +217,41 @@ TEST_F(UnitMotionScriptTest, UnitsMoveJumpOntoTheMapAndChangeForm) {
   Drop<UnitActionSplashdown>();
   EXPECT_EQ(Eval("System.FloatingEffect(-1, true)"), kNullHandle);
   EXPECT_EQ(Eval("System.RemoveLoopPointKomaAnimation(u)"), "true");
+}
+
+// A warship's piece turns to the script's direction (a half turn the one
+// way round); the unit's own facing is the task's to change. Other units,
+// the same direction and directions past 3 turn nothing.
+TEST_F(UnitMotionScriptTest, AWarshipsPieceTurnsAroundAtTheScriptsWord) {
+  int32_t ship = -1;
+  for (int32_t id = 0; id < runner_->GetUnitCount() && ship < 0; ++id) {
+    const Unit* unit = runner_->GetUnitObject(id);
+    if (unit != nullptr && unit->IsWarship() && unit->mainPiece != nullptr && unit->IsPlaced())
+      ship = id;
+  }
+  ASSERT_GE(ship, 0) << "the sample stage has a warship on the map";
+  const int32_t plain = OrdinaryUnit();
+  ASSERT_GE(plain, 0);
+  const Unit* unit = runner_->GetUnitObject(ship);
+  const int facing = unit->direction;
+  for (const std::string& call :
+       {"System.TurnAroundUnit(" + std::to_string(ship) + ", " + std::to_string(facing) + ")",
+        "System.TurnAroundUnit(" + std::to_string(ship) + ", 4)",
+        "System.TurnAroundUnit(" + std::to_string(plain) + ", " + std::to_string((facing + 2) % 4) +
+            ")",
+        std::string("System.TurnAroundUnit(-1, 1)")}) {
+    ASSERT_TRUE(RunChunk(call).ok) << call;
+    EXPECT_TRUE(Live<RotationKoma>().empty()) << call;
+  }
+  EXPECT_EQ(Eval("System.TurnAroundUnit(" + std::to_string(ship) + ", " +
+                 std::to_string((facing + 2) % 4) + ")"),
+            "nil")
+      << "no handle";
+  const std::vector<RotationKoma*> turns = Live<RotationKoma>();
+  ASSERT_EQ(turns.size(), 1u);
+  EXPECT_FLOAT_EQ(turns[0]->GetAmplitude(), 90.0f);
+  ASSERT_TRUE(RunUntil([&] { return Live<RotationKoma>().empty(); }));
+  EXPECT_EQ(unit->direction, (facing + 2) % 4);
 }
 
 }  // namespace

@@ -257,5 +257,40 @@ TEST_F(WarningRangeScriptTest, TheHookAfterAScriptsMapWeaponSeesTheMarkedUnitsIt
   EXPECT_TRUE(destroyed) << "a 1-HP target in the area went down";
 }
 
+// Fired from a running event that waits on it, the weapon lets the event
+// go on once the shot is done, and the battle's and the weapon's hooks
+// run after the event has finished, in that order (neither lost nor
+// cutting the event off, nor waiting for the event that waits for them).
+TEST_F(WarningRangeScriptTest, AnEventWaitingOnItsShotFinishesBeforeTheFollowUpHook) {
+  int armed = -1;
+  int plain = -1;
+  FindArmedAndPlain(&armed, &plain);
+  ASSERT_GE(armed, 0);
+  const std::string code =
+      "order = ''\n"
+      "function AfterBattle() order = order .. 'battle ' end\n"
+      "function BeforeEndWithoutBattleControl() order = order .. 'hook ' end\n"
+      "function Fire()\n"
+      "  local shot = System.UseMapWeapon(" +
+      std::to_string(armed) +
+      ", true)\n"
+      "  while System.FindProcedure(shot) do coroutine.yield() end\n"
+      "  order = order .. 'waited '\n"
+      "  coroutine.yield()\n"
+      "  order = order .. 'done '\n"
+      "end\n";
+  ASSERT_NO_FATAL_FAILURE(LoadScript(code.c_str(), "fire"));
+  ASSERT_TRUE(runner_->StartHook("Fire"));
+  ASSERT_TRUE(RunUntil([&] { return !Find<MapWeaponTask>().empty(); }));
+  const MapWeaponTask* task = Find<MapWeaponTask>().front();
+  ASSERT_TRUE(RunUntil([&] { return task->GetStep() != MapWeaponTask::kFiring; }));
+  EXPECT_EQ(task->GetStep(), MapWeaponTask::kHookQueued);
+  EXPECT_FALSE(task->GetAction()->GetFiredCells().empty()) << "the weapon was fired";
+  ASSERT_TRUE(RunUntil([&] { return Find<MapWeaponTask>().empty(); }));
+  EXPECT_EQ(Eval("order"), "waited done battle hook ");
+  EXPECT_FALSE(runner_->IsHookRunning());
+  EXPECT_TRUE(runner_->IsEventSkipEnabled());
+}
+
 }  // namespace
 }  // namespace TMap

@@ -139,6 +139,13 @@ bool StageScriptRunner::BeginHook(const char* name, const int32_t* argument) {
   return true;
 }
 
+bool StageScriptRunner::QueueHook(const char* name) {
+  if (!loaded_ || name == nullptr) return false;
+  if (hook_ == nullptr) return BeginHook(name, nullptr);
+  queuedHooks_.emplace_back(name);
+  return true;
+}
+
 void StageScriptRunner::FinishHook() {
   if (lua_State* L = executer_.GetState()) lua_settop(L, 0);
   executer_.ReleaseThread(hook_);
@@ -189,6 +196,13 @@ void StageScriptRunner::FinishHook() {
     if (!IsStageDecided()) StartStageSortie();
     firstPhasePending_ = true;
     StartPendingFirstPhase();
+  }
+  // The hooks queued meanwhile, in order (one the script lacks is passed
+  // over).
+  while (hook_ == nullptr && !queuedHooks_.empty()) {
+    const std::string next = queuedHooks_.front();
+    queuedHooks_.erase(queuedHooks_.begin());
+    BeginHook(next.c_str(), nullptr);
   }
 }
 
@@ -302,6 +316,7 @@ void StageScriptRunner::DetachSkipDialog() {
 }
 
 void StageScriptRunner::Terminate(const TaskParam& param) {
+  queuedHooks_.clear();
   DetachSkipDialog();
   DetachProcedures();
   EventScriptRunner::Terminate(param);
@@ -384,6 +399,10 @@ const void* StageScriptRunner::RegisterProcedure(Task* task) {
   task->SetEventListener(this);
   procedures_.emplace(serial, task);
   return reinterpret_cast<const void*>(serial);
+}
+
+void StageScriptRunner::ReleaseHandles(const Task* task) {
+  std::erase_if(procedures_, [task](const auto& entry) { return entry.second == task; });
 }
 
 void StageScriptRunner::DetachProcedures() {

@@ -111,6 +111,8 @@ class StageScriptRunner final : public EventScriptRunner,
   bool StartHook(const char* name) override;
   // The same with one integer argument.
   bool StartHookWithArg(const char* name, int32_t argument) override;
+  bool QueueHook(const char* name) override;
+  size_t GetQueuedHookCount() const { return queuedHooks_.size(); }
   bool IsHookRunning() const { return hook_ != nullptr; }
   // The last hook started, and how many hooks have finished.
   const std::string& GetHookName() const { return hookName_; }
@@ -206,6 +208,9 @@ class StageScriptRunner final : public EventScriptRunner,
   bool EndTaskOfType(uint16_t typeId) override;
   std::vector<Task*> FindLiveTasks(uint16_t typeId) const override;
   const void* GetHandle(const Task* task) const override;
+  // The script's handles of `task` find nothing from now on (a script
+  // waiting on one goes on), while the task itself lives on.
+  void ReleaseHandles(const Task* task);
   // Adds to the map's root task, after every other task.
   TaskAdder GetTaskAdder() const override;
   Unit* GetUnitObject(int32_t id) const override;
@@ -264,6 +269,8 @@ class StageScriptRunner final : public EventScriptRunner,
   float frameTime_ = 0.0f;
   lua_State* hook_ = nullptr;
   std::string hookName_;
+  // Hooks waiting for the running one to finish, first first.
+  std::vector<std::string> queuedHooks_;
   bool eventView_ = false;
   uint32_t finishedHooks_ = 0;
   std::string lastError_;

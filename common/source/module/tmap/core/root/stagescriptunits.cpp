@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/conditiondisplay.h"
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -104,6 +105,11 @@ bool StageScriptRunner::GetUnitFacts(int32_t id, Script::UnitFacts* facts) const
   facts->sfs = spec.IsSfs();
   facts->playerPhase = unit->GetPhase() == 0;
   facts->mapEnabled = unit->map != nullptr && unit->map->IsEnabled();
+  const TaskRegistry* root = GetRoot();
+  const auto* finishing = root != nullptr ? dynamic_cast<const UnitSetFinishedAction*>(
+                                                root->FindTask(UnitSetFinishedAction::kTypeId))
+                                          : nullptr;
+  facts->actingAgain = finishing != nullptr && finishing->IsAgainUnit(unit);
   const Unit* seen = facts->aboard ? CarryingWarship(*unit) : nullptr;
   const Unit& where = seen != nullptr ? *seen : *unit;
   facts->x = where.cell.x;
