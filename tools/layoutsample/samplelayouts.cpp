@@ -7079,6 +7079,8 @@ std::string BuildCommonPackage() {
       package = BuildDevelopPackage();
     } else if (layout == kSubtitlePackageName) {
       package = BuildSubtitlePackage();
+    } else if (layout == kFormChangeLayoutName) {
+      package = BuildFormChangePackage();
     } else {
       package = BuildPlainPackage(layout);
     }
