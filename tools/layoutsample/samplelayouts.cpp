@@ -7182,6 +7182,8 @@ std::string BuildCommonPackage() {
       package = BuildDevelopPackage();
     } else if (layout == kSubtitlePackageName) {
       package = BuildSubtitlePackage();
+    } else if (layout == kFormChangeLayoutName) {
+      package = BuildFormChangePackage();
     } else {
       package = BuildPlainPackage(layout);
     }

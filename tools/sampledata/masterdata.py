@@ -527,6 +527,8 @@ class MasterData:
             stgl.put(at + 8, "<hH", int(st["series"][1:]) if "series" in st else 0,
                      st.get("title_voice_delay", 0))
             stgl.put(at + 20, "<i", st.get("bonus", 0))
+            # The bonuses a stage script announces: opening event battle, other stages.
+            stgl.put(at + 12, "<hh", *st.get("announce_bonus", [0, 0]))
             stgl.put(at + 44, "<B", sum(1 << a for a in st.get("aptitudes", [])))
             stgl.put(at + 16, "<i", st["next"])
             stgl.put(at + 24, "<3i", *st["levels"])

@@ -33,6 +33,9 @@ class Stage : public RecordView {
   int32_t GetId() const { return S32(0); }
   int32_t GetField4() const { return S32(4); }
   int32_t GetField16() const { return S32(16); }
+  // The score bonus a stage script may announce: the opening event
+  // battle's (stage id ending in 1) at 12, every other stage's at 14.
+  int16_t GetAnnounceBonus(bool eventBattle) const { return S16(eventBattle ? 12 : 14); }
   // The stage start's bonus: the base bonus, plus the level's bonus word
   // (GetLevelValue(level - 1)) for levels 1..3.
   int32_t GetBaseBonus() const { return S32(20); }

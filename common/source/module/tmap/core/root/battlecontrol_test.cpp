@@ -479,8 +479,10 @@ TEST_F(BattleControlTest, TheGuestWarshipsGroupAttackIsPlayedFromItsMenuToTheBat
   };
   EXPECT_EQ(text("WeaponName"), Database::GetMessageText(PlayerGroupAttackPanel::kWarshipLabel));
   EXPECT_EQ(text("LockValue"), ToFullWidthNumber(count, 0));
-  EXPECT_EQ(text("PowerValue"),
-            ToFullWidthNumber(PlayerGroupAttackPanel::ShownPower(selection->GetGroupPower()), 0));
+  // The power shows rounded down to a multiple of 100.
+  const int32_t power = selection->GetGroupPower();
+  ASSERT_GT(power, 0);
+  EXPECT_EQ(text("PowerValue"), ToFullWidthNumber(power - power % 100, 0));
   EXPECT_EQ(text("MaxRange"), ToFullWidthNumber(ship->GetCaptainCommandRange(), 0));
 
   // The cursor onto the enemy: lock it and attack.

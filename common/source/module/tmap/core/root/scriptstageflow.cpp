@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -13,6 +14,7 @@
 #include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/score.h"
 
 namespace TMap {
 
@@ -74,14 +76,25 @@ int PushLimit(lua_State* L, int32_t which) {
 int GetTurnLimit(lua_State* L) { return PushLimit(L, 0); }
 int GetMachineLimit(lua_State* L) { return PushLimit(L, 1); }
 
-// ShowAnnounceWindow (stage bonus, value): with false the banner shows the
-// value as a score. The stage's own bonus (true) has no field in the stage
-// list yet, so it announces nothing.
+// ShowAnnounceWindow (stage bonus, value), only while the banner exists:
+// with false the banner announces (kind 0, value); with true the stage's
+// own bonus (its record's value for an opening event battle or for any
+// other stage, 0 without a record) goes to the score panel, when there is
+// one, and the banner shows it as a score.
 int ShowAnnounceWindow(lua_State* L) {
   const bool stageBonus = Script::ReadBool(L, 1);
-  const int32_t value = Script::ReadInt32(L, 2);
   AnnounceWindow* banner = FindOnMap<AnnounceWindow>(AnnounceWindow::kTypeId);
-  if (banner != nullptr && !stageBonus) banner->Announce(AnnounceWindow::kKindQuest, value);
+  if (banner == nullptr) return 0;
+  if (!stageBonus) {
+    banner->Announce(AnnounceWindow::kKindQuest, Script::ReadInt32(L, 2));
+    return 0;
+  }
+  const int32_t number = StageNumber();
+  const Database::Stage record = Database::FindStage(number, true);
+  const int32_t bonus =
+      record ? record.GetAnnounceBonus(StageConditions::IsEventBattleStage(number)) : 0;
+  if (auto* score = FindOnMap<Score>(Score::kTypeId)) score->AddScore({bonus, 0, 0, bonus});
+  banner->Announce(AnnounceWindow::kKindScore, bonus);
   return 0;
 }
 

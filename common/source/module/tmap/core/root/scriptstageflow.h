@@ -7,8 +7,11 @@
 //   count) for the kinds 0..3 (others change nothing); GetTurnLimit(kind)
 //   and GetMachineLimit(kind): the low byte of what is left (255: no limit)
 //   while the panel exists, 0 otherwise or for another kind;
-// - ShowAnnounceWindow(false, value): the announcement banner (type 0)
-//   shows the value as a score; nothing without the banner;
+// - ShowAnnounceWindow(false, quest): the announcement banner (type 0)
+//   announces the quest as achieved; ShowAnnounceWindow(true): the stage
+//   record's announced bonus (the opening event battle's or the other
+//   stages') is added to the score panel (type 85) and the banner shows
+//   it as a score; nothing at all without the banner;
 // - ShowEventCondition() and ShowVictoryCondition(): the condition windows
 //   (types 33 and 119) as procedures; their handles;
 // - CheckQuestAchieved(): the map's quest check, once;

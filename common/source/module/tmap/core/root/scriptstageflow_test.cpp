@@ -20,11 +20,16 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/score.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace TMap {
 namespace {
@@ -151,6 +156,52 @@ TEST_F(StageFlowScriptTest, ConditionWindowsOpenAsProceduresAndTheBannerShowsAVa
   } else {
     EXPECT_EQ(banner->GetAnnounceState(), AnnounceWindow::kPlaying);
   }
+}
+
+// The stage's own bonus: the record's value for the opening event battle
+// or for the stage's other battles goes to the score and the banner shows
+// it as a score; without the banner nothing happens, to the score neither.
+TEST_F(StageFlowScriptTest, TheStageBonusGoesToTheScoreAndTheBannerShowsIt) {
+  auto* banner = dynamic_cast<AnnounceWindow*>(Map()->FindTask(AnnounceWindow::kTypeId));
+  ASSERT_NE(banner, nullptr);
+  ASSERT_NE(Map()->FindTask(Score::kTypeId), nullptr);
+  const int32_t opening = GetCurrentStageRecord().stageNumber;
+  ASSERT_TRUE(StageConditions::IsEventBattleStage(opening));
+  const auto idle = [&] {
+    return banner->GetAnnounceState() == AnnounceWindow::kIdle && banner->GetQueuedCount() == 0;
+  };
+  const auto shown = [](const char* node) -> std::string {
+    auto* package = LayoutAnime::GetGlobalManager().FindPackage(AnnounceWindow::kLayoutName);
+    const auto* text =
+        package != nullptr ? package->GetNodeText(AnnounceWindow::kLayoutName, node) : nullptr;
+    return text != nullptr && text->GetText() != nullptr ? text->GetText() : "(none)";
+  };
+  // The sample stage's bonuses: 500 on its opening battle, 800 on the others.
+  for (const auto& [number, bonus] : {std::pair{opening, 500}, {opening + 1, 800}}) {
+    SCOPED_TRACE(number);
+    ASSERT_TRUE(RunUntil(idle));
+    GetCurrentStageRecord().stageNumber = number;
+    const int32_t before = Map()->GetScore();
+    EXPECT_EQ(Eval("System.ShowAnnounceWindow(true)"), "nil");
+    EXPECT_EQ(Map()->GetScore(), before + bonus);
+    EXPECT_EQ(banner->GetAnnounceState(), AnnounceWindow::kPlaying);
+    EXPECT_EQ(shown("ScoreValue"), ToFullWidthNumber(bonus, 0));
+  }
+  GetCurrentStageRecord().stageNumber = opening;
+  // A stage without a record announces a bonus of 0, which the score
+  // does not take.
+  ASSERT_TRUE(RunUntil(idle));
+  GetCurrentStageRecord().stageNumber = 9990;
+  const int32_t before = Map()->GetScore();
+  EXPECT_EQ(Eval("System.ShowAnnounceWindow(true)"), "nil");
+  GetCurrentStageRecord().stageNumber = opening;
+  EXPECT_EQ(Map()->GetScore(), before);
+  EXPECT_EQ(shown("ScoreValue"), ToFullWidthNumber(0, 0));
+
+  Map()->EndTask(AnnounceWindow::kTypeId);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(AnnounceWindow::kTypeId) == nullptr; }));
+  EXPECT_EQ(Eval("System.ShowAnnounceWindow(true)"), "nil");
+  EXPECT_EQ(Map()->GetScore(), before);
 }
 
 }  // namespace

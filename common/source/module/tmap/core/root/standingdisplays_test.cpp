@@ -627,6 +627,32 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kShown; }));
   }
 
+  // Changed and kept (leaving, the screen asks whether to keep the
+  // change): once the screen has gone the panel takes its form from the
+  // options.
+  {
+    ASSERT_TRUE(
+        RunUntil([&] { return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f; }));
+    const bool compact = Panel()->IsCompact();
+    constexpr uint16_t kConfigCommand = 17;
+    ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kConfigCommand));
+    auto host = [&] { return dynamic_cast<Config*>(Map()->FindTask(Config::kType)); };
+    ASSERT_TRUE(RunUntil([&] {
+      return host() != nullptr && host()->GetScreen() != nullptr &&
+             host()->GetScreen()->GetState() == ::Config::kPageInput;
+    }));
+    SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, compact ? 0 : 1);
+    Frame();
+    EXPECT_EQ(Panel()->IsCompact(), compact) << "not while the screen is open";
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return host() == nullptr; }, Input::kConfirm));
+    // The window is reaped (and puts the map in order) in the next frame.
+    Frame();
+    EXPECT_EQ(Panel()->IsCompact(), !compact);
+    SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, compact ? 1 : 0);
+    Panel()->ApplyOption();
+  }
+
   // The shortcuts of the modified shoulder buttons (the options choose
   // them): the display mode, the war records, the information windows and
   // the group's next unit.

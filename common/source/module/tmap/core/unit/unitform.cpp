@@ -294,7 +294,9 @@ Database::MachineSpec Unit::GetFormChangeTarget(uint8_t kind, uint8_t parameter)
     placing = 0;
   }
   const Database::MachineSpec target = machine->getConversion(kind);
-  if (!target || map == nullptr) return target;
+  // A unit aboard its warship stands on no cell of its own (its cell is
+  // the warship's): nothing there to fit, as without a map.
+  if (!target || map == nullptr || IsAboard()) return target;
 
   // The target must fit where the unit stands: the machine takes the
   // target's spec for the test only.

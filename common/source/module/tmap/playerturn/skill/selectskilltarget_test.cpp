@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/skillset.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
+#include "common/source/module/database/mapinterface.h"
+#include "common/source/module/database/tutorialflags.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/skilltargets.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -20,8 +25,11 @@
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 #include "common/source/module/tmap/playerturn/testsupport/skillstage.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -184,6 +192,69 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   ASSERT_TRUE(FramesUntil([&] { return !registry_.HoldsTask(window); }));
   EXPECT_EQ(Pick(), nullptr);
   EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
+}
+
+// The first use explains skills: the explanation opens once the rows are
+// up, and the panel ignores the pointer until the player has closed it;
+// from then on the explanation counts as seen and the panel takes the
+// pointer at once.
+TEST_F(SkillTest, TheFirstUseExplainsSkillsBeforeThePanelTakesThePointer) {
+  constexpr int32_t kSkillTutorial = 600190;
+  ASSERT_TRUE(LayoutSample::PutSampleData("."));
+  ASSERT_TRUE(CommonDataManager::Initialize());
+  // The seen marks live in the campaign's flags.
+  GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
+  Tutorials::ResetFlags();
+  TutorialDialog::InstallFactory();
+  SkillSet::InstallCommandTask();
+  const MapControllerOperation::CommandTaskFactory make =
+      MapControllerOperation::GetCommandTaskFactory(UnitCommand::kSkillSet);
+  ASSERT_NE(make, nullptr);
+  const auto pointerTaken = [] {
+    const LayoutAnime::LayAniPackage* package =
+        LayoutAnime::GetGlobalManager().FindPackage(CommonLayout::SkillSet::kPackageName);
+    const LayoutAnime::LayAniObject* layout =
+        package != nullptr ? package->FindLayout(CommonLayout::SkillSet::kMainLayout) : nullptr;
+    return layout != nullptr && layout->IsInputEnabled();
+  };
+  const auto dialog = [this] {
+    return dynamic_cast<TutorialDialog*>(Find(TutorialDialog::kTypeId));
+  };
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first use" : "second use");
+    auto* window = dynamic_cast<SkillSet*>(make(w_, nullptr, 0));
+    ASSERT_NE(window, nullptr);
+    registry_.AddTask(window, Task::kPriorityLast);
+    ASSERT_TRUE(FramesUntil([&] {
+      return window->GetPanel() != nullptr &&
+             window->GetPanel()->GetMode() == CommonLayout::SkillSet::kChoosingRow &&
+             !window->GetPanel()->IsTimingActive(0);
+    }));
+    if (first) {
+      ASSERT_NE(dialog(), nullptr);
+      EXPECT_EQ(dialog()->GetShownId(), kSkillTutorial);
+      EXPECT_FALSE(pointerTaken());
+      // The explanation's pages are closed with decide.
+      ASSERT_TRUE(FramesUntil([&] {
+        if (dialog() == nullptr) return true;
+        Frame(MapControllerOperation::kPadDecide);
+        return false;
+      }));
+      Frame();
+      EXPECT_TRUE(Tutorials::IsSeen(kSkillTutorial));
+    } else {
+      EXPECT_EQ(dialog(), nullptr);
+    }
+    EXPECT_TRUE(pointerTaken());
+    // The explanation's decides chose no skill.
+    EXPECT_EQ(window->GetState(), Task::kRunning);
+    EXPECT_EQ(Pick(), nullptr);
+    Frame(MapControllerOperation::kPadCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !registry_.HoldsTask(window); }));
+  }
+  SetTutorialDialogFactory(nullptr);
+  Tutorials::ResetFlags();
+  GameState::SetEnvironment(nullptr);
 }
 
 // Skills that reach every candidate at once apply on one confirm: a

@@ -31,6 +31,7 @@ class AnnounceWindow final : public Task {
   // Kinds: a quest achieved (the value is the quest id); any other kind
   // shows the value as a score.
   static constexpr uint8_t kKindQuest = 0;
+  static constexpr uint8_t kKindScore = 1;
   // Names wider than this many display columns are cut and marked.
   static constexpr int kNameColumns = 33;
   // The text appended to a cut name.

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/formchange.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
@@ -493,6 +496,118 @@ TEST_F(UnitSallyWindowTest, AMemberOutMarksItsWarshipWhileTheCursorRestsOnIt) {
       RunUntil([this] { return registry_.FindTask(SelectUnitDestination::kTypeId) == nullptr; }));
   for (const Task* t : registry_.GetLiveTasks())
     EXPECT_EQ(dynamic_cast<const LockonEffectRenderer*>(t), nullptr) << "the marker has gone";
+}
+
+// In this suite's data the members' machine has a second form (an
+// alternative of kind 2): the window marks it, and the pad's form-change
+// button or the row menu's alternative command opens the form list beside
+// the window, which holds the input until it closes; a unit that has acted
+// opens none. Deciding a form changes the machine.
+class UnitSallyFormChangeTest : public UnitSallyWindowTest {
+ protected:
+  static constexpr const char* kOtherForm = "G1300U00200";
+  static constexpr uint32_t kFormChange = 0x200;
+
+  static void SetUpTestSuite() {
+    PrepareWorld(std::string("unit(src, 'G1300W00100')['size'] = 6\n"
+                             "src['machine_conversions'].append(['") +
+                 kPlayerUnit + "', '" + kOtherForm + "', 2])\n" +
+                 // The machine's own transformation ability lets it take the form.
+                 "unit(src, '" + kPlayerUnit + "')['abilities'].append(30)");
+  }
+  void SetUp() override {
+    UnitSallyWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::ofstream("data/layout/external/popupName.zip", std::ios::binary)
+        << LayoutSample::BuildExternalPackage("popupName");
+    // Both are resident layouts of the game's common package.
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    for (auto& [name, zip] : resident_) {
+      layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                                name.c_str());
+      for (int i = 0; i < 600 && !layouts.IsPackageReady(name.c_str()); ++i)
+        layouts.UpdateNoInput(0.0f);
+      ASSERT_TRUE(layouts.IsPackageReady(name.c_str())) << name;
+    }
+  }
+  void TearDown() override {
+    UnitSallyWindowTest::TearDown();
+    for (const auto& entry : resident_)
+      LayoutAnime::GetGlobalManager().RemoveLayout(entry.first.c_str(), true);
+  }
+  const FormChange* List() const {
+    return dynamic_cast<const FormChange*>(registry_.FindTask(FormChange::kTypeId));
+  }
+  // Frames until the form list takes input.
+  bool ListOpen() {
+    return RunUntil([this] {
+      return List() != nullptr && List()->GetList()->GetState() == CommonLayout::FormChange::kInput;
+    });
+  }
+
+  std::vector<std::pair<std::string, std::string>> resident_ = {
+      {CommonLayout::FormChange::kPackageName, LayoutSample::BuildFormChangePackage()},
+      {"command", LayoutSample::BuildCommandPackage("command")}};
+};
+
+TEST_F(UnitSallyFormChangeTest, TheFormListOpensBesideTheWindowAndHoldsTheInputUntilItCloses) {
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  Press(kNextPage);
+  ASSERT_EQ(CursorName(window), "L");
+  Frame(0);
+  EXPECT_TRUE(Visible("IsTransform"));
+
+  // The pad's button: the list of the leader's forms, both groups offered.
+  Frame(kFormChange);
+  ASSERT_NE(List(), nullptr);
+  EXPECT_NE(window->flags & UnitSallyWindow::kFlagFormChange, 0);
+  EXPECT_EQ(window->GetCursorUnit(), nullptr) << "the status window follows the list meanwhile";
+  ASSERT_TRUE(ListOpen());
+  ASSERT_EQ(List()->GetList()->GetRows().size(), 1u);
+  EXPECT_EQ(List()->GetList()->GetRows()[0].kind, 2);
+  // Its cancel closes the list only.
+  Press(kCancel);
+  ASSERT_TRUE(RunUntil([this, window] {
+    return List() == nullptr && (window->flags & UnitSallyWindow::kFlagFormChange) == 0;
+  }));
+  EXPECT_EQ(window->state, UnitSallyWindow::kInput);
+  EXPECT_EQ(Window(), window);
+  EXPECT_EQ(CursorName(window), "L");
+
+  // The member who has acted changes no form: no mark, no list.
+  Press(kDown);
+  ASSERT_EQ(CursorName(window), "A");
+  Frame(0);
+  EXPECT_FALSE(Visible("IsTransform"));
+  Press(kFormChange);
+  EXPECT_EQ(List(), nullptr);
+
+  // The row menu offers the alternative between sortie and status;
+  // deciding it opens the list, and deciding the list's form changes the
+  // leader's machine.
+  Press(kUp);
+  ASSERT_EQ(CursorName(window), "L");
+  window->flags |= UnitSallyWindow::kFlagCommandClick;
+  Frame(0);
+  const auto* menu = dynamic_cast<const CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+  ASSERT_NE(menu, nullptr);
+  std::vector<uint16_t> ids;
+  for (const CommandMenu::Item& item : menu->GetItems()) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{UnitSallyWindow::kCommandSortie,
+                                        UnitSallyWindow::kCommandAlternative,
+                                        UnitSallyWindow::kCommandStatus}));
+  ASSERT_TRUE(RunUntil([menu] { return menu->IsOpened(); }));
+  Press(kDown);
+  Press(kDecide);
+  ASSERT_TRUE(ListOpen());
+  EXPECT_EQ(List()->GetList()->GetRows().size(), 1u);
+  Military::Machine* machine = units_.at("L")->GetMember()->getMachine();
+  ASSERT_NE(machine, nullptr);
+  Press(kDecide);
+  ASSERT_TRUE(RunUntil([this] { return List() == nullptr; }));
+  EXPECT_EQ(machine->spec.GetId(), Database::ParseSpecId(kOtherForm));
+  EXPECT_EQ(window->state, UnitSallyWindow::kInput);
 }
 
 }  // namespace
