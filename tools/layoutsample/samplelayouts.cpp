@@ -5739,7 +5739,8 @@ Pb::LayoutManager BuildCursorAnimeLayout() {
 std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
   return {
       Tinted(Fill("group_name_scroll_mask", 280, 48.0f, 160.0f, 12.0f), 0x182838u),
-      Message("group_heading_text", 0, 16.0f, 20.0f),
+      // Left-aligned and kept inside its column, clear of the name.
+      BoxText("group_heading_text", 136, 16.0f, 20.0f),
       ClippedText("group_name_text", 280, 160.0f, 20.0f),
       Folder("group_unit_chip", {Picture("group_unit_chip_image", 64.0f)}, 460.0f, 4.0f),
       Folder("group_chara_chip", {Picture("group_chara_chip_image", 64.0f)}, 532.0f, 4.0f),
@@ -5825,7 +5826,7 @@ std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
         Folder("category_" + std::to_string(i),
                {Tinted(Fill("category_mark", 12, 64.0f), 0x404040u + 0x202000u * i)}));
   }
-  return {Message("group_heading_text", 0, 16.0f, 8.0f),
+  return {BoxText("group_heading_text", 136, 16.0f, 8.0f),
           Tinted(Fill("group_name_scroll_mask", 300, 32.0f, 160.0f, 4.0f), 0x182838u),
           ClippedText("group_name_text", 300, 160.0f, 8.0f),
           Tinted(Fill("mission_name_scroll_mask", 300, 32.0f, 160.0f, 40.0f), 0x182838u),
@@ -7795,7 +7796,10 @@ std::string BuildGroupDispatchPackage() {
                     ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName)},
                    0.0f, 96.0f),
               cursor("return_cursor", 0.0f, 320.0f),
-              labelled("return_report_button", 108548, 16.0f, 320.0f)},
+              labelled("return_report_button", 108548, 16.0f, 320.0f),
+              // Back to the mission list (the header's button is covered
+              // while the list is shown).
+              labelled("situation_back_button", 108542, 320.0f, 320.0f)},
              40.0f, 200.0f)};
   const std::vector<NodeSpec> start = {
       Tinted(Fill("start_band", 1920, 240.0f, 0.0f, 420.0f), 0x203860u),
@@ -7856,22 +7860,29 @@ std::string BuildGroupDispatchResultPackage() {
     button.hitWidth = 240.0f;
     return Folder(std::string(name) + "_place", {button}, x, y);
   };
-  // A member's level row: its chip (size by the machine's size class), the
-  // level, and by phase the marks of a level rise or a new skill.
+  // A member's level row: its chip (size by the machine's size class), and
+  // right of it, each kept left-aligned inside the row's column, the
+  // member's name, the level, and by phase the marks of a level rise or a
+  // new skill.
   constexpr float kRowWidth = 200.0f;
   auto levelRow = [](const char* name, float x, float y) {
+    auto left = [](const char* node, int32_t id, int width, float at, float line) {
+      NodeSpec text = BoxText(node, width, at, line);
+      text.textId = id;
+      return text;
+    };
     return Folder(name,
                   {Switch("size_switch", 3), Tinted(Fill("chip_frame", 60, 60.0f), 0x304050u),
-                   Picture("chip_image", 56.0f, 2.0f, 2.0f),
-                   Message("lv_label", 108565, 64.0f, 4.0f), Text("lv_text", 104.0f, 4.0f),
+                   Picture("chip_image", 56.0f, 2.0f, 2.0f), left("name_text", 0, 132, 64.0f, 0.0f),
+                   left("lv_label", 108565, 30, 64.0f, 20.0f), left("lv_text", 0, 96, 96.0f, 20.0f),
                    Switch("anime_switch", 5,
                           {Folder(""),
-                           Folder("retry_lvup_skill", {Message("lvup", 108561, 64.0f, 32.0f),
-                                                       Message("skill", 108562, 64.0f, 48.0f)}),
-                           Folder("level_up_effect", {Text("lv_prev_text", 64.0f, 32.0f),
-                                                      Label("lv_arrow", "->", 100.0f, 32.0f),
-                                                      Text("lv_next_text", 136.0f, 32.0f)}),
-                           Folder("skill_effect", {Message("skill_text", 108562, 64.0f, 32.0f)}),
+                           Folder("retry_lvup_skill", {left("lvup", 108561, 66, 64.0f, 40.0f),
+                                                       left("skill", 108562, 66, 130.0f, 40.0f)}),
+                           Folder("level_up_effect", {left("lv_prev_text", 0, 32, 64.0f, 40.0f),
+                                                      BoxLabel("lv_arrow", "->", 24, 96.0f, 40.0f),
+                                                      left("lv_next_text", 0, 40, 120.0f, 40.0f)}),
+                           Folder("skill_effect", {left("skill_text", 108562, 132, 64.0f, 40.0f)}),
                            Folder("")})},
                   x, y);
   };

@@ -22,6 +22,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/generalimage.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -59,6 +60,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
@@ -85,6 +87,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC, a Saturday
 using VM = GroupDispatchViewModel;
 using Announce = GroupDispatchAchievementAnnounce;
+// The level label of the result form's member rows.
+constexpr uint32_t kLevelLabelMessage = 108565;
 
 // Missions 10, 11 and 12 on keys of their own, 120 minutes each, paying
 // capital 5 and experience 10 (hundreds); 13 a weekday mission of Mondays
@@ -159,6 +163,11 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
         "data/language/japanese/MiscData.tbl",
         LanguageTest::BuildTable({{0, ""}, {1, "Orbit"}, {2, "Belt"}, {3, "Moon"}, {4, "Dock"}}));
     ASSERT_TRUE(Language::LoadTable("MiscData"));
+    // The machines' names, when a fixture wrote them, are found by the
+    // machine table as it loads.
+    if (fs::exists(fs::path(folder_.Root()) / "data/language/japanese/MachineSpecList.tbl")) {
+      ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
+    }
     RulesTest::RulesFixture::SetUp();
     if (HasFatalFailure()) return;
     Memory::Manager::Initialize();
@@ -171,7 +180,10 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     ASSERT_TRUE(Pool(0)->getGroup(0)->setWarship(ship));
     folder_.Write(
         "data/language/japanese/messagestring.tbl",
-        LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"},
+        LanguageTest::BuildTable({{static_cast<uint32_t>(GetGroupHeadingId(0)), "Group 1"},
+                                  {static_cast<uint32_t>(GetGroupHeadingId(1)), "Group 2"},
+                                  {kLevelLabelMessage, "Lv"},
+                                  {VM::kConfirmStart, "Send?"},
                                   {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"},
                                   {Announce::kFirstCompletionMessage, "First"},
                                   {Announce::kItemsMessage, "%d items"},
@@ -906,6 +918,15 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
  protected:
   GroupDispatchRaidSceneTest() { extraItems_ = 30; }
   void SetUp() override {
+    // The machines' and characters' names, read with the rules: "Machine n"
+    // and "Character n" for name entry n.
+    for (const auto& [table, kind] : {std::pair{"MachineSpecList", "Machine "},
+                                      std::pair{"CharacterSpecList_ps", "Character "}}) {
+      std::vector<LanguageTest::TableEntry> names;
+      for (uint32_t n = 0; n < 64; ++n) names.push_back({n, kind + std::to_string(n)});
+      folder_.Write(std::string("data/language/japanese/") + table + ".tbl",
+                    LanguageTest::BuildTable(names));
+    }
     GroupDispatchSceneTest::SetUp();
     if (HasFatalFailure()) return;
     Military::Group* raid = Pool(0)->getGroup(1);
@@ -918,6 +939,7 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
     ASSERT_TRUE(member_->isCrewed());
   }
   void TearDown() override {
+    if (layoutMessages_) CommonDataManager::Release();
     if (input_) Input::Finalize();
     GroupDispatchSceneTest::TearDown();
   }
@@ -979,6 +1001,30 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
     native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, false, px, py);
     EventFrame();
   }
+  // The layouts' message ids read through the common data's table (the
+  // fixture's message table) until the test ends.
+  void UseLayoutMessages() {
+    CommonDataManager::Initialize();
+    layoutMessages_ = true;
+  }
+  // The middles of the drawn repetitions of a button that a click reaches,
+  // in drawing order, seen in one frame.
+  std::vector<std::pair<float, float>> Buttons(const std::string& layout, const char* node) {
+    std::vector<std::pair<float, float>> found;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.layout == layout && drawn.node == node && drawn.acts)
+        found.emplace_back((drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f);
+    });
+    EventFrame();
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return found;
+  }
+  // Points at a spot: onto it, then a little within it (the first motion
+  // makes the mouse the active input).
+  void Point(const std::pair<float, float>& at) {
+    MoveTo(at.first, at.second);
+    MoveTo(at.first + 2.0f, at.second);
+  }
   // Reported, through the title and the experience page (whose marks pass
   // by themselves).
   void ReportUpToTheExperience(int group) {
@@ -995,6 +1041,7 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
   static constexpr dav::math::Size2 kDesign{1920.0f, 1080.0f};
   Military::Member* member_ = nullptr;
   bool input_ = false;
+  bool layoutMessages_ = false;
   std::pair<int, int> pointer_{0, 0};
 };
 
@@ -1448,6 +1495,168 @@ TEST_F(GroupDispatchSceneTest, WithoutANewsTableThePageStaysClosed) {
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_FALSE(news.IsShown());
   EXPECT_TRUE(Scene().IsTakingInput());
+}
+
+// The group rows of the dispatch setting and of the dispatched groups show
+// the group's heading and its name side by side, neither drawn over the
+// other.
+TEST_F(GroupDispatchRaidSceneTest, AGroupRowsHeadingAndNameStandApart) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  UseLayoutMessages();
+  Briefing::GroupRecords::SetGroupRecordName(0, "Group 1");
+  Briefing::GroupRecords::SetGroupRecordName(1, "Group 2");
+  WriteDispatch(1, 12, 77, kNow - 60, kNow + 7200, 0);
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  const auto standApart = [&](const char* layout, const std::string& name) {
+    const DrawnTexts drawn = Draw();
+    const LayoutAnime::DrawnText* heading = nullptr;
+    const LayoutAnime::DrawnText* shown = nullptr;
+    for (const LayoutAnime::DrawnText& t : drawn.texts) {
+      if (t.layout != layout || t.text.empty()) continue;
+      if (t.node == "group_heading_text") heading = &t;
+      if (t.node == "group_name_text") shown = &t;
+    }
+    ASSERT_NE(heading, nullptr) << layout;
+    ASSERT_NE(shown, nullptr) << layout;
+    EXPECT_EQ(heading->text, name) << layout;
+    EXPECT_EQ(shown->text, name) << layout;
+    const bool apart = heading->right <= shown->left || shown->right <= heading->left ||
+                       heading->bottom <= shown->top || shown->bottom <= heading->top;
+    EXPECT_TRUE(apart) << layout << ": heading [" << heading->left << ", " << heading->right
+                       << "] name [" << shown->left << ", " << shown->right << "]";
+  };
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  Frame(Input::kConfirm);  // the first free group
+  ASSERT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+  standApart(kGroupItemLayoutName, "Group 1");
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kStart);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  standApart(kSituationItemLayoutName, "Group 2");
+}
+
+// A player with only a mouse in the dispatch setting: pointing at the
+// group row, the items button and the start button moves the cursor there
+// (with its help line); a click on the group row chooses a group and one
+// on the start button asks to send it.
+TEST_F(GroupDispatchRaidSceneTest, TheDispatchSettingTakesThePointer) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  const std::string top = VM::kLayoutNames[VM::kTop];
+  const auto group = Buttons(kGroupItemLayoutName, "group_button");
+  const auto items = Buttons(top, "setting_item_button");
+  const auto start = Buttons(top, "setting_start_button");
+  ASSERT_EQ(group.size(), 1u);
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(start.size(), 1u);
+  struct Case {
+    std::pair<float, float> at;
+    int32_t cursor;
+  };
+  for (const Case& c : {Case{start[0], 2}, Case{items[0], 1}, Case{group[0], 0}}) {
+    SoundTest::TakePlayedEffects();
+    Point(c.at);
+    EXPECT_EQ(Scene().GetSettingCursor(), c.cursor);
+    EXPECT_EQ(Scene().GetHelpId(), VM::kHelpSetting[c.cursor]);
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  }
+  EXPECT_FALSE(Scene().GetModel().GetGroup().has_value()) << "pointing alone chooses nothing";
+  Click(group[0].first, group[0].second);
+  EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+  Click(start[0].first, start[0].second);
+  EXPECT_EQ(Scene().GetSettingCursor(), 2);
+  EXPECT_TRUE(RunUntil([&] {
+    return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened();
+  })) << "the start asks first";
+}
+
+// The dispatched groups with a mouse: pointing at a row moves the cursor
+// to it, a click on a row decides there as the decide key does, and the
+// list's own Back button leads back to the mission list.
+TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByTheirButton) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  WriteDispatch(0, 10, 77, kNow - 60, kNow + 7200, 0);
+  WriteDispatch(1, 12, 78, kNow - 60, kNow + 7200, 0);
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  const auto open = Buttons(VM::kLayoutNames[VM::kTop], "group_menu_situation_button");
+  ASSERT_EQ(open.size(), 1u);
+  Click(open[0].first, open[0].second);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  const auto rows = Buttons(kSituationItemLayoutName, "button");
+  ASSERT_EQ(rows.size(), 2u) << "a row for each group out";
+  ASSERT_LT(rows[0].second, rows[1].second);
+  SoundTest::TakePlayedEffects();
+  Point(rows[1]);
+  EXPECT_EQ(Scene().GetSituationCursor(), 1);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  Click(rows[0].first, rows[0].second);
+  EXPECT_EQ(Scene().GetSituationCursor(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00070.hqa"}))
+      << "the row is refused as its decide key is: nothing to use on it here";
+  EXPECT_EQ(Scene().GetState(), VM::kSituationList);
+  const auto back = Buttons(VM::kLayoutNames[VM::kSituation], "situation_back_button");
+  ASSERT_EQ(back.size(), 1u) << "a Back button on the list";
+  Click(back[0].first, back[0].second);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+}
+
+// The experience page names each member beside its chip: the warship's
+// and its crew's names, each row's level label and level under its name,
+// left-aligned with it, and clear of the next member's row.
+TEST_F(GroupDispatchRaidSceneTest, TheExperiencePageNamesEachMemberBesideItsChip) {
+  using Form = GroupDispatchResultForm;
+  const Military::Member* ship = Pool(0)->getGroup(0)->getWarship();
+  ASSERT_NE(ship, nullptr);
+  const std::string shipName = "Machine " + std::to_string(ship->getMachine()->spec.GetNameIndex());
+  const std::string crewName =
+      "Character " + std::to_string(ship->getCharacter(0)->spec.GetNameIndex());
+  ASSERT_STREQ(ship->getMachine()->getName(), shipName.c_str());
+  ASSERT_STREQ(ship->getCharacter(0)->getName(), crewName.c_str());
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  UseLayoutMessages();
+  ReportUpToTheExperience(0);
+  if (HasFatalFailure()) return;
+  const DrawnTexts drawn = Draw();
+  std::vector<std::string> names = drawn.All(Form::kLayoutName, "name_text");
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {shipName, crewName};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  // Each member's row in drawing order: its name, then its label and level.
+  std::vector<std::vector<const LayoutAnime::DrawnText*>> rows;
+  for (const LayoutAnime::DrawnText& t : drawn.texts) {
+    if (t.layout != Form::kLayoutName || t.text.empty()) continue;
+    if (t.node == "name_text") rows.emplace_back(1, &t);
+    if ((t.node == "lv_label" || t.node == "lv_text") && !rows.empty()) rows.back().push_back(&t);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const LayoutAnime::DrawnText& name = *rows[r][0];
+    ASSERT_EQ(rows[r].size(), 3u) << name.text << ": its label and its level";
+    const LayoutAnime::DrawnText& label = *rows[r][1];
+    const LayoutAnime::DrawnText& level = *rows[r][2];
+    EXPECT_NEAR(label.left, name.left, 2.0f) << name.text << ": the label starts with the name";
+    EXPECT_GE(label.top, name.bottom - 1.0f) << name.text << ": the label under the name";
+    EXPECT_GE(level.left, label.right) << name.text;
+    EXPECT_LE(level.left - label.left, 60.0f) << name.text << ": the level beside its label";
+  }
+  // The warship's row and the first crew row side by side: one's texts end
+  // before the other's name begins.
+  const auto [first, second] = rows[0][0]->left < rows[1][0]->left ? std::pair{&rows[0], &rows[1]}
+                                                                   : std::pair{&rows[1], &rows[0]};
+  for (const LayoutAnime::DrawnText* t : *first) EXPECT_LT(t->right, (*second)[0]->left) << t->node;
 }
 
 }  // namespace

@@ -394,7 +394,9 @@ void GroupDispatchViewModel::Bind() {
     nameText_ = std::make_unique<CommonLayout::ScrollText>(text, 100.0f, false);
   // Pointer input: the header's return button, the detail toggle and the
   // dispatch setting's buttons; the situation screen's return report.
-  auto bind = [package](int32_t layout, const char* name, std::function<void()> action) {
+  // A button with a cursor place also takes the cursor when pointed at.
+  auto bind = [package](int32_t layout, const char* name, std::function<void()> action,
+                        std::function<void()> pointed = {}) {
     auto* button = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(layout), name);
     if (button == nullptr) return;
     button->SetAutoState(true);
@@ -402,7 +404,51 @@ void GroupDispatchViewModel::Bind() {
         [action = std::move(action)](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
           if (mask == Input::kFirstPointer) action();
         });
+    if (pointed) {
+      button->SetCursorEnterCallback(
+          [pointed = std::move(pointed)](LayoutAnime::LayoutNodeButton*) { pointed(); });
+    }
   };
+  // The dispatch setting's three places, by pointer: pointing moves the
+  // cursor there, a click decides there as the decide key does.
+  auto pointSetting = [this](int32_t cursor) {
+    if (IsInteractive() && state_ == kDispatchSetting) MoveSettingCursor(cursor);
+  };
+  auto decideSetting = [this](int32_t cursor) {
+    if (!IsInteractive() || state_ != kDispatchSetting) return;
+    MoveSettingCursor(cursor);
+    DecideSetting();
+  };
+  if (LayoutAnime::LayoutNodeButton* group = groupItem_->GetGroupButton()) {
+    group->SetAutoState(true);
+    group->SetCursorEnterCallback(
+        [pointSetting](LayoutAnime::LayoutNodeButton*) { pointSetting(0); });
+    group->SetClickCallback([decideSetting](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == Input::kFirstPointer) decideSetting(0);
+    });
+  }
+  // The dispatched groups' rows: pointing at a row moves the cursor to
+  // it, a click decides on it as the decide key does. One button serves
+  // the loop's rows: the loop's current index names the row.
+  if (auto* row = situationItem_->GetButton()) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kSituation), "list_loop");
+    auto rowIndex = [loop]() -> int32_t {
+      const int32_t index = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      return index >= 0 && index < kSituationRows ? index : -1;
+    };
+    row->SetAutoState(true);
+    row->SetCursorEnterCallback([this, rowIndex](LayoutAnime::LayoutNodeButton*) {
+      const int32_t index = rowIndex();
+      if (index >= 0 && IsInteractive() && state_ == kSituationList) MoveSituationCursor(index);
+    });
+    row->SetClickCallback([this, rowIndex](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int32_t index = rowIndex();
+      if (mask != Input::kFirstPointer || index < 0 || !IsInteractive() || state_ != kSituationList)
+        return;
+      MoveSituationCursor(index);
+      DecideSituationRow();
+    });
+  }
   bind(kTop, "return_button", [this] {
     if (!IsInteractive()) return;
     if (state_ == kMissionList) LeaveScene();
@@ -428,15 +474,14 @@ void GroupDispatchViewModel::Bind() {
       System::CreateLambdaHandler([this](void*, System::EventArgs) { ShowHelp(-1); }));
   whatsNew_->GetClosedEvent().Add(System::CreateLambdaHandler(
       [this](void*, System::EventArgs) { ShowHelp(kHelpMissionList); }));
-  bind(kTop, "setting_item_button", [this] {
-    if (!IsInteractive() || state_ != kDispatchSetting) return;
-    MoveSettingCursor(1);
-    DecideSetting();
-  });
-  bind(kTop, "setting_start_button", [this] {
-    if (!IsInteractive() || state_ != kDispatchSetting) return;
-    MoveSettingCursor(2);
-    DecideSetting();
+  bind(
+      kTop, "setting_item_button", [decideSetting] { decideSetting(1); },
+      [pointSetting] { pointSetting(1); });
+  bind(
+      kTop, "setting_start_button", [decideSetting] { decideSetting(2); },
+      [pointSetting] { pointSetting(2); });
+  bind(kSituation, "situation_back_button", [this] {
+    if (IsInteractive() && state_ == kSituationList) CloseSituation();
   });
   bind(kSituation, "return_report_button", [this] {
     if (!IsInteractive() || state_ != kSituationList) return;
@@ -1010,11 +1055,15 @@ void GroupDispatchViewModel::UpdateSituation(const TaskUpdateParam& param) {
       PlaySound(kRefused);
     }
   } else if (pressed & Input::kConfirm) {
-    // Using items on a group that is out is not part of this screen yet.
-    PlaySound(kRefused);
+    DecideSituationRow();
   } else if ((pressed & Input::kCancel) || rightClick) {
     CloseSituation();
   }
+}
+
+void GroupDispatchViewModel::DecideSituationRow() {
+  // Using items on a group that is out is not part of this screen yet.
+  PlaySound(kRefused);
 }
 
 void GroupDispatchViewModel::Recall() {

@@ -246,6 +246,8 @@ class GroupDispatchViewModel {
   void FillSituation();
   void UpdateSituation(const TaskUpdateParam& param);
   void MoveSituationCursor(int32_t cursor);
+  // Decide on the row under the cursor.
+  void DecideSituationRow();
   void Recall();
   void CloseSituation();
 

@@ -302,6 +302,9 @@ void ExperienceReport::ShowRow(const char* name, const std::optional<LevelRow>& 
                                             : GetChipService().GetCharacterIcon(row->character);
   ShowNode(FindUnder(node, "chip_frame"), true);
   ShowChip(FindUnder(node, "chip_image"), chip);
+  const char* memberName =
+      row->machine != nullptr ? row->machine->getName() : row->character->getName();
+  SetNodeText(FindUnder(node, "name_text"), memberName != nullptr ? memberName : "");
   const bool rises = row->after != row->before;
   SetSwitch(FindUnder(node, "anime_switch"), phase_);
   ShowNode(FindUnder(node, "retry_lvup_skill"), phase_ == 1);

@@ -216,6 +216,8 @@ class SituationItem : public ScrollItem {
   // Both names (empty for none), then the marquees start over.
   void SetNames(std::optional<int> group);
   void SetGroup(std::optional<int> group);
+  // The row's pointer area (null when the layout has none).
+  LayoutAnime::LayoutNodeButton* GetButton() const { return button_; }
 
  protected:
   void Bind(LayoutAnime::LayAniObject* layout, std::vector<TextPair>* pairs) override;
