@@ -348,12 +348,12 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   for (const GallerySeriesEntry& entry : series->GetSeries()) codes.push_back(entry.GetCode());
   EXPECT_EQ(codes, (std::vector<std::string>{"G1300", "G1400", "G9982"}));
   const GallerySeriesEntry& first = series->GetSeries()[0];
-  EXPECT_EQ(first.total[0], 2u);
+  EXPECT_EQ(first.total[0], 5u);
   EXPECT_EQ(first.registered[0], 1u);
   EXPECT_EQ(first.total[1], 1u);
   EXPECT_EQ(first.total[2], 2u);
   EXPECT_EQ(first.registered[2], 1u);
-  EXPECT_EQ(series->GetRateText(), "０４０％") << "2 of 5 registered";
+  EXPECT_EQ(series->GetRateText(), "０２５％") << "2 of 8 registered";
 
   // G1400 has no entries to list: only its series profile opens, with the
   // background's information line off while it shows.
@@ -399,26 +399,45 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   }));
   EXPECT_TRUE(series->IsSuspended());
   EXPECT_EQ(InformationId(), 3640);
-  ASSERT_EQ(list->GetEntries().size(), 2u);
+  ASSERT_EQ(list->GetEntries().size(), 5u);
   EXPECT_EQ(list->GetRowCount(), 1);
-  // The registered frame: its name, not yet produced, obtained in stage 1010.
+  // The registered frame: its name, not yet produced, obtained in stage
+  // 1010; no guest, so no acquisition gauge.
   EXPECT_TRUE(list->GetEntry()->registered);
   EXPECT_EQ(list->GetRegistration(), 1);
   EXPECT_EQ(list->GetInfoShown(), 1);
   EXPECT_NE(list->GetContentText().find("Stage \""), std::string::npos) << list->GetContentText();
-  // The second: unregistered, obtained through quest 2; developed from the
-  // first and made by a design record, which its advice cell and command
-  // menu offer.
+  EXPECT_FALSE(list->IsGaugeShown());
+  // The second, the guest of stage 2010: its gauge shows, full since the
+  // guest table asks no points of it.
   Frame(Input::kRight);
   EXPECT_EQ(list->GetCursorIndex(), 1);
   EXPECT_FALSE(list->GetEntry()->registered);
+  EXPECT_TRUE(list->IsGaugeShown());
+  EXPECT_FLOAT_EQ(list->GetGaugeFill(), 1.0f);
+  // The third: unregistered, obtained through quest 2; developed from the
+  // first and made by a design record, which its advice cell and command
+  // menu offer.
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 2);
+  EXPECT_FALSE(list->GetEntry()->registered);
+  EXPECT_FALSE(list->IsGaugeShown());
   EXPECT_NE(list->GetContentText().find("Quest \""), std::string::npos) << list->GetContentText();
   EXPECT_TRUE(list->IsAdviceEnabled(0));
   EXPECT_TRUE(list->IsAdviceEnabled(1)) << "a design record makes it";
-  HeldFrame(Input::kRight);
-  EXPECT_EQ(list->GetCursorIndex(), 1) << "a held repeat stops on the last cell";
+  EXPECT_FALSE(list->IsAdviceEnabled(2));
+  // The prototype, which no workshop builds, and its form under its
+  // pilot: each obtained through an organisation.
   Frame(Input::kRight);
-  EXPECT_EQ(list->GetCursorIndex(), 0) << "a fresh press wraps within the row's two cells";
+  EXPECT_EQ(list->GetRegistration(), 3) << "never produced";
+  EXPECT_TRUE(list->IsAdviceEnabled(2));
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 4);
+  EXPECT_TRUE(list->IsAdviceEnabled(2));
+  HeldFrame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 4) << "a held repeat stops on the last cell";
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 0) << "a fresh press wraps within the row";
 
   // The command menu of the registered frame offers its profile; cancel
   // brings the list back with its help line.
@@ -457,14 +476,15 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   EXPECT_TRUE(list->IsReady());
   EXPECT_EQ(InformationId(), 3640);
 
-  // The second has no status: the action button is refused.
+  // The unregistered third has no status: the action button is refused.
+  Frame(Input::kRight);
   Frame(Input::kRight);
   SoundTest::TakePlayedEffects();
   Frame(Input::kShowDetail);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
   EXPECT_EQ(task_->GetTask(kScreenStatus), nullptr);
 
-  // The second's development advice: the frame it develops from.
+  // The third's development advice: the frame it develops from.
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   commands.clear();
