@@ -274,9 +274,9 @@ void GalleryAdviceBase::UpdateOrganisation(BriefingTask::BriefingTaskParam* para
       if (param == nullptr) break;
       int row = cursor_ - top_;
       const bool held = (param->buttons.held & Input::kAccelerate) != 0;
-      if (visible > 0 && BriefingTask::MoveCursorIndexScroll(
-                             param->buttons, Input::kUp, Input::kDown, &row, &top_, count,
-                             visible, true, true, held, kMoveSound) != 0) {
+      if (visible > 0 &&
+          BriefingTask::MoveCursorIndexScroll(param->buttons, Input::kUp, Input::kDown, &row, &top_,
+                                              count, visible, true, true, held, kMoveSound) != 0) {
         cursor_ = top_ + row;
         RefreshCursor();
       } else if ((param->buttons.triggered & Input::kCancel) != 0 ||
