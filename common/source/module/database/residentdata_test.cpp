@@ -377,4 +377,48 @@ TEST_F(ResidentDataTest, OnDemandListsLoadPollAndRelease) {
   EXPECT_EQ(Database::GetGalleryMovieCount(), 0);
 }
 
+// The gallery movie table's self-relative offsets: a movie list or a name
+// outside the table, a name without its terminator and a negative count
+// refuse the table with one line naming it; nothing of it is read.
+TEST_F(ResidentDataTest, AGalleryMovieTableWithAnOffsetOrNameOutsideIsRefused) {
+  struct Case {
+    const char* name;
+    int32_t movies;
+    int32_t nameOffset;  // from the list's one slot (at 28)
+    bool terminated;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"list past the end", 4, 4, true, "movie list of the record at 12 (4 entries at 16)"},
+      {"negative count", -1, 4, true, "movie list of the record at 12 (-1 entries at 16)"},
+      {"name past the end", 1, 100, true, "movie name at 128 does not end inside the table"},
+      {"name before the table", 1, -40, true, "movie name at -12 does not end inside the table"},
+      {"name not terminated", 1, 4, false, "movie name at 32 does not end inside the table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Header, one record, one slot and a name of 8 letters.
+    DatabaseTest::Image movies =
+        DatabaseTest::TableHeader(Database::kGalleryMovieList, 12 + 16 + 4 + 9);
+    movies.S32(8, 1).S32(12, 7).S32(16, c.movies).S32(20, 16).S32(28, c.nameOffset);
+    if (c.terminated) {
+      movies.Text(32, "EVBTL001");
+    } else {
+      for (size_t at = 32; at < 41; ++at) movies.U8(at, 'x');
+    }
+    folder_.Write("data/resident/GalleryMovieList.cdb", movies.Bytes());
+    native::testing::LogCapture logged;
+    Database::StartLoadGalleryMovieList();
+    while (!Database::PollGalleryMovieList()) {
+    }
+    EXPECT_EQ(Database::GetGalleryMovieCount(), 0);
+    const std::string text = logged.Text();
+    const size_t found = text.find(c.reason);
+    ASSERT_NE(found, std::string::npos) << text;
+    EXPECT_NE(text.find("GalleryMovieList"), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.reason, found + 1), std::string::npos) << "said once";
+    Database::ReleaseGalleryMovieList();
+  }
+}
+
 }  // namespace

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
@@ -45,6 +47,7 @@
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/galleryseries.h"
 #include "common/source/module/gallery/testsupport/galleryfixture.h"
+#include "common/source/module/movie/eventplayer.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -53,6 +56,7 @@
 #include "common/source/system/movie/MovieVoiceTable.pb.h"
 #include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/movie/voicetable.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
@@ -69,6 +73,7 @@
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/moviesample/samplemovies.h"
 
 namespace Gallery {
 namespace {
@@ -348,12 +353,12 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   for (const GallerySeriesEntry& entry : series->GetSeries()) codes.push_back(entry.GetCode());
   EXPECT_EQ(codes, (std::vector<std::string>{"G1300", "G1400", "G9982"}));
   const GallerySeriesEntry& first = series->GetSeries()[0];
-  EXPECT_EQ(first.total[0], 2u);
+  EXPECT_EQ(first.total[0], 5u);
   EXPECT_EQ(first.registered[0], 1u);
   EXPECT_EQ(first.total[1], 1u);
   EXPECT_EQ(first.total[2], 2u);
   EXPECT_EQ(first.registered[2], 1u);
-  EXPECT_EQ(series->GetRateText(), "０４０％") << "2 of 5 registered";
+  EXPECT_EQ(series->GetRateText(), "０２５％") << "2 of 8 registered";
 
   // G1400 has no entries to list: only its series profile opens, with the
   // background's information line off while it shows.
@@ -399,26 +404,45 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   }));
   EXPECT_TRUE(series->IsSuspended());
   EXPECT_EQ(InformationId(), 3640);
-  ASSERT_EQ(list->GetEntries().size(), 2u);
+  ASSERT_EQ(list->GetEntries().size(), 5u);
   EXPECT_EQ(list->GetRowCount(), 1);
-  // The registered frame: its name, not yet produced, obtained in stage 1010.
+  // The registered frame: its name, not yet produced, obtained in stage
+  // 1010; no guest, so no acquisition gauge.
   EXPECT_TRUE(list->GetEntry()->registered);
   EXPECT_EQ(list->GetRegistration(), 1);
   EXPECT_EQ(list->GetInfoShown(), 1);
   EXPECT_NE(list->GetContentText().find("Stage \""), std::string::npos) << list->GetContentText();
-  // The second: unregistered, obtained through quest 2; developed from the
-  // first and made by a design record, which its advice cell and command
-  // menu offer.
+  EXPECT_FALSE(list->IsGaugeShown());
+  // The second, the guest of stage 2010: its gauge shows, full since the
+  // guest table asks no points of it.
   Frame(Input::kRight);
   EXPECT_EQ(list->GetCursorIndex(), 1);
   EXPECT_FALSE(list->GetEntry()->registered);
+  EXPECT_TRUE(list->IsGaugeShown());
+  EXPECT_FLOAT_EQ(list->GetGaugeFill(), 1.0f);
+  // The third: unregistered, obtained through quest 2; developed from the
+  // first and made by a design record, which its advice cell and command
+  // menu offer.
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 2);
+  EXPECT_FALSE(list->GetEntry()->registered);
+  EXPECT_FALSE(list->IsGaugeShown());
   EXPECT_NE(list->GetContentText().find("Quest \""), std::string::npos) << list->GetContentText();
   EXPECT_TRUE(list->IsAdviceEnabled(0));
   EXPECT_TRUE(list->IsAdviceEnabled(1)) << "a design record makes it";
-  HeldFrame(Input::kRight);
-  EXPECT_EQ(list->GetCursorIndex(), 1) << "a held repeat stops on the last cell";
+  EXPECT_FALSE(list->IsAdviceEnabled(2));
+  // The prototype, which no workshop builds, and its form under its
+  // pilot: each obtained through an organisation.
   Frame(Input::kRight);
-  EXPECT_EQ(list->GetCursorIndex(), 0) << "a fresh press wraps within the row's two cells";
+  EXPECT_EQ(list->GetRegistration(), 3) << "never produced";
+  EXPECT_TRUE(list->IsAdviceEnabled(2));
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 4);
+  EXPECT_TRUE(list->IsAdviceEnabled(2));
+  HeldFrame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 4) << "a held repeat stops on the last cell";
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 0) << "a fresh press wraps within the row";
 
   // The command menu of the registered frame offers its profile; cancel
   // brings the list back with its help line.
@@ -457,14 +481,15 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   EXPECT_TRUE(list->IsReady());
   EXPECT_EQ(InformationId(), 3640);
 
-  // The second has no status: the action button is refused.
+  // The unregistered third has no status: the action button is refused.
+  Frame(Input::kRight);
   Frame(Input::kRight);
   SoundTest::TakePlayedEffects();
   Frame(Input::kShowDetail);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
   EXPECT_EQ(task_->GetTask(kScreenStatus), nullptr);
 
-  // The second's development advice: the frame it develops from.
+  // The third's development advice: the frame it develops from.
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   commands.clear();
@@ -769,6 +794,82 @@ TEST_F(GalleryTest, TheMovieListPlaysWatchedMoviesRefusesLockedOnesAndStepsSerie
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSeriesMovie) == nullptr; }));
   ASSERT_NE(AwaitMenu(), nullptr);
+}
+
+// The sample data's event movie as the sample stage registers it when
+// its opening plays it ("EVBTL001", movie 1 of the battle events): the
+// gallery plays the real file through the decoder to its end, and the
+// music that played before it plays again after it (the sample movie has
+// no music of its own).
+TEST_F(GalleryTest, TheSampleStagesEventMoviePlaysFromTheGalleryToItsEnd) {
+  // The build's sample movie and voice table, decoded by the movie
+  // library whose server runs each frame as the game's loop runs it.
+  std::vector<std::pair<std::string, std::string>> kept;
+  // The suite works in its own data folder: the build's data is found
+  // beside the test program's folder.
+  const std::filesystem::path bin =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  for (const char* file : {MovieSample::kSampleEventMovie, MovieSample::kSampleVoiceTable}) {
+    std::ifstream in(bin / file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty()) << "the build writes " << file;
+    std::ifstream old(folder_->Root() + "/" + file, std::ios::binary);
+    kept.emplace_back(
+        file, std::string{std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()});
+    folder_->Write(file, bytes);
+  }
+  struct Restore {
+    const std::vector<std::pair<std::string, std::string>>& files;
+    ~Restore() {
+      for (const auto& [file, bytes] : files) {
+        if (bytes.empty())
+          std::filesystem::remove(folder_->Root() + "/" + file);
+        else
+          folder_->Write(file, bytes);
+      }
+    }
+  } restore{kept};
+  const auto run = [&](const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(
+        done,
+        [&] {
+          MwCore::ExecuteServer();
+          Frame();
+        },
+        std::chrono::seconds(60));
+  };
+  StartGallery();
+  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("EVBTL001"));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Choose(GalleryMenu::kEntryMovies);
+  GallerySeriesMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  ASSERT_EQ(screen->GetCursorIndex(), 0);
+  ASSERT_TRUE(screen->GetMovies()[0].registered);
+  const int music = BriefingTask::GetPlayingBgmNo();
+  Frame(Input::kConfirm);
+  GalleryMoviePlayer* player = nullptr;
+  bool played = false;
+  ASSERT_TRUE(run([&] {
+    player = dynamic_cast<GalleryMoviePlayer*>(task_->GetTask(kScreenMoviePlayer));
+    played =
+        played || (player != nullptr && player->GetState() == GalleryMoviePlayer::kStatePlaying &&
+                   player->GetPlayer()->IsPlaying());
+    return played;
+  }));
+  EXPECT_EQ(player->GetPath(), MovieSample::kSampleEventMovie);
+  EXPECT_EQ(player->GetMovieMusic(), -1);
+  EXPECT_FALSE(player->GetPlayer()->IsError());
+  // No skip: the movie ends by itself and the list comes back.
+  ASSERT_TRUE(run([&] {
+    return task_->GetTask(kScreenMoviePlayer) == nullptr &&
+           screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  EXPECT_EQ(BriefingTask::GetPlayingBgmNo(), music);
+  EXPECT_TRUE(Background()->IsShowingInformation());
 }
 
 TEST_F(GalleryTest, AMovieNameThatWouldLeaveTheEventFolderIsNeverOpened) {

@@ -1,6 +1,7 @@
 #include "common/source/module/gallery/galleryadvice.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
+constexpr const char* kMoveSound = "sa00080.hqa";
 constexpr int kBeltAdvice = 3;
 constexpr float kBarLength = 788.0f;
 constexpr int32_t kTeamTexts[2] = {103730, 103740};
@@ -176,7 +178,11 @@ void GalleryAdviceBase::SetUp() {
   package_->SetVisible(true, kBaseLayout);
   package_->SetAnime(0, kBaseLayout, 0.0f, true, false, 1.0f, false);
   BindButton(kBaseLayout, "return", [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-    if ((mask & Input::kFirstPointer) != 0) returnPressed_ = true;
+    if ((mask & Input::kFirstPointer) == 0) return;
+    if (!organisation_)
+      returnPressed_ = true;
+    else if (state_ == kOrgBrowse)
+      OrganisationReturn();
   });
   if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(false);
   if (auto* s = package_->GetNodeSwitch(kBaseLayout, "IsVisibleUnitName"))
@@ -202,7 +208,7 @@ void GalleryAdviceBase::SetUp() {
   if (auto* button = package_->GetNodeButton(layout_, buttonName_)) {
     button->SetAutoState(false);
     button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
-      if (state_ != kStateBrowse) return;
+      if (!IsBrowsing()) return;
       auto* loop = package_->GetNodeLoop(layout_, loopName_);
       const int row = loop != nullptr ? loop->GetCurrentIndex() : -1;
       if (row < 0 || top_ + row >= ItemCount() || top_ + row == cursor_) return;
@@ -216,12 +222,111 @@ void GalleryAdviceBase::SetUp() {
   scrollBar_->SetRange(count, visibleRows_, kBarLength, 12.0f, 1.0f);
   OnSetUp();
   setUp_ = true;
+  if (organisation_) SetOrganisationInput(false);
   RefreshCursor();
+}
+
+void GalleryAdviceBase::Start() {
+  GalleryTaskHandler::Start();
+  if (package_ == nullptr || !organisation_) return;
+  if (package_->FindLayout(kBaseLayout) == nullptr || package_->FindLayout(layout_) == nullptr) {
+    // Nothing to show the advice on: back to the list at once.
+    SetTaskEmergency(kSelf, -1);
+    return;
+  }
+  SetUp();
+}
+
+void GalleryAdviceBase::SetOrganisationInput(bool enabled) {
+  if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(enabled);
+  if (std::string_view(buttonName_) == "BtnItem")
+    if (auto* button = package_->GetNodeButton(layout_, buttonName_))
+      button->SetHitTestEnabled(enabled);
+}
+
+void GalleryAdviceBase::OrganisationReturn() {
+  PlaySe(kCancelSound);
+  state_ = kOrgReturn;
+  SetOrganisationInput(false);
+}
+
+void GalleryAdviceBase::UpdateOrganisation(BriefingTask::BriefingTaskParam* param, float dt) {
+  const int count = ItemCount();
+  const int visible = std::min(visibleRows_, count);
+  switch (state_) {
+    case kOrgOpening: {
+      // The rows open over the first 20 frames of their layout's
+      // animation; a looping one that is shorter has ended its first
+      // pass once its frame goes back.
+      const int frame = package_->GetCurrentFrame(layout_);
+      const bool wrapped = frame < lastOpeningFrame_;
+      lastOpeningFrame_ = frame;
+      if (package_->IsAnimePlaying(layout_) && frame < 20 && !wrapped) break;
+      package_->StopAnime(kBaseLayout);
+      state_ = kOrgReady;
+      [[fallthrough]];
+    }
+    case kOrgReady:
+      SetOrganisationInput(true);
+      state_ = kOrgBrowse;
+      break;
+    case kOrgBrowse: {
+      if (param == nullptr) break;
+      int row = cursor_ - top_;
+      const bool held = (param->buttons.held & Input::kAccelerate) != 0;
+      if (visible > 0 &&
+          BriefingTask::MoveCursorIndexScroll(param->buttons, Input::kUp, Input::kDown, &row, &top_,
+                                              count, visible, true, true, held, kMoveSound) != 0) {
+        cursor_ = top_ + row;
+        RefreshCursor();
+      } else if ((param->buttons.triggered & Input::kCancel) != 0 ||
+                 (param->mouse.triggered & Input::kSecondPointer) != 0) {
+        OrganisationReturn();
+      }
+      break;
+    }
+    case kOrgReturn:
+      state_ = kOrgEnd;
+      break;
+    case kOrgEnd:
+      PlayBeltAnime(kBeltAdvice, true, true);
+      EndTask(kSelf, -1);
+      state_ = kOrgEnd - 1;
+      break;
+    default:
+      break;
+  }
+  // The scroll bar follows the rows, and its pointer input keeps the
+  // cursor's item on screen.
+  if (scrollBar_ != nullptr) scrollBar_->Update(top_, dt);
+  if (scrollBar_ != nullptr && state_ == kOrgBrowse && visible > 0) {
+    const int newTop = scrollBar_->CheckInput().resultTop;
+    if (newTop != top_ && newTop >= 0 && newTop <= std::max(0, count - visible)) {
+      const int before = cursor_;
+      top_ = newTop;
+      cursor_ = std::clamp(cursor_, top_, top_ + visible - 1);
+      if (cursor_ != before) {
+        RefreshCursor();
+        PlaySe(kCursorSound);
+      }
+    }
+  }
 }
 
 void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
   const float dt = param != nullptr ? param->deltaTime : 0.0f;
+  if (organisation_) {
+    if (setUp_) UpdateOrganisation(param, dt);
+  } else {
+    UpdateDevelopment(param);
+    if (scrollBar_ != nullptr) scrollBar_->Update(top_, dt);
+  }
+  for (const auto& marquee : textMarquees_) marquee->Update(dt);
+  for (const auto& marquee : rowMarquees_) marquee->Update(dt);
+}
+
+void GalleryAdviceBase::UpdateDevelopment(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kStateWait:
       if (package_->FindLayout(kBaseLayout) == nullptr ||
@@ -280,9 +385,6 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
     default:
       break;
   }
-  if (scrollBar_ != nullptr) scrollBar_->Update(top_, dt);
-  for (const auto& marquee : textMarquees_) marquee->Update(dt);
-  for (const auto& marquee : rowMarquees_) marquee->Update(dt);
 }
 
 void GalleryAdviceBase::Draw() {
@@ -378,6 +480,7 @@ std::string GalleryAdviceDesign::RowMarqueeText(size_t which) const {
 GalleryAdviceCommander::GalleryAdviceCommander(
     const Database::MachineSpec& unit, std::vector<GalleryAdviceSources::Organisation> items)
     : GalleryAdviceBase(unit, "AdviceOrganization01", 2, 1), items_(std::move(items)) {
+  organisation_ = true;
   loopName_ = "TEAM";
 }
 
@@ -405,6 +508,7 @@ void GalleryAdviceCommander::OnSetUp() { keyMarquee_ = AddTextMarquee(layout_, "
 GalleryAdvicePersonal::GalleryAdvicePersonal(const Database::MachineSpec& unit,
                                              std::vector<GalleryAdviceSources::Organisation> items)
     : GalleryAdviceBase(unit, "AdviceOrganization02", 3, 3), items_(std::move(items)) {
+  organisation_ = true;
   loopName_ = "PersonalLoop";
   buttonName_ = "BtnItem";
 }

@@ -4,7 +4,8 @@
 // organisation (its commander's team, or its dedicated pilots) it is
 // obtained. Each draws the shared frame "AdviceBase" (the unit's name, the
 // return button, the scroll bar) and its own layout of rows; up and down
-// browse (always wrapping), cancel, the second pointer button or the
+// browse (the development and design rows always wrap, the organisation
+// rows on a fresh press only), cancel, the second pointer button or the
 // return button close it back to the list.
 
 #include <cstdint>
@@ -24,12 +25,25 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   static constexpr const char* kBaseLayout = "AdviceBase";
   static constexpr int32_t kHiddenName = 103370;
 
+  // The development and design screens' states.
   enum State : int32_t { kStateWait = 0, kStateOpening = 1, kStateBrowse = 2, kStateClose = 3 };
+  // The organisation screens' states: opening, input on, browse, return
+  // pressed, closing.
+  enum OrganisationState : int32_t {
+    kOrgOpening = 0,
+    kOrgReady = 5,
+    kOrgBrowse = 10,
+    kOrgReturn = 900,
+    kOrgEnd = -1,
+  };
 
   GalleryAdviceBase(const Database::MachineSpec& unit, const char* layout, int typeSwitch,
                     int visibleRows);
   ~GalleryAdviceBase() override;
 
+  // The organisation screens set up at once (and end at once without
+  // their layouts); the others wait for the package in their first state.
+  void Start() override;
   void Update(BriefingTask::BriefingTaskParam* param) override;
   void Draw() override;
   void End() override;
@@ -86,6 +100,9 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   const char* buttonName_ = "Button";
   int typeSwitch_;
   int visibleRows_;
+  // The commander and personal screens: set up at Start, their own
+  // states, the cursor kept as a row of the visible window.
+  bool organisation_ = false;
   bool registered_ = true;
   std::string unitName_;
   int cursor_ = 0;
@@ -98,6 +115,15 @@ class GalleryAdviceBase : public GalleryTaskHandler {
 
  private:
   void SetUp();
+  void UpdateDevelopment(BriefingTask::BriefingTaskParam* param);
+  void UpdateOrganisation(BriefingTask::BriefingTaskParam* param, float dt);
+  // The return button, cancel or the second pointer button.
+  void OrganisationReturn();
+  void SetOrganisationInput(bool enabled);
+  bool IsBrowsing() const { return organisation_ ? state_ == kOrgBrowse : state_ == kStateBrowse; }
+  // The row layout's frame seen last while the screen opens (a looping
+  // animation shorter than the wait has wrapped once it goes back).
+  int lastOpeningFrame_ = -1;
   // The cursor moved: the row marquees start over on its row.
   void RefreshCursor();
   CommonLayout::ScrollText* headerMarquee_ = nullptr;

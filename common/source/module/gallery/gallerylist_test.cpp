@@ -343,7 +343,7 @@ TEST_F(GalleryListTest, TheCommanderAdviceTogglesItsTeamRowsAndClosesOnTheSecond
   EXPECT_TRUE(sources.organisation[0].characters.empty()) << "so the commander screen opens";
   auto* advice = Open(new GalleryAdviceCommander(prototype, sources.organisation),
                       static_cast<int16_t>(kScreenAdviceCommander));
-  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kStateBrowse; }));
+  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kOrgBrowse; }));
   LayoutAnime::LayAniPackage* package = task_->GetPackage();
   auto text = [&](const char* node) {
     LayoutAnime::LayoutNodeText* t = package->GetNodeText("AdviceOrganization01", node);
@@ -361,15 +361,21 @@ TEST_F(GalleryListTest, TheCommanderAdviceTogglesItsTeamRowsAndClosesOnTheSecond
     EXPECT_EQ(advice->GetDispType(), row) << pressed;
     EXPECT_EQ(shown->GetSwitchIndex(), row) << "the team the switch shows";
   }
-  EXPECT_EQ(SoundTest::TakePlayedEffects().size(), 3u);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>(3, "sa00080.hqa"));
+  // A held direction steps without wrapping past the end.
+  HeldFrame(Input::kDown);
+  EXPECT_EQ(advice->GetDispType(), 1) << "the last row, no wrap while held";
   Frame(0, Input::kSecondPointer);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  EXPECT_EQ(advice->GetState(), GalleryAdviceBase::kOrgReturn);
+  Frame();
+  EXPECT_EQ(advice->GetState(), GalleryAdviceBase::kOrgEnd);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenAdviceCommander) == nullptr; }));
 }
 
 // The pilot advice of a unit with two dedicated pilots: an unregistered
-// pilot reads as the hidden-name message, the cursor wraps, and cancel
-// closes the screen.
+// pilot reads as the hidden-name message, the cursor wraps on a fresh
+// press, and cancel closes the screen.
 TEST_F(GalleryListTest, ThePilotAdviceNamesRegisteredPilotsAndWrapsItsCursor) {
   StartGallery();
   ASSERT_TRUE(Briefing::ProfileListCharas::AddList(Database::MakeSpecId("G1300C00100")));
@@ -379,7 +385,7 @@ TEST_F(GalleryListTest, ThePilotAdviceNamesRegisteredPilotsAndWrapsItsCursor) {
       unit.GetId(), {Database::MakeSpecId("G1300C00100"), Database::MakeSpecId("G1300C00200")}};
   auto* advice =
       Open(new GalleryAdvicePersonal(unit, {pilots}), static_cast<int16_t>(kScreenAdvicePersonal));
-  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kStateBrowse; }));
+  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kOrgBrowse; }));
   EXPECT_EQ(advice->GetItemCount(), 2);
   // The pilots' and the key unit's pictures are asked for, and the sample
   // data has them.
@@ -398,8 +404,10 @@ TEST_F(GalleryListTest, ThePilotAdviceNamesRegisteredPilotsAndWrapsItsCursor) {
   EXPECT_EQ(unitName->GetSwitchIndex(), 1) << "the key unit is not registered";
   Frame(Input::kDown);
   EXPECT_EQ(advice->GetCursor(), 1);
+  HeldFrame(Input::kDown);
+  EXPECT_EQ(advice->GetCursor(), 1) << "a held step stops at the end";
   Frame(Input::kDown);
-  EXPECT_EQ(advice->GetCursor(), 0) << "always wraps";
+  EXPECT_EQ(advice->GetCursor(), 0) << "a fresh press wraps";
   SoundTest::TakePlayedEffects();
   Frame(Input::kCancel);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
@@ -636,23 +644,24 @@ TEST_F(GalleryListPointerTest, ClicksLeadFromASeriesToTheCommandMenuOfAUnit) {
     list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
     return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
   }));
-  ASSERT_EQ(list->GetEntries().size(), 2u);
+  ASSERT_EQ(list->GetEntries().size(), 5u);
 
   const std::vector<Spot> cells = DrawnSpots(GalleryListBase::kLayoutName, "BtnList");
-  ASSERT_EQ(cells.size(), 2u) << "the cells past the end take no click";
+  ASSERT_EQ(cells.size(), 5u) << "a cell for each unit of the series";
   SoundTest::TakePlayedEffects();
-  Hover(cells[1]);
-  EXPECT_EQ(list->GetHoverColumn(), 1);
+  // The third, unregistered, offers its development and design advice.
+  Hover(cells[2]);
+  EXPECT_EQ(list->GetHoverColumn(), 2);
   EXPECT_EQ(list->GetHoverRow(), 0);
   EXPECT_EQ(list->GetCursorIndex(), 0);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
-  Click(cells[1]);
-  EXPECT_EQ(list->GetCursorIndex(), 1);
+  Click(cells[2]);
+  EXPECT_EQ(list->GetCursorIndex(), 2);
   EXPECT_EQ(ListText("MainName"), Database::GetMessageText(GalleryListBase::kHiddenName));
   EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
   const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
   EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00010.hqa"), 1);
-  Click(cells[1]);
+  Click(cells[2]);
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   EXPECT_FALSE(list->IsReady());
   Frame(Input::kCancel);
@@ -663,9 +672,8 @@ TEST_F(GalleryListPointerTest, ClicksLeadFromASeriesToTheCommandMenuOfAUnit) {
   EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
 }
 
-// The sample data with a profile for the form the prototype takes under
-// its dedicated pilot (so that the form is in the unit list), the form's
-// name too long for the rows of the advice screens.
+// The sample data with the name of the form the prototype takes under its
+// dedicated pilot too long for the rows of the advice screens.
 class GalleryPilotFormTest : public GalleryListPointerTest {
  protected:
   static void SetUpTestSuite() {
@@ -675,8 +683,6 @@ class GalleryPilotFormTest : public GalleryListPointerTest {
         "def form(f, **k):\n"
         "    s = load(f, **k)\n"
         "    if 'profiles' in s:\n"
-        "        s['profiles']['units'].append(\n"
-        "            ['G1300U03301', 'The prototype as its first pilot flies it.', 1010, 0, 0])\n"
         "        for u in s['units']:\n"
         "            if u['id'] == 'G1300U03301':\n"
         "                u['name'] = 'Prototype Zero Custom of the Frontier Corps Vanguard'\n"
@@ -734,7 +740,7 @@ TEST_F(GalleryPilotFormTest, TheFormsOrganisationAdviceOpensItsPilots) {
   GalleryAdvicePersonal* advice = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     advice = dynamic_cast<GalleryAdvicePersonal*>(task_->GetTask(kScreenAdvicePersonal));
-    return advice != nullptr && advice->GetState() == GalleryAdviceBase::kStateBrowse;
+    return advice != nullptr && advice->GetState() == GalleryAdviceBase::kOrgBrowse;
   }));
   EXPECT_EQ(advice->GetRowTexts(), std::vector<std::string>{"Ren"});
   Frame(Input::kCancel);
