@@ -16,8 +16,11 @@
 -- phase) follows. Before it the script opens the stage's victory and
 -- defeat conditions (slot 0 of each, from the stage's condition file):
 -- the condition windows and the conditions panel list only open ones.
--- Destroying every enemy clears the stage; losing every unit of the
--- player's loses it. After each battle it notes that a battle was fought
+-- Destroying every enemy wins the opening event battle; the stage then
+-- goes on with its main part (the same script: the enemy fleet and the
+-- guests come back whole, the player's groups deploy), and destroying
+-- every enemy there clears the stage. Losing every unit of the player's
+-- side loses it. After each battle it notes that a battle was fought
 -- (battle flag 1) and the challenge's status. A map weapon's shot shakes
 -- the camera before its hits.
 
@@ -58,8 +61,41 @@ local function ShowPicture(name, fade, hold)
   WaitFor(picture)
 end
 
+-- The units the stage's main part brings back onto the first map, whole,
+-- on the cells the stage file first gave them (a unit that has left the
+-- map has no cell of its own any more; one the stage lacks is passed over).
+local kCast = {
+  { "EnemyWS", 5, 1 }, { "EnemyMaster", 5, 3 }, { "EnemyMS", 6, 3 }, { "EnemyMS2", 4, 3 },
+  { "FriendWS", 2, 6 }, { "FriendMS", 2, 5 }, { "GuestWS", 7, 7 }, { "GuestMS", 8, 7 },
+}
+
+-- The stage's main part, once its opening event battle is won: the cast
+-- comes back whole, the conditions open again and the stage's opening
+-- sequence follows (the player's own groups deploy in it).
+local function MainPartStartup()
+  -- The first part's units leave the map first (kind 2: on the map).
+  while #System.GetAllUnits(0, 2) > 0 do coroutine.yield() end
+  -- The main part plays on the first map again.
+  System.SetEnableMap(0, true)
+  for _, cast in ipairs(kCast) do
+    local unit = System.GetUnit(cast[1])
+    if unit >= 0 then
+      local values = System.GetParameter(unit)
+      values.Hp, values.En = values.MaxHp, values.MaxEn
+      System.SetParameter(unit, values)
+      local appear = System.AppearJump(unit, 0, cast[2], cast[3], -1, 0)
+      if appear then WaitFor(appear) end
+    end
+  end
+  kept.units = #System.GetAllUnits(0, 0)
+  System.SetOpenCondition(0, 0, true)
+  System.SetOpenCondition(1, 0, true)
+  System.StageStart()
+end
+
 function Startup()
   System.EnableEventSkip(true)
+  if not System.IsEventBattle() then return MainPartStartup() end
   kept.openings = kept.openings + 1
   Say(10, "G1300C00100")
   Say(11, "G1400C00100")
@@ -95,6 +131,10 @@ function StartPhase(phase)
   -- The stage start enters the first phase without a phase change (which
   -- plays the music of every later phase): the stage's music starts here.
   if kept.phases == 1 then System.PlayBGM(System.GetMapBgmNo(), 0.8) end
+  -- A main part that has no enemy left to fight is won as it opens.
+  if kept.phases == 1 and not System.IsEventBattle() and not System.EnemiesExist() then
+    System.StageClear()
+  end
 end
 
 -- After each battle the stage is decided: won once no enemy stands on the

@@ -1,9 +1,11 @@
 #pragma once
 // What goes into a save image is the game's business, not the save back
 // end's: the game installs one SaveContent at start-up, and the back end's
-// jobs call it from their worker threads to build, check and take over
-// images. Everything here runs on a job's worker thread, but for
-// PrepareReportsBeforeMainSave.
+// jobs call it to build, check and take over images. A save's image and
+// information record (SaveSystemData, SaveMainData, FillSaveInfo) are
+// built on the thread that makes the save job, from the game state as it
+// stands then, and so is PrepareReportsBeforeMainSave; everything else
+// runs on a job's worker thread.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "common/source/system/save/saveloadbasepc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -119,8 +120,23 @@ DataSave::DataSave(int kind, int slot) : SaveLoadBasePC(kind), slot_(slot) {
   // A map save's icon is the screen captured before the save was made;
   // without a capture the save has no icon and waits for none.
   if (kind_ == kKindMapData) icon_ = SaveIcon::Find();
-  if (kind_ != kKindMainData) return;
-  if (SaveContent* content = GetSaveContent()) reports_ = content->PrepareReportsBeforeMainSave();
+  SaveContent* content = GetSaveContent();
+  if (content == nullptr) return;
+  if (kind_ == kKindMainData) reports_ = content->PrepareReportsBeforeMainSave();
+  // The image and its information record are taken from the game state
+  // here, on the thread that makes the job (the game's), so the worker,
+  // which only writes them, never reads state the game goes on changing.
+  if (kind_ == kKindSystemData) {
+    content->SaveSystemData(mainStream_);
+  } else {
+    content->SaveMainData(mainStream_);
+    content->FillSaveInfo(record_.data(), 0);
+  }
+  built_ = !mainStream_.HasOverflowed();
+  if (!built_) {
+    native::Log("## SaveLoad::DataSave - the save data does not fit in %d bytes\n",
+                mainStream_.GetCapacity());
+  }
 }
 
 void DataSave::SetError(int code, const char* text) {
@@ -132,18 +148,16 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
   switch (GetState()) {
     case 0: {
       SaveContent* content = ContentOrReport("DataSave::Update");
-      if (!content) {
+      if (!content || !built_) {
         SetError(kErrorFile, "セーブデータを作成できません。");
         return;
       }
-      if (kind_ == kKindSystemData) {
-        content->SaveSystemData(mainStream_);
-      } else {
+      if (kind_ != kKindSystemData) {
+        // The telemetry store beside the save is the back end's own.
         if (reports_) reports_();
-        content->SaveMainData(mainStream_);
         content->SaveOfflineData(secondStream_);
       }
-      if (mainStream_.HasOverflowed() || secondStream_.HasOverflowed()) {
+      if (secondStream_.HasOverflowed()) {
         native::Log("## SaveLoad::DataSave::Update - the save data does not fit in %d bytes\n",
                     mainStream_.GetCapacity());
         SetError(kErrorFile, "セーブデータを作成できません。");
@@ -169,8 +183,7 @@ void DataSave::Update(const TaskUpdateParam& /*param*/) {
       }
       const uint32_t iconSize = icon_ ? icon_->GetPngSize() : 0;
       uint8_t record[kSaveInfoSize] = {};
-      if (SaveContent* content = ContentOrReport("DataSave::Update"))
-        content->FillSaveInfo(record, iconSize);
+      std::copy(record_.begin(), record_.end(), record);
       // The icon size and the closing word belong to the back end.
       for (int i = 0; i < 4; ++i) {
         record[24 + i] = static_cast<uint8_t>(iconSize >> (8 * i));

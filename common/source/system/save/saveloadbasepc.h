@@ -145,6 +145,11 @@ class DataSave final : public SaveLoadBasePC {
   // The icon written with the save (map saves: the capture made before
   // the job; others: an icon already encoded, when one is held).
   std::shared_ptr<SaveIcon> icon_;
+  // The image in the main stream and the information record (its icon
+  // size left to the worker), built when the job is made; false when
+  // there was no content or the image did not fit.
+  bool built_ = false;
+  std::array<uint8_t, kSaveInfoSize> record_{};
 };
 
 // Reads one save: the image (checked, then handed to the game) and the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,80 @@ TEST(InformationHeaderLoadTest, LocalSlotsAreReadAndIconsWaitForTheMainThread) {
   EXPECT_TRUE(job.AreIconsUploaded());
   // Without a render device the texture cannot be made: no icon.
   EXPECT_EQ(job.GetIcon(2), nullptr);
+  client::Shutdown();
+}
+
+// A game whose state is one number: the image and the information record
+// carry it; each call notes the thread it ran on.
+class NumberContent final : public SaveContent {
+ public:
+  std::atomic<int32_t> number{0};
+  std::thread::id imageThread, recordThread, offlineThread;
+
+  void SaveSystemData(SaveStream& stream) override { (void)stream; }
+  int32_t LoadSystemData(SaveStream& stream) override {
+    (void)stream;
+    return 0;
+  }
+  int32_t SaveMainData(SaveStream& stream) override {
+    imageThread = std::this_thread::get_id();
+    int32_t value = number;
+    stream.SerializeInt(&value);
+    return stream.GetSaveType();
+  }
+  MainDataCheck CheckMainData(const uint8_t* image, size_t size) override {
+    (void)image;
+    (void)size;
+    return MainDataCheck::kAccepted;
+  }
+  void AcceptMainData(SaveBuffer image, size_t size) override {
+    (void)image;
+    (void)size;
+  }
+  uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) override {
+    recordThread = std::this_thread::get_id();
+    record[8] = static_cast<uint8_t>(number);
+    return iconSize;
+  }
+  void SaveOfflineData(SaveStream& stream) override {
+    (void)stream;
+    offlineThread = std::this_thread::get_id();
+  }
+  void LoadOfflineData(SaveStream& stream) override { (void)stream; }
+};
+
+// A main save takes its image and its record from the game state when it
+// is made, on the game's thread; the worker only writes them (and the
+// telemetry store beside them), so what the game changes meanwhile is not
+// in the save.
+TEST(DataSaveTest, TheImageIsTakenWhenTheSaveIsMadeAndWrittenOnTheWorker) {
+  testsupport::TempDataHome home;
+  ASSERT_TRUE(client::Init());
+  NumberContent content;
+  content.number = 7;
+  SetSaveContent(&content);
+  DataSave job(kKindMainData, 1);
+  EXPECT_EQ(content.imageThread, std::this_thread::get_id());
+  EXPECT_EQ(content.recordThread, std::this_thread::get_id());
+  content.number = 9;  // the game goes on
+  job.Start();
+  dav::Thread* worker = RunJobThread(&job, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!job.IsFinished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(job.IsFinished());
+  Platform::Thread::Join(worker);
+  Platform::Thread::Destroy(worker);
+  SetSaveContent(nullptr);
+  EXPECT_TRUE(job.IsSucceeded());
+  EXPECT_NE(content.offlineThread, std::thread::id{});
+  EXPECT_NE(content.offlineThread, std::this_thread::get_id());
+  client::RemoteStorageInterface* cloud = client::RemoteStorage();
+  ASSERT_NE(cloud, nullptr);
+  uint8_t record[kSaveInfoSize] = {};
+  ASSERT_EQ(cloud->FileRead("SaveData/header1.dat", record, sizeof(record)),
+            static_cast<int32_t>(sizeof(record)));
+  EXPECT_EQ(record[8], 7);
   client::Shutdown();
 }
 

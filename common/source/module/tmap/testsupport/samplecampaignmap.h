@@ -81,6 +81,12 @@ class SampleCampaignMapTest : public RunningMapTest {
       Frame();
     }
     ASSERT_NE(Map(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlaceGroup(group, placement));
+  }
+  // The running map's next sortie screen places the campaign's group
+  // `group` (Confirm keeps the facing); its placement operation.
+  void PlaceGroup(uint16_t group, TMap::PlayerSallyOperation** placement) {
+    using TMap::PlayerSallyOperation;
     PlayerSallyOperation* op = nullptr;
     TMap::PlayerSally* screen = nullptr;
     ASSERT_TRUE(RunUntil([&] {

@@ -103,6 +103,13 @@ std::vector<dav::RenderObject*> Background::FindNodeObjects(const dav::Scene* sc
   return objects;
 }
 
+bool IsPlainBackgroundName(const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
 std::string Background::PathOf(const Map* map) const {
   return map != nullptr ? kFolder + map->GetInfo().text2 + ".zip" : std::string();
 }
@@ -253,6 +260,14 @@ void Background::Update(float seconds) {
         model_ = nullptr;
         name_.clear();
         state_ = kPlaceModel;
+        break;
+      }
+      if (!IsPlainBackgroundName(map_->GetInfo().text2)) {
+        // The name comes from the stage file: it may only name a package
+        // of the background folder.
+        native::Log("[TMap::Background] the background name \"%s\" leaves %s\n",
+                    map_->GetInfo().text2.c_str(), kFolder);
+        state_ = kFailed;
         break;
       }
       ResourceManager* manager = FindResourceManager(root);

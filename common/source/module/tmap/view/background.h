@@ -66,6 +66,11 @@ class ObjectFadeTask {
   virtual bool IsHalfDone() const = 0;
 };
 
+// A background name of the stage file names a package of the background
+// folder only: not empty, no folder separator, drive mark, ".." or
+// control character.
+bool IsPlainBackgroundName(const std::string& name);
+
 class Background final : public TimingManager::Listener {
  public:
   enum State : int32_t {

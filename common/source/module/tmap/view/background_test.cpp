@@ -176,14 +176,23 @@ TEST_F(BackgroundTest, TheSameBackgroundRisesToTheNewPlacement) {
   EXPECT_TRUE(between);
 }
 
+// A name that leaves the background folder loads nothing either.
 TEST_F(BackgroundTest, AMissingOrDamagedPackageOrAnEmptyNameShowsTheMapWithoutAModel) {
   LayoutSample::ZipWriter broken;
   broken.Add("broken.pmdl", "not a model");
   folder_.Write(std::string(Background::kFolder) + "broken.zip", broken.Finish());
+  // A whole package beside the background folder, which a stage's name
+  // must not reach.
+  const std::vector<uint8_t> model = dav::WriteModel(*ModelSample::BuildCube());
+  LayoutSample::ZipWriter outside;
+  outside.Add("outside.pmdl", std::string(model.begin(), model.end()));
+  folder_.Write("data/tmap/outside.zip", outside.Finish());
   const struct {
     const char* name;
     bool reported;
-  } cases[] = {{"nowhere", true}, {"broken", true}, {"", false}};
+    bool leaves;  // said to leave the folder, before any read
+  } cases[] = {{"nowhere", true, false},   {"broken", true, false}, {"", false, false},
+               {"../outside", true, true}, {"..", true, true},      {"sub\\plain", true, true}};
   for (const auto& c : cases) {
     native::testing::LogCapture log;
     Background background;
@@ -197,6 +206,7 @@ TEST_F(BackgroundTest, AMissingOrDamagedPackageOrAnEmptyNameShowsTheMapWithoutAM
         << " stays in " << background.GetState();
     EXPECT_EQ(background.GetModel(), nullptr);
     EXPECT_EQ(log.Contains("モデルデータの読み込みに失敗しました"), c.reported) << log.Text();
+    EXPECT_EQ(log.Contains("leaves data/tmap/bg/"), c.leaves) << log.Text();
     const std::string text = log.Text();
     const size_t first = text.find("モデルデータの読み込みに失敗しました");
     EXPECT_TRUE(first == std::string::npos ||

@@ -7,6 +7,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -19,9 +20,14 @@ void AutoSaveTask::Initialize(const TaskParam& param) {
   softResetWas_ = Game::IsSoftResetEnabled();
   softResetTaken_ = true;
   Game::SetSoftResetEnabled(false);
+  // The save never depends on its icon: without the icon package, or with
+  // an icon another owner registered (and shows), the campaign is saved
+  // all the same, only without this task's icon.
+  SaveLoad::SaveIcon::Get()->Capture();
+  save_ = std::make_unique<SaveLoad::MainDataSave>(kSaveSlot);
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   if (layouts.FindPackage(kIconName) != nullptr) {
-    End();
+    state_ = 1;
     return;
   }
   TaskRegistry* root = GetRoot();
@@ -32,18 +38,19 @@ void AutoSaveTask::Initialize(const TaskParam& param) {
   const uint8_t* zip =
       resources != nullptr ? resources->LoadLayoutPackage(kIconName, &size) : nullptr;
   if (zip == nullptr) {
-    End();
+    native::Log(
+        "[TMap::AutoSaveTask] the layout package %s cannot be had; the save shows no icon\n",
+        kIconName);
+    state_ = 1;
     return;
   }
-  save_ = std::make_unique<SaveLoad::MainDataSave>(kSaveSlot);
   layouts.AddLayout(zip, size, kIconName);
   iconRegistered_ = true;
-  SaveLoad::SaveIcon::Get()->Capture();
 }
 
 void AutoSaveTask::Update(const TaskParam& param) {
   if (save_ != nullptr) save_->Update(TaskUpdateParam{param.buttons, param.mouse, param.deltaTime});
-  if (state_ == 0) {
+  if (state_ == 0 && iconRegistered_) {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     if (layouts.IsPackageReady(kIconName)) {
       LayoutAnime::LayAniPackage* icon = layouts.FindPackage(kIconName);

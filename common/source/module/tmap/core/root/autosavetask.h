@@ -10,9 +10,10 @@
 // with its save done (else when it is removed), so the task that takes the
 // focus next already finds them free. A failed save shows the save
 // task's error dialog, which takes the input until the player answers.
-// Without the icon package the task ends without saving; so does a task
-// that finds the icon already registered (another owner shows it). Main
-// thread only.
+// The save never waits on its icon: without the icon package (one
+// diagnostic) or with the icon already registered by another owner (who
+// shows it and keeps it), the campaign is saved without this task's
+// icon. Main thread only.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/core/root/initialization.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -462,13 +463,25 @@ bool Initialization::ContinueStage(RootTask* root) {
   for (int32_t i = 0; i < stage->GetMapCount(); ++i) {
     Map* map = stage->GetMap(i);
     if (map->IsEnabled()) {
+      // Every unit placed on the map leaves it, the units aboard a warship
+      // (which are not map objects) first, while they still know the map
+      // their ship stands on: a warship that leaves first takes them off
+      // the map but leaves them placed, and the second variant would find
+      // them there.
       std::vector<Unit*> units;
-      map->CollectUnits(&units);
+      for (const auto& unit : stage->GetUnits()) {
+        if (unit != nullptr && unit->IsPlaced() && unit->IsAboard() && unit->map == map)
+          units.push_back(unit.get());
+      }
+      std::vector<Unit*> objects;
+      map->CollectUnits(&objects);
+      for (Unit* unit : objects) {
+        if (unit->IsPlaced() && std::find(units.begin(), units.end(), unit) == units.end())
+          units.push_back(unit);
+      }
       for (Unit* unit : units) {
-        if (unit->IsPlaced()) {
-          root->AddTask(new DisappearUnit(unit, DisappearUnit::kKindAtOnce, true, true),
-                        kPriorityLast);
-        }
+        root->AddTask(new DisappearUnit(unit, DisappearUnit::kKindAtOnce, true, true),
+                      kPriorityLast);
       }
       map->SetEnabled(false);
     }

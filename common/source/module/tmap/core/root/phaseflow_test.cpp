@@ -34,6 +34,7 @@
 #include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/autosavetask.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -148,6 +149,38 @@ TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseThroughTheStageStartWithMusicAn
   EXPECT_GT(cloud->GetFileSize("SaveData/savedata1.dat"), 0);
   EXPECT_TRUE(cloud->FileExists("SaveData/header1.dat"));
   EXPECT_EQ(GetStage()->GetTurn(), 1);
+}
+
+// An auto-save whose icon another owner has registered (and shows) saves
+// the campaign all the same, and leaves that icon to its owner.
+TEST_F(PhaseFlowTest, AnAutoSaveSavesWhenItsIconIsAlreadyShown) {
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  RootTask* map = Map();
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); })) << Tasks();
+  auto* resources = dynamic_cast<ResourceManager*>(map->FindTask(TaskType::kResourceManager));
+  ASSERT_NE(resources, nullptr);
+  size_t size = 0;
+  const uint8_t* zip = resources->LoadLayoutPackage(AutoSaveTask::kIconName, &size);
+  ASSERT_NE(zip, nullptr);
+  // Registered here unless the icon of the map's own last save still is.
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  const bool registered = layouts.FindPackage(AutoSaveTask::kIconName) == nullptr;
+  if (registered) layouts.AddLayout(zip, size, AutoSaveTask::kIconName);
+  native::client::RemoteStorageInterface* cloud = native::client::RemoteStorage();
+  ASSERT_NE(cloud, nullptr);
+  cloud->FileDelete("SaveData/savedata1.dat");
+  ASSERT_FALSE(cloud->FileExists("SaveData/savedata1.dat"));
+  auto* save = new AutoSaveTask;
+  map->AddTask(save, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(save); }));
+  EXPECT_FALSE(IsAutoSaveRunning());
+  EXPECT_GT(cloud->GetFileSize("SaveData/savedata1.dat"), 0);
+  EXPECT_NE(layouts.FindPackage(AutoSaveTask::kIconName), nullptr) << "the owner's icon stays";
+  if (registered) layouts.RemoveLayout(AutoSaveTask::kIconName, true);
 }
 
 TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {

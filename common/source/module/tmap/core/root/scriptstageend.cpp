@@ -3,10 +3,12 @@
 #include <lua.hpp>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/gameover.h"
+#include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/root/stagestart.h"
@@ -86,6 +88,16 @@ int StageStartFunction(lua_State* L) {
 int StageClearFunction(lua_State* L) {
   (void)L;
   if (DecideStage() == nullptr) return 0;
+  const int32_t stageNumber = GetCurrentStageRecord().stageNumber;
+  if (StageConditions::IsEventBattleStage(stageNumber)) {
+    // The opening event battle is only the stage's first part: it counts
+    // as watched (the stage talk's skip offer reads it) and the stage goes
+    // on with its main part on the same maps; the results come when that
+    // part is won.
+    Briefing::StageClearBuffer::SetWatchedStartEvent(stageNumber / 10 * 10, true);
+    GetRoot()->AddTask(new Initialization(true), Initialization::kPriority);
+    return 0;
+  }
   GetRoot()->AddTask(new StageClear, Task::kPriorityLast);
   // The scene after the results (the closing talk) continues the stage's
   // log from the map's lines.

@@ -5,7 +5,9 @@
 // opens the stage itself; EnemiesExist() and PlayersExist() answer whether either side still has
 // a unit standing on the map; StageClear() and GameOver() decide the
 // stage: the results screen (TMap::StageClear) or the game-over screen
-// (TMap::GameOver, without its confirmation) is added to the map, the
+// (TMap::GameOver, without its confirmation) is added to the map (a won
+// opening event battle instead counts as watched and the stage goes on
+// with its main part, TMap::Initialization continuing), the
 // script runner's stage-decided flag is set (no further phase starts) and
 // the computer player's units still to act are dropped, so its turn ends
 // after the unit now acting. Deciding a stage that is already decided

@@ -1,6 +1,7 @@
 // The results of a stage the player's own group fought, on the running
-// sample stage with the sample campaign: the group deployed at the sortie
-// stands on the field for the results' quest check, and the machines of
+// sample stage with the sample campaign (its opening event battle won, its
+// main part played): the group deployed at the main part's sortie stands
+// on the field for the results' quest check, and the machines of
 // the player's that ended the stage destroyed leave the roster when the
 // results fade out (a destroyed warship stays).
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
@@ -45,6 +47,19 @@ class StageClearRosterTest : public TMapTest::SampleCampaignMapTest {
   StageClear* Results() const {
     return dynamic_cast<StageClear*>(Map()->FindTask(StageClear::kTypeId));
   }
+  // The last battle destroyed every enemy: the hook the battle control
+  // runs after a battle.
+  void WinTheBattle() {
+    for (const auto& u : GetStage()->GetUnits()) {
+      const uint8_t army = Army::indexOf(u->GetForce());
+      if (army >= 3 && army <= 5) u->hp = 0;
+    }
+    auto* runner =
+        dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
+    ASSERT_NE(runner, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !runner->IsHookRunning(); }));
+    ASSERT_TRUE(runner->StartHook("AfterBattle"));
+  }
   // The campaign words the results set (the top menu's save offer, the
   // last cleared stage), given back at the end.
   static constexpr std::array<int, 2> kWords = {32, 50};
@@ -59,6 +74,27 @@ TEST_F(StageClearRosterTest, TheGroupOnTheFieldMeetsItsQuestAndItsLostMachinesLe
   ASSERT_NE(warship, nullptr);
   Frame(Input::kStart);
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+  // The opening event battle is won first: the stage's main part follows
+  // on the same map, and its own sortie deploys the group again.
+  const int32_t eventNumber = GetCurrentStageRecord().stageNumber;
+  ASSERT_EQ(eventNumber % 10, 1);
+  ASSERT_NO_FATAL_FAILURE(WinTheBattle());
+  uint16_t groupIndex = PlayerSallyOperation::kNoGroup;
+  for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+    const Military::Group* record = Military::Buffers::get(0)->getGroup(g);
+    if (record != nullptr && record->getWarship() == warshipMember) groupIndex = g;
+  }
+  ASSERT_NE(groupIndex, PlayerSallyOperation::kNoGroup);
+  ASSERT_NO_FATAL_FAILURE(PlaceGroup(groupIndex, &placement));
+  EXPECT_EQ(Results(), nullptr);
+  // The sortie made the group's map units afresh.
+  warship = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(warship, nullptr);
+  Frame(Input::kStart);
+  ASSERT_TRUE(RunUntil([&] {
+    return TMapTest::IsPlayerPhaseUnderWay(*Map()) &&
+           GetCurrentStageRecord().stageNumber == eventNumber + 1 && GetStage()->GetTurn() == 1;
+  }));
 
   // The stage start marks the warship standing on the field, not the
   // units aboard it.
@@ -117,14 +153,7 @@ TEST_F(StageClearRosterTest, TheGroupOnTheFieldMeetsItsQuestAndItsLostMachinesLe
   // The last battle leaves the unit, the platform and the warship at 0 HP
   // and every enemy destroyed: the stage is won.
   for (Unit* u : {unit, platform, warship}) u->hp = 0;
-  for (const auto& u : GetStage()->GetUnits()) {
-    const uint8_t army = Army::indexOf(u->GetForce());
-    if (army >= 3 && army <= 5) u->hp = 0;
-  }
-  auto* runner = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
-  ASSERT_NE(runner, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return !runner->IsHookRunning(); }));
-  ASSERT_TRUE(runner->StartHook("AfterBattle"));
+  ASSERT_NO_FATAL_FAILURE(WinTheBattle());
   ASSERT_TRUE(RunUntil([&] {
     const StageClear* results = Results();
     return results != nullptr && results->GetStep() == StageClear::kMvpPage;

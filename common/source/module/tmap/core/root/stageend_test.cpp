@@ -317,6 +317,35 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   // crew gain a share of the stage's experience, each one point short of a
   // level.
   Briefing::StageClearBuffer::Init();
+  // Won the opening event battle first: no results; the opening counts as
+  // watched and the stage goes on with its main part on the same map, where
+  // the enemy fleet and the guests stand again, whole, and a new script
+  // runner has decided nothing.
+  const int32_t eventNumber = GetCurrentStageRecord().stageNumber;
+  ASSERT_EQ(eventNumber % 10, 1);
+  ASSERT_FALSE(Briefing::StageClearBuffer::IsWatchedStartEvent(eventNumber / 10 * 10));
+  ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(3, 5));
+  ASSERT_TRUE(RunUntil([&] {
+    // The main part's own stage start counts its first turn again (its
+    // conditions window is read on the way).
+    return TMapTest::IsPlayerPhaseUnderWay(*map) &&
+           GetCurrentStageRecord().stageNumber == eventNumber + 1 && GetStage()->GetTurn() == 1;
+  }));
+  EXPECT_EQ(Map(), map);
+  EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
+  EXPECT_EQ(Find<StageClear>(StageClear::kTypeId), nullptr);
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsWatchedStartEvent(eventNumber / 10 * 10));
+  EXPECT_FALSE(Briefing::StageClearBuffer::IsCleared(eventNumber / 10 * 10, 4));
+  runner = Find<StageScriptRunner>(TaskType::kEventScriptExecuter);
+  ASSERT_NE(runner, nullptr);
+  EXPECT_FALSE(runner->IsStageDecided());
+  int standingEnemies = 0;
+  for (const auto& unit : GetStage()->GetUnits()) {
+    if (!IsStandingEnemy(*unit)) continue;
+    ++standingEnemies;
+    EXPECT_EQ(unit->GetHp(), unit->GetMaxHp()) << unit->settings.label;
+  }
+  EXPECT_GT(standingEnemies, 0);
   Briefing::ClearPending();
   Briefing::SetTimeItems(0);
   map->SetScore(1200);
