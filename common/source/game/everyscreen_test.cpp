@@ -203,6 +203,8 @@ constexpr SDL_Scancode kRight = SDL_SCANCODE_RIGHT;
 constexpr SDL_Scancode kShowDetail = SDL_SCANCODE_X;
 constexpr SDL_Scancode kNextPage = SDL_SCANCODE_E;
 constexpr SDL_Scancode kSkip = SDL_SCANCODE_R;
+// The function key (the management menu's design roster: the design list).
+constexpr SDL_Scancode kFunction = SDL_SCANCODE_R;
 
 using Path = std::vector<Step>;
 
@@ -417,9 +419,11 @@ const Path kToSfsProduction =
 const Path kToOptionPartProduction =
     kToSfsProduction +
     Path{AwaitNextPage(kNextPage, "option-part production", "Product_Base", "ItemName_T")};
-// The management menu's design entry (its sixth): the first pair of
-// roster units that designs a unit, after the tutorial page of a first
-// visit; the question to register the unit stands over the screen.
+// The management menu's design entry (its sixth) opens the unit roster in
+// design mode: the new game's first and fourth roster units (the Vanguard
+// and the Lancer), picked there, design a unit, shown after the tutorial
+// page of a first visit; the question to register the unit stands over
+// the screen.
 const Path kToUnitDesign =
     kToManagementMenu + Path{Press(kDown),
                              Press(kDown),
@@ -427,13 +431,20 @@ const Path kToUnitDesign =
                              Press(kDown),
                              Press(kDown),
                              Press(kConfirm),
-                             AwaitPressed(kConfirm, "BriefingTop", "MenuName",
+                             Await("unit design roster", "RosterList", "ListRowName"),
+                             Press(kConfirm),
+                             Press(kDown),
+                             Press(kDown),
+                             Press(kDown),
+                             Press(kConfirm),
+                             AwaitPressed(kConfirm, "RosterList", "ListRowName",
                                           "unit design tutorial", "tutorialDialog", "DialogText"),
                              Press(kConfirm),
                              Gone("tutorialDialog", "DialogText"),
                              Await("unit design", "Design", "S_SrcA_Name")};
-// The management menu's development entry (its eighth): the first roster
-// unit that develops, after the tutorial page of a first visit.
+// The management menu's development entry (its eighth) opens the unit
+// roster in development mode; the first roster unit, picked there,
+// develops, after the tutorial page of a first visit.
 const Path kToUnitDevelopment =
     kToManagementMenu +
     Path{Press(kDown),
@@ -444,7 +455,9 @@ const Path kToUnitDevelopment =
          Press(kDown),
          Press(kDown),
          Press(kConfirm),
-         AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit development tutorial",
+         Await("unit development roster", "RosterList", "ListRowName"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "RosterList", "ListRowName", "unit development tutorial",
                       "tutorialDialog", "DialogText"),
          Press(kConfirm),
          AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit development", "Develop",
@@ -719,21 +732,25 @@ const std::vector<Screen>& Screens() {
       // The question is what the design screens take keys for; the units'
       // panel lies under it.
       {"unit design", kToUnitDesign, {"BriefingDialog"}},
-      // The entry after it, declining the design first: every designable
-      // unit of the roster, asked about at once.
+      // Declining the design hands the design roster back, whose function
+      // key (R) opens the design list: every designable unit of the
+      // roster, asked about at once.
       {"design list",
        kToUnitDesign + Path{Press(kCancel), Gone("Design", "S_SrcA_Name"),
-                            Await("management menu", "BriefingTop", "MenuName"), Press(kDown),
-                            Press(kConfirm), Await("design list", "Design", "L_SrcA_Name")},
+                            Await("unit design roster", "RosterList", "ListRowName"),
+                            Press(kFunction), Await("design list", "Design", "L_SrcA_Name")},
        {"BriefingDialog"}},
       {"unit development", kToUnitDevelopment, {"Develop", "BriefingBG"}},
-      // The entry after it: the offers for the first roster unit that has
-      // any, beside that unit's status.
+      // The entry after it (back through the development roster): the
+      // offers for the first roster unit, picked in the exchange roster,
+      // beside that unit's status.
       {"unit exchange",
        kToUnitDevelopment +
            Path{Press(kCancel), Gone("Develop", "SrcName"),
+                Await("unit development roster", "RosterList", "ListRowName"), Press(kCancel),
                 Await("management menu", "BriefingTop", "MenuName"), Press(kDown), Press(kConfirm),
-                AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit exchange tutorial",
+                Await("unit exchange roster", "RosterList", "ListRowName"), Press(kConfirm),
+                AwaitPressed(kConfirm, "RosterList", "ListRowName", "unit exchange tutorial",
                              "tutorialDialog", "DialogText"),
                 Press(kConfirm),
                 AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit exchange", "List_MS",

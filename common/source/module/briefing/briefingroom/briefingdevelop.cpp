@@ -156,13 +156,4 @@ void BriefingDevelop::Update(BriefingTask::BriefingTaskParam* param) {
   if (!UnitDevelopBase::Update(param->buttons, param->mouse, param->deltaTime)) EndTask(kSelf, -1);
 }
 
-BriefingDevelop* CreateDevelopScreen(uint8_t* developed) {
-  for (int32_t slot = 0; slot < Briefing::BBUnitList::kCount; ++slot) {
-    Military::Machine* machine = Briefing::BBUnitList::GetMachine(slot);
-    if (machine != nullptr && !GetDevelopTargets(machine).empty())
-      return new BriefingDevelop(machine, developed, nullptr);
-  }
-  return nullptr;
-}
-
 }  // namespace BriefingRoom

@@ -58,8 +58,4 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
   bool tutorialAsked_ = false;
 };
 
-// The screen of the first roster unit that has a development record, null
-// when none has.
-BriefingDevelop* CreateDevelopScreen(uint8_t* developed);
-
 }  // namespace BriefingRoom

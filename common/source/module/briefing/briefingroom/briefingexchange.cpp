@@ -560,13 +560,4 @@ void BriefingExchange::OnResume() {
   }
 }
 
-BriefingExchange* CreateExchangeScreen(const ExchangePool& pool, uint8_t* exchanged) {
-  for (int32_t slot = 0; slot < Briefing::BBUnitList::kCount; ++slot) {
-    Military::Machine* machine = Briefing::BBUnitList::GetMachine(slot);
-    if (machine != nullptr && !DrawOffers(machine, pool).empty())
-      return new BriefingExchange(0, slot, exchanged, nullptr);
-  }
-  return nullptr;
-}
-
 }  // namespace BriefingRoom

@@ -119,7 +119,4 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   std::array<std::unique_ptr<CommonLayout::ScrollText>, 5> marquees_;
 };
 
-// The screen of the first roster unit that has an offer, null when none.
-BriefingExchange* CreateExchangeScreen(const ExchangePool& pool, uint8_t* exchanged);
-
 }  // namespace BriefingRoom

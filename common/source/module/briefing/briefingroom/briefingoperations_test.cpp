@@ -1,6 +1,7 @@
 // The design, design list, development and exchange screens over the
 // bundled sample data and the sample layouts, opened from the management
-// menu's entries and driven by the player's buttons.
+// menu's entries through the unit roster for the units the player picks
+// there, and driven by the player's buttons.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/commonlayout/unitdevelopbase.h"
@@ -203,6 +206,41 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
     ASSERT_EQ(Menu()->GetCursor(), row);
     Frame(Input::kConfirm);
   }
+  BriefingListUnit* Roster() {
+    return dynamic_cast<BriefingListUnit*>(task_->GetTask(kScreenListUnit));
+  }
+  bool RosterActive() {
+    BriefingListUnit* roster = Roster();
+    return roster != nullptr && roster->IsActive() && !roster->IsStarting() &&
+           !roster->IsSuspended();
+  }
+  // Moves the roster's cursor to the row with the cursor keys and decides.
+  void Pick(int32_t row) {
+    for (int i = 0; i < 64 && Roster()->GetCursor() != row; ++i)
+      Frame(Roster()->GetCursor() < row ? Input::kDown : Input::kUp);
+    ASSERT_EQ(Roster()->GetCursor(), row);
+    Frame(Input::kConfirm);
+  }
+  // Chooses an operation's entry and, in the unit roster it opens, decides
+  // on these rows (a design takes two; the design list opens by itself).
+  void Open(int32_t entry, std::vector<int32_t> rows) {
+    Choose(entry);
+    ASSERT_TRUE(RunUntil([&] { return RosterActive(); }));
+    for (const int32_t row : rows) Pick(row);
+  }
+  void Open(int32_t entry) {
+    Open(entry, entry == BriefingTop::kEntryDesign      ? std::vector<int32_t>{0, 1}
+                : entry == BriefingTop::kEntryDesignAll ? std::vector<int32_t>{}
+                                                        : std::vector<int32_t>{0});
+  }
+  // Once the operation's screen has handed the roster back: keeps the flag
+  // byte the screen wrote and leaves the roster for the menu.
+  bool Back() {
+    if (!RunUntil([&] { return RosterActive(); })) return false;
+    rosterResult_ = Roster()->GetOperationResult();
+    Frame(Input::kCancel);
+    return RunUntil([&] { return MenuActive(); });
+  }
   // What the player reads in the open dialog (its layout's text node) once
   // it takes keys; "-" when none opens.
   std::string AwaitDialog() {
@@ -276,6 +314,7 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
   std::vector<std::unique_ptr<std::string>> statusZips_;
   std::unique_ptr<BriefingRoomTask> task_;
   testsupport::PointerScreen display_;
+  uint8_t rosterResult_ = 0;
 };
 
 TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {
@@ -285,14 +324,14 @@ TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) 
   // design list of that one unit; declining leaves every list as it was.
   for (const int32_t entry : {BriefingTop::kEntryDesign, BriefingTop::kEntryDesignAll}) {
     SCOPED_TRACE(entry);
-    Choose(entry);
+    Open(entry);
     EXPECT_EQ(AwaitDialog(), "Titanを生産リストに登録しますか？");
     Frame(Input::kCancel);
-    ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+    ASSERT_TRUE(Back());
     EXPECT_FALSE(Producible(kTitan));
     EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(kTitan));
   }
-  Choose(BriefingTop::kEntryDesign);
+  Open(BriefingTop::kEntryDesign);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenDesign) != nullptr; }));
   auto* design = dynamic_cast<BriefingDesign*>(task_->GetTask(kScreenDesign));
   ASSERT_NE(design, nullptr);
@@ -307,16 +346,16 @@ TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) 
   EXPECT_EQ(Answer(Input::kConfirm), Text("d00181"));
   EXPECT_TRUE(Producible(kTitan));
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(task_->GetTask(kScreenDesign), nullptr);
   EXPECT_EQ(vanguard->getSpecId(), kVanguard);
 
   // Producible already: only the notice, and the lists stay as they are.
   const int16_t products = Briefing::ProductListUnits::Get().GetCount();
-  Choose(BriefingTop::kEntryDesign);
+  Open(BriefingTop::kEntryDesign);
   EXPECT_EQ(AwaitDialog(), Text("d00185"));
   Frame(Input::kCancel);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(Briefing::ProductListUnits::Get().GetCount(), products);
 }
 
@@ -324,7 +363,7 @@ TEST_F(BriefingOperationsTest, DesignListBrowsesWhileAskingAndRegistersEveryEntr
   Add(kVanguard);
   Add(kSentinel);
   Add(kLancer);
-  Choose(BriefingTop::kEntryDesignAll);
+  Open(BriefingTop::kEntryDesignAll);
   EXPECT_EQ(AwaitDialog(), "設計できる2機のユニットをすべて生産リストに登録しますか？");
   auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
   ASSERT_NE(list, nullptr);
@@ -340,12 +379,15 @@ TEST_F(BriefingOperationsTest, DesignListBrowsesWhileAskingAndRegistersEveryEntr
   EXPECT_TRUE(Producible(kTitan));
   EXPECT_TRUE(Producible(kLancerHeavy));
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
-  // Nothing left to design: the entry is refused.
-  Choose(BriefingTop::kEntryDesignAll);
+  ASSERT_TRUE(Back());
+  // Nothing left to design: the roster refuses the design list.
+  SoundTest::TakePlayedEffects();
+  Open(BriefingTop::kEntryDesignAll);
   Frame();
-  EXPECT_TRUE(MenuActive());
+  EXPECT_TRUE(RosterActive());
   EXPECT_EQ(task_->GetTask(kScreenDesignAll), nullptr);
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
 }
 
 // A held key scrolls the design list (every frame with the fast button,
@@ -355,7 +397,7 @@ TEST_F(BriefingOperationsTest, DesignListHeldKeysStopAtTheEndsWhereANewPressWrap
   Add(kVanguard);
   Add(kSentinel);
   Add(kLancer);
-  Choose(BriefingTop::kEntryDesignAll);
+  Open(BriefingTop::kEntryDesignAll);
   EXPECT_NE(AwaitDialog(), "-");
   auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
   ASSERT_NE(list, nullptr);
@@ -390,7 +432,7 @@ TEST_F(BriefingOperationsTest, DesignListHeldKeysStopAtTheEndsWhereANewPressWrap
   held(0, Input::kUp | Input::kAccelerate, 0);
   EXPECT_EQ(list->GetCursor(), 0);
   Frame(Input::kCancel);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_FALSE(Producible(kTitan));
 }
 
@@ -398,7 +440,7 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 4;
   machine->experience = 200;
-  Choose(BriefingTop::kEntryDevelop);
+  Open(BriefingTop::kEntryDevelop);
   BriefingDevelop* screen = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
@@ -417,12 +459,12 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   Frame(Input::kConfirm);
   EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(machine->getSpecId(), kSentinel);
   EXPECT_EQ(machine->level, 1);
   EXPECT_EQ(machine->experience, 0);
   EXPECT_TRUE(Producible(kSentinel));
-  EXPECT_EQ(Menu()->GetDeveloped(), 1);
+  EXPECT_EQ(rosterResult_, 1);
 }
 
 // A seated unit developed into one that needs two team slots, in a group
@@ -440,7 +482,7 @@ TEST_F(BriefingOperationsTest, DevelopmentTellsWhenTheUnitLosesItsSeat) {
       ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
     }
   ASSERT_NE(machine->getMember(), nullptr);
-  Choose(BriefingTop::kEntryDevelop);
+  Open(BriefingTop::kEntryDevelop);
   BriefingDevelop* screen = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
@@ -459,9 +501,9 @@ TEST_F(BriefingOperationsTest, DevelopmentTellsWhenTheUnitLosesItsSeat) {
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
   EXPECT_NE(task_->GetTask(kScreenDevelop), nullptr) << "the screen waits for the notice";
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(task_->GetTask(kScreenDevelop), nullptr);
-  EXPECT_EQ(Menu()->GetDeveloped(), 1);
+  EXPECT_EQ(rosterResult_, 1);
 }
 
 // A seated unit worth enough for the Titan, exchanged for it in a group
@@ -479,7 +521,7 @@ TEST_F(BriefingOperationsTest, ExchangeTellsWhenTheUnitLosesItsSeat) {
       member->setMachine(team == 0 && slot == 0 ? machine : Add(kLancer), false, nullptr, false);
       ASSERT_TRUE(pool->getGroup(0)->teams[team].setMember(slot, member));
     }
-  Choose(BriefingTop::kEntryExchange);
+  Open(BriefingTop::kEntryExchange);
   BriefingExchange* screen = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
@@ -499,16 +541,16 @@ TEST_F(BriefingOperationsTest, ExchangeTellsWhenTheUnitLosesItsSeat) {
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
   EXPECT_NE(task_->GetTask(kScreenExchange), nullptr) << "the screen waits for the notice";
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(task_->GetTask(kScreenExchange), nullptr);
-  EXPECT_EQ(Menu()->GetExchanged(), 1);
+  EXPECT_EQ(rosterResult_, 1);
 }
 
 TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosenOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 1;
   Briefing::AddUnitProfile(kVanguard);
-  Choose(BriefingTop::kEntryExchange);
+  Open(BriefingTop::kEntryExchange);
   BriefingExchange* screen = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
@@ -582,12 +624,12 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   Frame(Input::kConfirm);
   EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
   Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(machine->getSpecId(), kLancer);
   EXPECT_EQ(machine->level, 1);
   EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(kLancer));
   EXPECT_FALSE(Producible(kLancer));
-  EXPECT_EQ(Menu()->GetExchanged(), 1);
+  EXPECT_EQ(rosterResult_, 1);
 }
 
 // Each screen explains itself the first time it opens, before it takes
@@ -624,7 +666,7 @@ TEST_F(BriefingOperationsTest, EachScreenShowsItsTutorialOnTheFirstVisitOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     for (const bool first : {true, false}) {
-      Choose(c.entry);
+      Open(c.entry);
       if (first) {
         EXPECT_EQ(AwaitTutorial(), c.title);
         EXPECT_TRUE(Tutorials::IsSeen(c.tutorial));
@@ -635,7 +677,7 @@ TEST_F(BriefingOperationsTest, EachScreenShowsItsTutorialOnTheFirstVisitOnly) {
       ASSERT_TRUE(RunUntil(c.ready));
       EXPECT_EQ(task_->GetTask(kScreenTutorial), nullptr);
       Frame(Input::kCancel);
-      ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+      ASSERT_TRUE(Back());
     }
   }
 }
@@ -647,7 +689,7 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   ASSERT_TRUE(OpenDisplay()) << "no graphics device";
   AddStatusLayouts();
   Military::Machine* machine = Add(kVanguard);
-  Choose(BriefingTop::kEntryExchange);
+  Open(BriefingTop::kEntryExchange);
   BriefingExchange* screen = nullptr;
   const auto browsing = [&] {
     screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
@@ -772,9 +814,9 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   ASSERT_TRUE(RunUntil(browsing));
 
   LayoutTest::ClickButton(room, BriefingExchange::kLayoutName, "return");
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(machine->getSpecId(), kVanguard);
-  EXPECT_EQ(Menu()->GetExchanged(), 0);
+  EXPECT_EQ(rosterResult_, 0);
 }
 
 // The pointer on the development screen: a target row under it becomes the
@@ -791,7 +833,7 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
     screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
     return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
   };
-  Choose(BriefingTop::kEntryDevelop);
+  Open(BriefingTop::kEntryDevelop);
   ASSERT_TRUE(RunUntil(browsing));
   const std::vector<Spot> rows = DrawnSpots(CommonLayout::UnitDevelopBase::kLayout, "ItemBtn");
   ASSERT_EQ(rows.size(), 2u) << "one row per target";
@@ -897,9 +939,9 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
   const std::vector<Spot> back = DrawnSpots("return_button", "Button");
   ASSERT_EQ(back.size(), 1u);
   Click(back[0]);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
   EXPECT_EQ(machine->getSpecId(), kVanguard);
-  EXPECT_EQ(Menu()->GetDeveloped(), 0);
+  EXPECT_EQ(rosterResult_, 0);
 }
 
 // The pointer on the design list: the arrows browse while the question is
@@ -909,7 +951,7 @@ TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
   Add(kVanguard);
   Add(kSentinel);
   Add(kLancer);
-  Choose(BriefingTop::kEntryDesignAll);
+  Open(BriefingTop::kEntryDesignAll);
   ASSERT_NE(AwaitDialog(), "-");
   auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
   ASSERT_NE(list, nullptr);
@@ -969,18 +1011,176 @@ TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
   // A notice has no x to click.
   EXPECT_TRUE(DrawnSpots(BriefingDialog::kLayoutName, "Btn2").empty());
   Click(DrawnSpots(BriefingDialog::kLayoutName, "Btn1").at(0));
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  ASSERT_TRUE(Back());
 }
 
-TEST_F(BriefingOperationsTest, WithoutUnitsTheOperationEntriesAreRefused) {
-  for (int32_t entry : {BriefingTop::kEntryDesign, BriefingTop::kEntryDesignAll,
-                        BriefingTop::kEntryDevelop, BriefingTop::kEntryExchange}) {
-    SCOPED_TRACE(entry);
-    Choose(entry);
+// Each operation's entry opens the unit roster in that operation's mode,
+// with its own help line; on an empty roster decide is refused and opens
+// nothing, and cancel goes back to the menu.
+TEST_F(BriefingOperationsTest, WithoutUnitsTheRosterRefusesEveryOperation) {
+  const struct {
+    int32_t entry;
+    int32_t help;
+    int16_t screen;
+  } cases[] = {
+      {BriefingTop::kEntryDesign, BriefingListBase::kHelpDesignFirst, kScreenDesign},
+      {BriefingTop::kEntryDesignAll, BriefingListBase::kHelpDesignFirst, kScreenDesignAll},
+      {BriefingTop::kEntryDevelop, BriefingListBase::kHelpDevelop, kScreenDevelop},
+      {BriefingTop::kEntryExchange, BriefingListBase::kHelpExchange, kScreenExchange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Open(c.entry, {});
+    EXPECT_EQ(task_->GetMessageLine(), c.help - 300000);
+    EXPECT_EQ(Roster()->GetCursorEntry(), -1);
+    SoundTest::TakePlayedEffects();
+    Frame(Input::kConfirm);
+    Frame(Input::kCallFunction);
     Frame();
-    EXPECT_TRUE(MenuActive());
-    EXPECT_EQ(task_->GetTask(static_cast<int16_t>(entry)), nullptr);
+    const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+    EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+    EXPECT_EQ(task_->GetTask(c.screen), nullptr);
+    EXPECT_TRUE(RosterActive());
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+    EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr);
+    EXPECT_EQ(task_->GetMessageLine(), BriefingTop::kHelp - 300000);
   }
+}
+
+// The roster opens each operation for the unit under its cursor, not for
+// the first one that would do: a unit without targets or offers is
+// refused where it stands, and the roster shows the operation's result.
+TEST_F(BriefingOperationsTest, TheRosterOperatesOnTheUnitUnderItsCursor) {
+  Military::Machine* lancer = Add(kLancerHeavy);
+  Military::Machine* vanguard = Add(kVanguard);
+  vanguard->level = 4;
+  ASSERT_TRUE(GetDevelopTargets(lancer).empty());
+  // Development: the first row develops into nothing and is refused.
+  Open(BriefingTop::kEntryDevelop, {0});
+  Frame();
+  EXPECT_EQ(task_->GetTask(kScreenDevelop), nullptr);
+  EXPECT_TRUE(RosterActive());
+  Pick(1);
+  BriefingDevelop* develop = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    develop = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+    return develop != nullptr && develop->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  EXPECT_TRUE(Roster()->IsSuspended()) << "the roster waits behind the screen";
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return RosterActive(); }));
+  EXPECT_EQ(vanguard->getSpecId(), kSentinel);
+  EXPECT_EQ(Roster()->GetCursor(), 1) << "the roster comes back where it was";
+  EXPECT_EQ(Roster()->GetOperationResult(), 1);
+  EXPECT_EQ(task_->GetMessageLine(), BriefingListBase::kHelpDevelop - 300000);
+  ASSERT_TRUE(Back());
+  EXPECT_EQ(lancer->getSpecId(), kLancerHeavy);
+
+  // Exchange: the machine under the cursor is the one offered for.
+  Open(BriefingTop::kEntryExchange, {1});
+  BriefingExchange* exchange = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    exchange = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+    return exchange != nullptr && exchange->GetState() == BriefingExchange::kInput;
+  }));
+  const auto ids = [](const std::vector<Database::MachineSpec>& specs) {
+    std::vector<Database::SpecId> out;
+    for (const Database::MachineSpec& spec : specs) out.push_back(spec.GetId());
+    return out;
+  };
+  EXPECT_EQ(ids(exchange->GetOffers()), ids(DrawOffers(vanguard, task_->GetExchangePool())));
+  EXPECT_FALSE(exchange->GetOffers().empty());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(Back());
+  EXPECT_EQ(rosterResult_, 0);
+  EXPECT_EQ(vanguard->getSpecId(), kSentinel);
+}
+
+// Design mode: the first decide picks a unit (decide on it again or cancel
+// forgets it), a pair that designs nothing is refused with the pick kept,
+// and a pair that designs a unit opens the design screen for both; the
+// function key opens the design list.
+TEST_F(BriefingOperationsTest, TheDesignRosterPairsThePickedUnitWithTheOneUnderTheCursor) {
+  Add(kLancerHeavy);
+  Add(kVanguard);
+  Add(kLancer);
+  ASSERT_FALSE(
+      FindDesignResult(Briefing::BBUnitList::GetMachine(0), Briefing::BBUnitList::GetMachine(1)));
+  Open(BriefingTop::kEntryDesign, {1});
+  BriefingListUnitDesign* roster = dynamic_cast<BriefingListUnitDesign*>(Roster());
+  ASSERT_NE(roster, nullptr);
+  EXPECT_EQ(roster->GetPicked(), 1);
+  EXPECT_EQ(task_->GetMessageLine(), BriefingListBase::kHelpDesignSecond - 300000);
+  Pick(1);
+  EXPECT_EQ(roster->GetPicked(), -1) << "decide on the picked unit forgets it";
+  EXPECT_EQ(task_->GetMessageLine(), BriefingListBase::kHelpDesignFirst - 300000);
+  Pick(1);
+  Frame(Input::kCancel);
+  EXPECT_EQ(roster->GetPicked(), -1) << "cancel forgets the pick";
+  ASSERT_TRUE(RosterActive()) << "and leaves the roster open";
+  // The function key: the design list, whose end hands the roster back.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenDesignAll) != nullptr; }));
+  EXPECT_EQ(AwaitDialog(), "Titanを生産リストに登録しますか？");
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return RosterActive(); }));
+  EXPECT_FALSE(Producible(kTitan));
+  Pick(1);
+  SoundTest::TakePlayedEffects();
+  Pick(0);
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+  EXPECT_EQ(roster->GetPicked(), 1);
+  EXPECT_EQ(task_->GetTask(kScreenDesign), nullptr);
+  Pick(2);
+  EXPECT_EQ(AwaitDialog(), "Titanを生産リストに登録しますか？");
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "S_SrcA_Name")->GetText(),
+            std::string("Vanguard"));
+  EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "S_SrcB_Name")->GetText(),
+            std::string("Lancer"));
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d00181"));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return RosterActive(); }));
+  EXPECT_EQ(roster->GetPicked(), -1) << "the pick is spent";
+  EXPECT_TRUE(Producible(kTitan));
+  ASSERT_TRUE(Back());
+}
+
+// The roster's rows take the pointer: a row under it becomes the cursor,
+// a click on a row decides on it, the second button closes the roster.
+TEST_F(BriefingOperationsTest, TheRosterRowsTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  Add(kLancerHeavy);
+  Add(kVanguard)->level = 4;
+  Open(BriefingTop::kEntryDevelop, {});
+  const std::vector<Spot> rows = DrawnSpots(BriefingListBase::kLayoutName, "ListRowBtn");
+  ASSERT_EQ(rows.size(), 2u);
+  Hover(rows[1]);
+  EXPECT_EQ(Roster()->GetCursor(), 1);
+  Hover(rows[0]);
+  EXPECT_EQ(Roster()->GetCursor(), 0);
+  Click(rows[1]);
+  BriefingDevelop* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+    return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenDialog) == nullptr; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return screen->GetState() == CommonLayout::UnitDevelopBase::kInput; }));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return RosterActive(); }));
+  EXPECT_EQ(Roster()->GetCursor(), 1);
+  PointerFrame(Input::kNoPointer, Input::kNoPointer, Input::kSecondPointer);
+  PointerFrame(Input::kNoPointer, Input::kNoPointer, 0, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
 }
 
 }  // namespace

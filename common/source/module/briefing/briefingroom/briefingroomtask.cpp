@@ -10,6 +10,7 @@
 #include "common/source/module/briefing/briefingroom/briefingdesign.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
+#include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
 #include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
 #include "common/source/module/commonlayout/statusimage.h"
@@ -377,7 +378,7 @@ BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
   } else if (entry == kEntryDesign || entry == kEntryDesignAll || entry == kEntryDevelop ||
              entry == kEntryExchange) {
     screen = CreateOperationScreen(entry);
-    id = static_cast<int16_t>(entry);
+    id = kScreenListUnit;
   } else {
     screen = CreateProductScreen(entry);
     id = ProductScreenId(entry);
@@ -391,24 +392,15 @@ BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
 }
 
 BriefingTask::BriefingTaskHandler* BriefingTop::CreateOperationScreen(int32_t entry) {
-  constexpr int32_t kOperationPriority = 200;
   switch (entry) {
     case kEntryDesign:
-      for (int32_t a = 0; a < Briefing::BBUnitList::kCount; ++a) {
-        const Military::Machine* first = Briefing::BBUnitList::GetMachine(a);
-        if (first == nullptr) continue;
-        for (int32_t b = a + 1; b < Briefing::BBUnitList::kCount; ++b) {
-          if (FindDesignResult(first, Briefing::BBUnitList::GetMachine(b)))
-            return new BriefingDesign(kOperationPriority, a, b, &designResult_);
-        }
-      }
-      return nullptr;
+      return new BriefingListUnitDesign(false);
     case kEntryDesignAll:
-      return BuildDesignEntries().empty() ? nullptr : new BriefingDesignAll(kOperationPriority);
+      return new BriefingListUnitDesign(true);
     case kEntryDevelop:
-      return CreateDevelopScreen(&developed_);
+      return new BriefingListUnit(BriefingListBase::kModeDevelop, nullptr);
     case kEntryExchange:
-      return CreateExchangeScreen(Task()->GetExchangePool(), &exchanged_);
+      return new BriefingListUnit(BriefingListBase::kModeExchange, nullptr);
     default:
       return nullptr;
   }

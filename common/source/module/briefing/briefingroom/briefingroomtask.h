@@ -212,9 +212,9 @@ class BriefingTop final : public BriefingRoomTaskHandler {
   static constexpr const char* kLayoutName = "BriefingTop";
   // Menu entries: unit, warship, carrier-platform and option-part
   // production, character training, then unit design, the design list,
-  // unit development and unit exchange (the unit roster does not open the
-  // last four for the unit under its cursor yet: the menu opens them for
-  // the roster's first units that have one).
+  // unit development and unit exchange: the last four open the unit roster
+  // (screen 3) in that operation's mode, which opens the operation for the
+  // unit the player picks in it.
   static constexpr int32_t kEntryTraining = 16;
   static constexpr int32_t kEntryDevelop = kScreenDevelop;
   static constexpr int32_t kEntryDesign = kScreenDesign;
@@ -236,16 +236,12 @@ class BriefingTop final : public BriefingRoomTaskHandler {
 
   // Moves the menu to the entry and opens it: 20 unit, 21 warship, 22
   // carrier-platform, 23 option-part production (mode 1), 16 the training
-  // of the roster's first character, 27 the design of the first roster
-  // pair that designs a unit, 28 the design list, 26 the development of the
-  // first unit with targets, 29 the exchange of the first unit with offers.
-  // The screen it opened, null for another entry or with nothing to open.
+  // of the roster's first character, 27 the unit roster in design mode, 28
+  // the same roster opening the design list at once, 26 the roster in
+  // development mode, 29 in exchange mode. The screen it opened, null for
+  // another entry or with nothing to open.
   BriefingTask::BriefingTaskHandler* OpenMenuEntry(int32_t entry);
   int32_t GetCursor() const { return cursor_; }
-  // The flag bytes the operation screens write back.
-  uint8_t GetDesignResult() const { return designResult_; }
-  uint8_t GetDeveloped() const { return developed_; }
-  uint8_t GetExchanged() const { return exchanged_; }
 
  private:
   BriefingTask::BriefingTaskHandler* CreateOperationScreen(int32_t entry);
@@ -258,9 +254,6 @@ class BriefingTop final : public BriefingRoomTaskHandler {
   bool clicked_ = false;
   // An entry's screen was added and has not taken over yet.
   bool opening_ = false;
-  uint8_t designResult_ = 0;
-  uint8_t developed_ = 0;
-  uint8_t exchanged_ = 0;
 };
 
 // Plays a sound effect by file name.
