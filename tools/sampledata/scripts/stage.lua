@@ -21,7 +21,8 @@
 -- guests come back whole, the player's groups deploy), and destroying
 -- every enemy there clears the stage. Losing every unit of the player's
 -- side loses it. After each battle it notes that a battle was fought
--- (battle flag 1) and the challenge's status. A map weapon's shot shakes
+-- (battle flag 1) and the challenge's status; once the challenge is met the
+-- banner announces the stage's bonus. A map weapon's shot shakes
 -- the camera before its hits.
 
 local kept = { phases = 0, openings = 0 }
@@ -141,7 +142,11 @@ end
 -- map, lost once none of the player's units does.
 function AfterBattle()
   System.SetBattleFlag(1, true)
-  kept.challenge = System.CheckCondition(3)
+  -- The first battle after which the challenge stands met: the banner
+  -- announces the stage's bonus, which the score takes.
+  local challenge = System.CheckCondition(3)
+  if challenge == 1 and kept.challenge ~= 1 then System.ShowAnnounceWindow(true) end
+  kept.challenge = challenge
   if not System.EnemiesExist() then
     System.StageClear()
   elseif not System.PlayersExist() then

@@ -349,6 +349,10 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   Briefing::ClearPending();
   Briefing::SetTimeItems(0);
   map->SetScore(1200);
+  // The last battle meets the challenge (given back at the retry): the
+  // stage's script announces the bonus of its opening event battle, 500
+  // in the sample stage list, and the score takes it: 1200 + 500.
+  constexpr int32_t kScore = 1700;
   const int32_t capital = Briefing::GetCapital();
   const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, true);
   ASSERT_TRUE(record);
@@ -457,9 +461,9 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
     EXPECT_TRUE(mark.started) << mark.layoutName;
     EXPECT_FLOAT_EQ(mark.triggerTime, 1.0f / 220.0f) << mark.layoutName;
   }
-  EXPECT_EQ(results->GetScoreBonus(), 1200);
+  EXPECT_EQ(results->GetScoreBonus(), kScore);
   EXPECT_EQ(results->GetClearBonus(), record.GetBonus(difficulty));
-  EXPECT_EQ(results->GetCapitalAfter(), capital + 1200 + record.GetBonus(difficulty));
+  EXPECT_EQ(results->GetCapitalAfter(), capital + kScore + record.GetBonus(difficulty));
   // A first clear: its reward and the difficulty's are paid.
   EXPECT_EQ(results->GetReward(0), StageClear::ComputeRewards(difficulty, true, false, false)[0]);
   EXPECT_GT(results->GetRewardTotal(), 0);
@@ -471,9 +475,9 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_EQ(results->GetStep(), StageClear::kScoreAnimating);
   EXPECT_EQ(results->GetShownBonus(0), 0);
   ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kScorePage; }));
-  EXPECT_EQ(results->GetShownBonus(0), 1200);
+  EXPECT_EQ(results->GetShownBonus(0), kScore);
   EXPECT_EQ(results->GetShownBonus(1), record.GetBonus(difficulty));
-  EXPECT_EQ(results->GetShownBonus(2), 1200 + record.GetBonus(difficulty));
+  EXPECT_EQ(results->GetShownBonus(2), kScore + record.GetBonus(difficulty));
   // Back, decide: the score page again; decide then opens the reward page
   // (never seen yet) with its count-up, which decide skips to its end;
   // back and decide come back to it, and decide there commits: the capital
@@ -503,7 +507,7 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   const int32_t kills[] = {crew[0]->destroyCount, crew[1]->destroyCount};
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kLeaving; }));
-  EXPECT_EQ(Briefing::GetCapital(), capital + 1200 + record.GetBonus(difficulty));
+  EXPECT_EQ(Briefing::GetCapital(), capital + kScore + record.GetBonus(difficulty));
   EXPECT_EQ(GameFlags::GetWord(kLastClearedWord), static_cast<uint32_t>(baseId));
   EXPECT_TRUE(Network::StatsAndAchievements::Entry(kWarshipLevelAchievement).achieved);
   // The clear is reported: its count at the difficulty and the stage's

@@ -29,6 +29,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/displayunitcommandrange.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -629,11 +630,34 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
 
   // Changed and kept (leaving, the screen asks whether to keep the
   // change): once the screen has gone the panel takes its form from the
-  // options.
+  // options, and the camera, left zoomed by a script's event, zooms back
+  // to the standard view.
   {
     ASSERT_TRUE(
         RunUntil([&] { return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f; }));
     const bool compact = Panel()->IsCompact();
+    CameraControl* camera = GetCameraControl();
+    ASSERT_NE(camera, nullptr);
+    // The view scales, as the game reads them when it starts (automatic
+    // zoom is on: the standard view has its own scale).
+    ASSERT_TRUE(::LoadMapConstants());
+    const float standard = GetCameraScale(3, camera->ReadCameraOption());
+    constexpr float kEventZoom = 1.5f;
+    ASSERT_GT(standard, 0.0f);
+    ASSERT_NE(standard, kEventZoom);
+    {
+      auto* runner =
+          dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
+      ASSERT_NE(runner, nullptr);
+      lua_State* L = runner->CreateThread();
+      ASSERT_NE(L, nullptr);
+      ASSERT_EQ(luaL_dostring(L, "System.CameraZoom(1.5, 0.1)"), LUA_OK);
+      runner->ReleaseThread(L);
+      ASSERT_TRUE(RunUntil([&] {
+        return camera->GetZoom() == kEventZoom &&
+               Map()->FindTask(CameraAction::kTypeZoom) == nullptr;
+      }));
+    }
     constexpr uint16_t kConfigCommand = 17;
     ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kConfigCommand));
     auto host = [&] { return dynamic_cast<Config*>(Map()->FindTask(Config::kType)); };
@@ -646,11 +670,17 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     EXPECT_EQ(Panel()->IsCompact(), compact) << "not while the screen is open";
     Frame(Input::kCancel);
     ASSERT_TRUE(RunUntil([&] { return host() == nullptr; }, Input::kConfirm));
+    EXPECT_EQ(camera->GetZoom(), kEventZoom) << "not while the screen is open";
     // The window is reaped (and puts the map in order) in the next frame.
     Frame();
     EXPECT_EQ(Panel()->IsCompact(), !compact);
+    auto zoomedTo = [&](float zoom) {
+      return camera->GetZoom() == zoom && Map()->FindTask(CameraAction::kTypeZoom) == nullptr;
+    };
+    EXPECT_TRUE(RunUntil([&] { return zoomedTo(standard); })) << "the zoom back";
     SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, compact ? 1 : 0);
     Panel()->ApplyOption();
+    ResetMapConstants();
   }
 
   // The shortcuts of the modified shoulder buttons (the options choose
