@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
+#include "common/source/module/tmap/event/conditiondisplay.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/recoverypresentation.h"
 #include "common/source/module/tmap/flow/turnstartrecovery.h"
@@ -292,6 +293,37 @@ TEST_F(PhaseChangeTest, TheNextPhaseIsTheFirstWithUnitsAndGoesToItsComputerPlaye
   ASSERT_EQ(computerPlayers_.size(), 1u);
   EXPECT_EQ(Army::get(computerPlayers_[0])->phase, phase);
   EXPECT_NE(registry_.FindTask(TaskType::kComControl), nullptr);
+}
+
+// The conditions' panel as the phase cycle sees it: the turns at which it
+// was told that limits may have run out.
+class TurnRecordingDisplay final : public Task, public ConditionDisplay {
+ public:
+  explicit TurnRecordingDisplay(const Stage* stage)
+      : Task(ConditionDisplay::kTypeId, false), stage_(stage) {}
+  void Update(const TaskParam&) override {}
+  void SetConditionShown(int32_t, bool) override {}
+  void SetLimitOverride(int32_t, int32_t, int32_t) override {}
+  void RefreshCondition(int32_t) override {}
+  void HideReachedLimits() override { turns.push_back(stage_->GetTurn()); }
+  std::vector<int32_t> turns;
+
+ private:
+  const Stage* stage_;
+};
+
+// Each new turn tells the conditions' panel, once the turn has been
+// counted, to drop the limits that have run out; a computer phase does not.
+TEST_F(PhaseChangeTest, ANewTurnHasTheConditionsPanelDropTheLimitsThatRanOut) {
+  auto* display = new TurnRecordingDisplay(stage_);
+  registry_.AddTask(display, 0);
+  RunWholePhaseChange();
+  ASSERT_EQ(registry_.GetPhase(), 0);
+  EXPECT_EQ(display->turns, std::vector<int32_t>{1});
+  for (Unit* unit : CollectPhaseUnits(0)) unit->state |= 1u;  // all finished
+  RunWholePhaseChange();
+  ASSERT_NE(registry_.GetPhase(), 0);
+  EXPECT_EQ(display->turns, std::vector<int32_t>{1}) << "no new turn";
 }
 
 TEST_F(PhaseChangeTest, PhasesWithoutFreeUnitsAreSkippedAndWithNoneThePhaseStays) {

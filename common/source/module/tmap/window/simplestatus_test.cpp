@@ -86,8 +86,10 @@ TEST_F(SimpleStatusTest, MissingRecordsHideTheirHalfAndNoPackageIsHarmless) {
 class SimpleStatusUnitTest : public MoveTest::MoveStageTest {
  protected:
   static void SetUpTestSuite() {
-    PrepareWorld("src['guest_units'].append(['" + std::string(MoveTest::kPlayerUnit) + "', " +
-                 std::to_string(kGuestPoints) + "])");
+    // X's machine is taken out of the table (the sample's guests fly it).
+    PrepareWorld("src['guest_units'] = [g for g in src['guest_units'] if g[0] != '" +
+                 std::string(MoveTest::kEnemyUnit) + "']\n" + "src['guest_units'].append(['" +
+                 std::string(MoveTest::kPlayerUnit) + "', " + std::to_string(kGuestPoints) + "])");
   }
   static constexpr int32_t kGuestPoints = 200;
 

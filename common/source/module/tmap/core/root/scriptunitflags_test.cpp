@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
@@ -200,6 +207,57 @@ TEST_F(UnitFlagsScriptTest, TheComputerNumbersTheMusicTheRaidLeaderAndTheExtraAc
   EXPECT_EQ(Eval("System.GetUnitFlag(" + std::to_string(other) + ", 20)"), "false");
   ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
   EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
+}
+
+// Number 3 adds to the get gauge of a GUEST army's machine, up to the
+// points the guest table asks for it (the sample's guest team member:
+// 200); the player's unit of a machine the table lists takes none.
+TEST_F(UnitFlagsScriptTest, NumberThreeFillsAGuestsGetGaugeUpToItsTarget) {
+  int32_t guest = -1;
+  int32_t other = -1;
+  for (int32_t i = 0; i < runner_->GetUnitCount(); ++i) {
+    const Unit* unit = runner_->GetUnitObject(i);
+    if (unit == nullptr) continue;
+    if (unit->settings.label == "GuestMS" && guest < 0) guest = i;
+    if (unit->settings.label == "EnemyMS" && other < 0) other = i;
+  }
+  ASSERT_GE(guest, 0);
+  ASSERT_GE(other, 0);
+  Unit* unit = runner_->GetUnitObject(guest);
+  ASSERT_EQ(Army::indexOf(unit->GetForce()), 1) << "the sample's guest army";
+  const Database::SpecId machine = unit->GetGaugeSpecId();
+  ASSERT_EQ(Database::FindGuestUnitIndex(machine), 200);
+  ASSERT_EQ(runner_->GetUnitObject(other)->GetGaugeSpecId(), machine) << "the same machine";
+  // What the program's start-up installs: the campaign's state, as the
+  // units' rules ask for it, and the campaign block (made once per
+  // process; its bytes put back afterwards).
+  GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
+  allocateBriefingBuffers();
+  ASSERT_NE(Briefing::GetBlock(), nullptr);
+  struct Restore {
+    std::vector<uint8_t> block{Briefing::GetBlock(),
+                               Briefing::GetBlock() + Briefing::GetBlockSize()};
+    ~Restore() {
+      std::copy(block.begin(), block.end(), Briefing::GetBlock());
+      GameState::SetEnvironment(nullptr);
+    }
+  } const restore;
+  Briefing::BBGetGaugePointList::SetPoint(machine, 0);
+  const struct Step {
+    int32_t unit;
+    int32_t points;
+    int32_t held;  // the machine's points after the call
+    int percent;
+  } steps[] = {
+      {guest, 150, 150, 75}, {other, 30, 150, 75}, {guest, 100, 200, 100}, {guest, 10, 200, 100}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.unit) + " +" + std::to_string(s.points));
+    ASSERT_TRUE(RunChunk("System.SetUnitNumber(" + std::to_string(s.unit) + ", 3, " +
+                         std::to_string(s.points) + ")")
+                    .ok);
+    EXPECT_EQ(Briefing::BBGetGaugePointList::GetPoint(machine), s.held);
+    EXPECT_EQ(unit->GetGetGaugePercent(), s.percent);
+  }
 }
 
 }  // namespace

@@ -293,6 +293,46 @@ TEST_F(InformationCycleTest, TheTroopsListFollowsThePad) {
   EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
 }
 
+// A unit riding a carrier platform has the platform page; the status
+// panel it opens there is the platform's, and it shows the rider: the
+// same unit as the machine page's panel.
+TEST_F(InformationCycleTest, ThePlatformPagesStatusPanelShowsThePlatformsRider) {
+  owned_.push_back(std::make_unique<Unit>(NewMember("G1300U00300", nullptr)));
+  Unit* deck = owned_.back().get();
+  Unit* master = units_.at("M");
+  ASSERT_TRUE(deck->GetMember()->isSfs());
+  struct Carry {
+    Unit* platform;
+    Unit* rider;
+    Carry(Unit* p, Unit* r) : platform(p), rider(r) {
+      platform->rider = rider;
+      rider->mount = platform;
+    }
+    ~Carry() {
+      platform->rider = nullptr;
+      rider->mount = nullptr;
+    }
+  } const carry(deck, master);
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
+  Press(kCycleDown);
+  ASSERT_EQ(troops->CursorEntry()->unit, master);
+  const auto shown = [this]() -> const Unit* {
+    const auto* panel = dynamic_cast<const StatusPanel*>(registry_.FindTask(StatusPanel::kTypeId));
+    return panel != nullptr ? panel->GetShownUnit() : nullptr;
+  };
+  for (const uint8_t page : {TroopsInformation::kPagePilot, TroopsInformation::kPagePlatform}) {
+    SCOPED_TRACE(page);
+    Press(kCycleNextPage);
+    ASSERT_EQ(troops->page, page);
+    Frame(kCycleStatus);
+    ASSERT_EQ(troops->state, TroopsInformation::kStatusOpen);
+    EXPECT_EQ(shown(), master);
+    registry_.EndTask(StatusPanel::kTypeId);
+    ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  }
+}
+
 // The player's lines, group slot by group slot: the warship heading
 // group 1, its master, then the master's carrier platform that carries
 // nobody; the raid group 2 in team-slot order (its first member heads it),
