@@ -80,6 +80,11 @@ void GroupDispatchGroupDisplayer::OnReady(LayoutAnime::LayAniObject* layout) {
     item.SetScrolling(true);
     item.SetName(group);
   }
+  // The row is the one the dispatch setting uses too, whose "set" mark
+  // belongs to the setting alone: the summary never shows it.
+  if (LayoutAnime::LayAniObject* row = external != nullptr ? external->GetLayout(nullptr) : nullptr)
+    if (LayoutAnime::LayoutNodeBase* mark = row->FindNode("situation_set"))
+      mark->SetVisible(false, true);
   LayoutAnime::LayoutNodeLoop* loop =
       package != nullptr ? package->GetNodeLoop(kLayoutName, kGroupLoop) : nullptr;
   if (loop == nullptr) return;

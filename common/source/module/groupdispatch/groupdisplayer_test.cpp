@@ -123,6 +123,7 @@ TEST_F(GroupDisplayerTest, ListsTheFourGroupsWithTheirSituationAndMarks) {
   EXPECT_EQ(Texts(drawn, "out_text").size(), 1u);
   EXPECT_EQ(Texts(drawn, "marked_text").size(), 1u);
   EXPECT_TRUE(Texts(drawn, "returned_text").empty());
+  EXPECT_TRUE(Texts(drawn, "situation_set_text").empty()) << "the setting's mark";
   for (const LayoutAnime::DrawnText& t : drawn) EXPECT_FLOAT_EQ(t.alpha, 0.5f) << t.node;
   ASSERT_NE(displayer_->GetLayout(), nullptr);
   EXPECT_EQ(displayer_->GetLayout()->GetRootNode()->GetPriority(), 3000);
