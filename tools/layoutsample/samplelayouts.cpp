@@ -8270,12 +8270,12 @@ std::string BuildGroupDispatchGroupDisplayerPackage() {
       kGroupDispatchGroupDisplayerLayoutName,
       BuildTreeLayout(
           {Frame("group_displayer_frame", static_cast<int>(kGroupDispatchGroupRowWidth) + 40,
-                 1000.0f, 120.0f, 360.0f),
+                 880.0f, 120.0f, 360.0f),
            Folder(
                "group_place",
                {Loop("group_loop", 4, {ExternalOf("group_item", kGroupDispatchGroupItemLayoutName)},
                      0.0f, 80.0f)},
-               1020.0f, 140.0f)}));
+               900.0f, 140.0f)}));
 }
 
 // ---- Gallery ------------------------------------------------------------------------

@@ -699,7 +699,11 @@ const std::vector<Screen>& Screens() {
       // begins the stage with the group's units aboard the warship; on it
       // Launch, the sixth row of its menu, opens the unit sortie window.
       {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
-      {"management menu", kToManagementMenu, {"BriefingTop", "BriefingBG"}},
+      // Group dispatch's summary of the four groups stands beside the menu.
+      {"management menu",
+       kToManagementMenu,
+       {"BriefingTop", "BriefingBG", "group_dispatch_group_displayer",
+        "group_dispatch_group_item"}},
       // The menu's first entry: the units on offer, the cheapest first, after
       // the tutorial page of a first visit.
       {"unit production",

@@ -5,6 +5,7 @@
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/groupdispatch/chipservice.h"
+#include "common/source/module/groupdispatch/groupdisplayer.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 
 namespace GroupDispatch {
@@ -73,6 +74,7 @@ void GroupDispatchTask::End() {
 void RegisterScenes() {
   Scene::SetFactory(Scene::kGroupDispatch,
                     []() -> BaseTaskHandler* { return new GroupDispatchTask; });
+  BriefingRoom::SetMenuPanelFactory(MakeManagementMenuPanel);
 }
 
 }  // namespace GroupDispatch

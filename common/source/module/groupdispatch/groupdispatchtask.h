@@ -42,7 +42,8 @@ class GroupDispatchTask final : public BaseTaskHandler {
   int32_t editReturn_ = 0;
 };
 
-// Registers the factory of scene 10.
+// Registers the factory of scene 10 and installs the summary of the four
+// groups into the management menu.
 void RegisterScenes();
 
 }  // namespace GroupDispatch

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -227,6 +228,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     SaveLoad::SaveIcon::Release();
     GameFlags::Clear(false);
     Game::ResetAppFlagsForTest();
+    // Installed by the scenes' registration.
+    BriefingRoom::SetMenuPanelFactory(nullptr);
   }
 
   // The scene as the switch creates it after the top menu's row.

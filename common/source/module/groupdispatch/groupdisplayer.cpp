@@ -1,5 +1,6 @@
 #include "common/source/module/groupdispatch/groupdisplayer.h"
 
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/groupdispatch/chipservice.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
@@ -79,6 +80,11 @@ void GroupDispatchGroupDisplayer::OnReady(LayoutAnime::LayAniObject* layout) {
     item.SetScrolling(true);
     item.SetName(group);
   }
+  // The row is the one the dispatch setting uses too, whose "set" mark
+  // belongs to the setting alone: the summary never shows it.
+  if (LayoutAnime::LayAniObject* row = external != nullptr ? external->GetLayout(nullptr) : nullptr)
+    if (LayoutAnime::LayoutNodeBase* mark = row->FindNode("situation_set"))
+      mark->SetVisible(false, true);
   LayoutAnime::LayoutNodeLoop* loop =
       package != nullptr ? package->GetNodeLoop(kLayoutName, kGroupLoop) : nullptr;
   if (loop == nullptr) return;
@@ -114,6 +120,26 @@ void GroupDispatchGroupDisplayer::ApplyToRoot(LayoutAnime::LayAniObject* layout)
     root->SetPriority(priority_, false);
     root->SetAlpha(alpha_, false);
   }
+}
+
+namespace {
+
+class GroupSummaryPanel final : public BriefingRoom::MenuPanel {
+ public:
+  void Initialize() override { displayer_.Initialize(); }
+  void Finalize() override { displayer_.Finalize(); }
+  void Update(const TaskUpdateParam& param) override { displayer_.Update(param); }
+  void Draw() override { displayer_.Draw(); }
+  void SetShown(bool shown) override { displayer_.SetShown(shown); }
+
+ private:
+  GroupDispatchGroupDisplayer displayer_;
+};
+
+}  // namespace
+
+std::unique_ptr<BriefingRoom::MenuPanel> MakeManagementMenuPanel() {
+  return std::make_unique<GroupSummaryPanel>();
 }
 
 }  // namespace GroupDispatch

@@ -20,6 +20,9 @@
 namespace LayoutAnime {
 class LayAniObject;
 }
+namespace BriefingRoom {
+class MenuPanel;
+}
 
 namespace GroupDispatch {
 
@@ -76,5 +79,9 @@ class GroupDispatchGroupDisplayer final : public Design::LayoutBase {
   std::array<std::unique_ptr<GroupItem>, kGroups> items_;
   LayoutAnime::LayAniObject* layout_ = nullptr;
 };
+
+// The summary as the management menu's panel: it loads, updates and draws
+// under the menu's task, shown while the menu's top screen is.
+std::unique_ptr<BriefingRoom::MenuPanel> MakeManagementMenuPanel();
 
 }  // namespace GroupDispatch

@@ -7,13 +7,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/groupdispatch/chipservice.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/groupdispatchtask.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/system/file/zip.h"
@@ -119,6 +123,7 @@ TEST_F(GroupDisplayerTest, ListsTheFourGroupsWithTheirSituationAndMarks) {
   EXPECT_EQ(Texts(drawn, "out_text").size(), 1u);
   EXPECT_EQ(Texts(drawn, "marked_text").size(), 1u);
   EXPECT_TRUE(Texts(drawn, "returned_text").empty());
+  EXPECT_TRUE(Texts(drawn, "situation_set_text").empty()) << "the setting's mark";
   for (const LayoutAnime::DrawnText& t : drawn) EXPECT_FLOAT_EQ(t.alpha, 0.5f) << t.node;
   ASSERT_NE(displayer_->GetLayout(), nullptr);
   EXPECT_EQ(displayer_->GetLayout()->GetRootNode()->GetPriority(), 3000);
@@ -139,6 +144,50 @@ TEST_F(GroupDisplayerTest, WithoutItsPackageItLoadsToNothing) {
       testsupport::RunFramesUntil([this] { return displayer_->IsReady(); }, [this] { Frame(); }));
   EXPECT_FALSE(displayer_->RefreshNames());
   EXPECT_TRUE(Draw().empty());
+}
+
+// Installed by group dispatch's start-up, the summary shows in the
+// management menu the scene switch opens, over its top screen, and lets go
+// of the chip service when the menu ends.
+TEST_F(GroupDisplayerTest, TheManagementMenuShowsTheSummaryOverItsTopScreen) {
+  for (const auto& [path, zip] :
+       {std::pair{LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage()},
+        std::pair{LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage()},
+        std::pair{LayoutSample::kBriefingRoomPackagePath,
+                  LayoutSample::BuildBriefingRoomPackage()}})
+    folder_.Write(path, zip);
+  WriteDispatch(1, 100, 1, kNow - 100, kNow + 100, 0);
+  const Scene::Factory briefingFactory = Scene::GetFactory(Scene::kBriefingRoom);
+  const Scene::Factory dispatchFactory = Scene::GetFactory(Scene::kGroupDispatch);
+  BriefingRoom::RegisterScenes();
+  RegisterScenes();
+  const int32_t uses = UseCount();
+  std::unique_ptr<BaseTaskHandler> menu(Scene::GetFactory(Scene::kBriefingRoom)());
+  menu->Start();
+  EXPECT_EQ(UseCount(), uses + 1);
+  auto* task = dynamic_cast<BriefingRoom::BriefingRoomTask*>(menu.get());
+  ASSERT_NE(task, nullptr);
+  std::vector<LayoutAnime::DrawnText> drawn;
+  const auto frame = [&] {
+    testsupport::RunScreenFrame(*menu, kFrame);
+    drawn.clear();
+    LayoutAnime::SetTextDrawObserver(
+        [&drawn](const LayoutAnime::DrawnText& t) { drawn.push_back(t); });
+    menu->Draw();
+    LayoutAnime::SetTextDrawObserver(nullptr);
+  };
+  const std::vector<std::string> names{"Wing 0", "Wing 1", "Wing 2", "Wing 3"};
+  EXPECT_TRUE(testsupport::RunFramesUntil(
+      [&] { return Texts(drawn, "group_name_text") == names && !Texts(drawn, "MenuName").empty(); },
+      frame))
+      << "the summary beside the menu's entries";
+  EXPECT_EQ(Texts(drawn, "out_text").size(), 1u);
+  menu.reset();
+  EXPECT_EQ(UseCount(), uses);
+  BriefingRoom::SetMenuPanelFactory(nullptr);
+  Scene::SetFactory(Scene::kBriefingRoom, briefingFactory);
+  Scene::SetFactory(Scene::kGroupDispatch, dispatchFactory);
+  LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
 }
 
 }  // namespace

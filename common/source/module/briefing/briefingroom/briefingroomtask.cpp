@@ -41,6 +41,11 @@ constexpr const char* kPackages[] = {BriefingRoomTask::kTopPackage,
 // Base of the help texts: the help line shows message id - 300000.
 constexpr int32_t kHelpBase = 300000;
 
+MenuPanelFactory& PanelFactory() {
+  static MenuPanelFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 // ---- BriefingRoomTask ---------------------------------------------------------------
@@ -48,7 +53,11 @@ constexpr int32_t kHelpBase = 300000;
 BriefingRoomTask::BriefingRoomTask(int32_t mode, intptr_t argument)
     : mode_(mode), argument_(argument) {}
 
+void SetMenuPanelFactory(MenuPanelFactory factory) { PanelFactory() = std::move(factory); }
+
 BriefingRoomTask::~BriefingRoomTask() {
+  if (panel_ != nullptr) panel_->Finalize();
+  panel_.reset();
   if (mode_ == kModeFromMap) return;
   for (const char* name : kPackages) LayoutAnime::GetGlobalManager().RemoveLayout(name, false);
 }
@@ -64,6 +73,12 @@ void BriefingRoomTask::Start() {
     const std::string path = std::string(kPackageFolder) + name + ".zip";
     LayoutAnime::GetGlobalManager().AddLayoutFile(path.c_str(), 1, nullptr, true);
   }
+  if (PanelFactory()) panel_ = PanelFactory()();
+  if (panel_ != nullptr) {
+    panel_->Initialize();
+    // Shown once the top screen is.
+    panel_->SetShown(false);
+  }
 }
 
 void BriefingRoomTask::Update(const TaskUpdateParam& param) {
@@ -73,6 +88,8 @@ void BriefingRoomTask::Update(const TaskUpdateParam& param) {
       RequestEnd();
     return;
   }
+  // The panel loads beside the menu's packages and never holds them up.
+  if (panel_ != nullptr) panel_->Update(param);
   if (!ready_) {
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     for (const char* name : kPackages) {
@@ -105,6 +122,7 @@ void BriefingRoomTask::Draw() {
     if (LayoutAnime::LayAniPackage* package = GetPackage(name)) package->Draw();
   for (const std::string& name : drawPackages_)
     if (LayoutAnime::LayAniPackage* package = GetPackage(name.c_str())) package->Draw();
+  if (panel_ != nullptr) panel_->Draw();
   BriefingTaskManager::Draw();
 }
 
@@ -335,9 +353,11 @@ void BriefingTop::OnActivate() {
   if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
     package->SetVisible(true, kLayoutName);
   ShowHelpMessage(kHelp);
+  if (Task() != nullptr && Task()->GetPanel() != nullptr) Task()->GetPanel()->SetShown(true);
 }
 
 void BriefingTop::OnDeactivate() {
+  if (Task() != nullptr && Task()->GetPanel() != nullptr) Task()->GetPanel()->SetShown(false);
   if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
     package->SetVisible(false, kLayoutName);
 }

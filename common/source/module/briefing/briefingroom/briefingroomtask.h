@@ -61,6 +61,26 @@ enum ScreenId : int16_t {
   kScreenTutorial = 46,
 };
 
+// A panel that another part of the game lays over the menu (the summary
+// of the player's groups belongs to group dispatch, which builds on this
+// library and so installs it from outside). Each opened menu makes its own
+// from the installed factory, initializes it when it starts, updates and
+// draws it every frame after its own packages, shows it while the top
+// screen is active and finalizes it when it ends.
+class MenuPanel {
+ public:
+  virtual ~MenuPanel() = default;
+  virtual void Initialize() = 0;
+  virtual void Finalize() = 0;
+  // Steps its own loading first, then its update.
+  virtual void Update(const TaskUpdateParam& param) = 0;
+  virtual void Draw() = 0;
+  virtual void SetShown(bool shown) = 0;
+};
+using MenuPanelFactory = std::function<std::unique_ptr<MenuPanel>()>;
+// The panel the menus opened from now on make; an empty factory makes none.
+void SetMenuPanelFactory(MenuPanelFactory factory);
+
 class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
  public:
   static constexpr const char* kPackageFolder = "data/layout/briefing/";
@@ -100,8 +120,11 @@ class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
   const std::vector<std::string>& GetDrawPackages() const { return drawPackages_; }
   // The units the exchange screen offers, built when the menu opens.
   const ExchangePool& GetExchangePool() const { return exchangePool_; }
+  // The installed panel this menu made, null without one.
+  MenuPanel* GetPanel() const { return panel_.get(); }
 
  private:
+  std::unique_ptr<MenuPanel> panel_;
   int32_t mode_ = 0;
   intptr_t argument_ = 0;
   bool ready_ = false;
