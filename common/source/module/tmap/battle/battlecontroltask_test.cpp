@@ -448,9 +448,7 @@ class RecordedUnitChange final : public Task {
 
 class BattleChangeGaugeTest : public TMapTest::BattleControlFixture {
  protected:
-  std::map<Database::Table, std::string> Data() override {
-    return TMapTest::BattleAbilityTables();
-  }
+  std::map<Database::Table, std::string> Data() override { return TMapTest::BattleAbilityTables(); }
   void SetUp() override {
     BattleControlFixture::SetUp();
     BattlePresentation presentation;

@@ -130,9 +130,7 @@ class RecordedCursor final : public Task {
 // cursor moving to the unit stands for the MP bar shown with it.
 class BattleTensionAbilityTest : public BattleTensionTest {
  protected:
-  std::map<Database::Table, std::string> Data() override {
-    return TMapTest::BattleAbilityTables();
-  }
+  std::map<Database::Table, std::string> Data() override { return TMapTest::BattleAbilityTables(); }
   void SetUp() override {
     BattleTensionTest::SetUp();
     gOrder.clear();
@@ -190,13 +188,37 @@ TEST_F(BattleTensionAbilityTest, TheTensionBonusShowsBeforeARiseAndAfterAFall) {
     int mp;
     std::vector<std::string> order;
   } const cases[] = {
-      {"rise, machine and pilot", &TMapTest::kSpiritedUnit, &TMapTest::kBonusPilot, 1, 200, 0,
-       80 + 200 + 6 + 40, {"cursor", "tension"}},
-      {"rise, pilot only", &RulesTest::kUnit, &TMapTest::kBonusPilot, 1, 200, 0, 80 + 200 + 40,
+      {"rise, machine and pilot",
+       &TMapTest::kSpiritedUnit,
+       &TMapTest::kBonusPilot,
+       1,
+       200,
+       0,
+       80 + 200 + 6 + 40,
        {"cursor", "tension"}},
-      {"rise, machine only", &TMapTest::kSpiritedUnit, &RulesTest::kCrew, 1, 200, 0, 80 + 200 + 6,
+      {"rise, pilot only",
+       &RulesTest::kUnit,
+       &TMapTest::kBonusPilot,
+       1,
+       200,
+       0,
+       80 + 200 + 40,
        {"cursor", "tension"}},
-      {"fall", &TMapTest::kSpiritedUnit, &TMapTest::kBonusPilot, 3, 0, 9999, 6 + 40,
+      {"rise, machine only",
+       &TMapTest::kSpiritedUnit,
+       &RulesTest::kCrew,
+       1,
+       200,
+       0,
+       80 + 200 + 6,
+       {"cursor", "tension"}},
+      {"fall",
+       &TMapTest::kSpiritedUnit,
+       &TMapTest::kBonusPilot,
+       3,
+       0,
+       9999,
+       6 + 40,
        {"tension", "cursor"}},
       {"neither", &RulesTest::kUnit, &RulesTest::kCrew, 1, 200, 0, 80 + 200, {"tension"}},
   };
