@@ -8358,9 +8358,15 @@ std::string BuildGallerySeriesTabPackage() {
 std::string BuildGalleryPackage() {
   NodeSpec band = Fill("BeltBand", 1920, 72.0f, 0.0f, 0.0f);
   band.rgb = 0x203048u;
-  const std::vector<NodeSpec> menuRow = {RowButton("BtnMenu", 640.0f),
-                                         Folder("MenuCursor", {Rect("MenuCursorBar", 8)}),
-                                         Text("MenuText", 40.0f, 0.0f)};
+  // The cursor row: a plate under the whole row and the moving cursor
+  // mark (the resident "cursor_anime" the menu plays) left of it.
+  const std::vector<NodeSpec> menuRow = {
+      RowButton("BtnMenu", 640.0f),
+      Folder("MenuCursor",
+             {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
+              External("cursor_anime", kTopMenuCursorOffsetX,
+                       (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
+      Text("MenuText", 40.0f, 0.0f)};
   std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
