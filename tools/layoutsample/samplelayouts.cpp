@@ -8545,12 +8545,17 @@ std::string BuildEditBgmPackage() {
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                    // The character's icon, marked when it serves in a
+                    // fielded unit's crew.
+                    Picture("ListLChip", 32.0f, 12.0f, 4.0f),
+                    Switch("GroupSwitch", 2,
+                           {Folder(""), Folder("CrewMark", {Label("CrewSign", "C", 36.0f, -6.0f)})}),
                     // The cursor chip's text in the marquee's nodes.
                     Switch("SwitchName", 2,
-                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 130, 20.0f),
-                                                      Text("ChipStatus_T", 20.0f)}),
-                            Folder("ChipTextRest", {ClippedText("ChipName_F", 130, 20.0f),
-                                                    Text("ChipStatus_F", 20.0f)})}),
+                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 100, 50.0f),
+                                                      Text("ChipStatus_T", 50.0f)}),
+                            Folder("ChipTextRest", {ClippedText("ChipName_F", 100, 50.0f),
+                                                    Text("ChipStatus_F", 50.0f)})}),
                     Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),
@@ -8634,8 +8639,11 @@ std::string BuildEditBgmPackage() {
             {Loop("UserLoop", 13,
                   {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
                    Switch("SWUserName", 2,
-                          {Folder("UserNameCursor", {ClippedText("UserName_T", 860, 20.0f)}),
-                           Folder("UserNameRest", {ClippedText("UserName_F", 860, 20.0f)})})},
+                          {Folder("UserNameCursor", {ClippedText("UserName_T", 820, 20.0f)}),
+                           Folder("UserNameRest", {ClippedText("UserName_F", 820, 20.0f)})}),
+                   // The cursor track's play mark over the row's end.
+                   Folder("FolUserPlay",
+                          {signButton("BtnPlay", "UserPlaySign", ">", 860.0f, 0.0f, 32.0f)})},
                   0.0f, 40.0f)},
             0.0f, 120.0f),
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
@@ -8649,8 +8657,7 @@ std::string BuildEditBgmPackage() {
                0.0f, 740.0f),
         Folder("Buttons",
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
-                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f),
-                Folder("PlayFol", {Button("BtnPlay"), Message("PlayText", 109449)}, 480.0f)},
+                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f)},
                0.0f, 820.0f)}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts) {

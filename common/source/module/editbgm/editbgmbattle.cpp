@@ -19,6 +19,7 @@
 #include "common/source/module/editbgm/editbgmpictures.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
@@ -517,6 +518,16 @@ void EditBattleBGM::BindRows() {
         status->SetVisible(!isName, false);
         status->SetTextString(isName ? std::string() : text, false);
       }
+      // The character's icon, and the mark of one serving in a fielded
+      // unit's crew.
+      if (auto* icon = package_->GetNodeSprite(kLayoutName, "ListLChip")) {
+        icon->SetVisible(c != nullptr, false);
+        if (c != nullptr)
+          icon->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(c->getPictureId())),
+                              true);
+      }
+      if (auto* crew = package_->GetNodeSwitch(kLayoutName, "GroupSwitch"))
+        crew->SetSwitchIndex(c != nullptr && c->getMember() != nullptr ? 1 : 0, false);
       if (auto* lv = package_->GetNodeBase(kLayoutName, "Lv")) lv->SetVisible(c != nullptr, false);
       if (auto* level = package_->GetNodeText(kLayoutName, "ChipLV"))
         level->SetTextString(c != nullptr ? Language::ToFullWidthNumber(c->level, 2) : "", false);
