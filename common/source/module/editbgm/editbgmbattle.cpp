@@ -333,7 +333,20 @@ void EditBattleBGM::UpdateList(float dt) {
 void EditBattleBGM::UpdatePanel(float dt) {
   if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
   pictures_->Update(dt);
-  const Military::Character* c = Current();
+  // A new character under the cursor reaches the panel once its change
+  // has played a few frames; a quick run over the chips loads nothing.
+  const Military::Character* now = Current();
+  if (now != pendingCharacter_) {
+    pendingCharacter_ = now;
+    changeFrames_ = 0;
+  } else if (changeFrames_ <= kPanelChangeFrames) {
+    ++changeFrames_;
+  }
+  if (changeFrames_ > kPanelChangeFrames || !panelStarted_) {
+    panelCharacter_ = now;
+    panelStarted_ = true;
+  }
+  const Military::Character* c = panelCharacter_;
   EditBGMPictures::Picture picture;
   EditBGMPictures::Picture logo;
   if (c != nullptr) {

@@ -458,6 +458,12 @@ TEST_F(EditBGMNewGameScreenTest, ThePanelShowsTheCursorCharactersPictureAndSerie
   } restore{aside, picture};
   for (size_t i = 0; i < other; ++i) Frame(Input::kRight);
   ASSERT_EQ(battle->GetCursor(), static_cast<int>(other));
+  // The panel stays on the character it showed for the change's first
+  // frames.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(shown("Image"), first) << i;
+    Frame();
+  }
   // Its logo comes; its picture never does, and the first one is gone.
   ASSERT_TRUE(RunUntil([&] { return shown("ImageLogo") != nullptr && shown("Image") != first; }));
   for (int i = 0; i < 30; ++i) Frame();
