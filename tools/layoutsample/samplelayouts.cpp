@@ -8362,10 +8362,9 @@ std::string BuildGalleryPackage() {
   // mark (the resident "cursor_anime" the menu plays) left of it.
   const std::vector<NodeSpec> menuRow = {
       RowButton("BtnMenu", 640.0f),
-      Folder("MenuCursor",
-             {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
-              External("cursor_anime", kTopMenuCursorOffsetX,
-                       (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
+      Folder("MenuCursor", {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
+                            External("cursor_anime", kTopMenuCursorOffsetX,
+                                     (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
       Text("MenuText", 40.0f, 0.0f)};
   std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
       {"GalleryTop",
@@ -8506,6 +8505,9 @@ std::string BuildEditBgmPackage() {
   full.rgb = 0x101828u;
   NodeSpec band = Fill("BgBand", 1920, 72.0f);
   band.rgb = 0x203048u;
+  // The chip's mark of a character serving in a fielded unit's crew.
+  const NodeSpec crewMark = Switch(
+      "GroupSwitch", 2, {Folder(""), Folder("CrewMark", {Label("CrewSign", "C", 36.0f, -6.0f)})});
   const std::vector<NodeSpec> mainRow = {
       RowButton("MainMPanel", 560.0f), Folder("MainMarker", {Rect("MainMarkerBar", 8)}),
       Text("MainText", 40.0f, 0.0f), Folder("MainArrow", {Rect("MainArrowBar", 12, 520.0f)})};
@@ -8547,9 +8549,7 @@ std::string BuildEditBgmPackage() {
                    {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
                     // The character's icon, marked when it serves in a
                     // fielded unit's crew.
-                    Picture("ListLChip", 32.0f, 12.0f, 4.0f),
-                    Switch("GroupSwitch", 2,
-                           {Folder(""), Folder("CrewMark", {Label("CrewSign", "C", 36.0f, -6.0f)})}),
+                    Picture("ListLChip", 32.0f, 12.0f, 4.0f), crewMark,
                     // The cursor chip's text in the marquee's nodes.
                     Switch("SwitchName", 2,
                            {Folder("ChipTextCursor", {ClippedText("ChipName_T", 100, 50.0f),
@@ -8585,7 +8585,8 @@ std::string BuildEditBgmPackage() {
                 signButton("BtnSort", "BtnSortSign", "Sort", 240.0f, 0.0f, 96.0f),
                 signButton("BtnName", "BtnNameSign", "Show", 360.0f, 0.0f, 96.0f),
                 Folder("Text_sort", {Label("TextSortSign", "Values", 480.0f)}),
-                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)})},
+                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)}),
+                External("switch_mark", 600.0f, 0.0f)},
                400.0f, -80.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the

@@ -204,6 +204,10 @@ void EditBattleBGM::BuildRoster() {
 
 void EditBattleBGM::BindSortHeader() {
   package_->SetVisible(true, kSortLayoutName);
+  if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage("switch_mark")) {
+    mark->SetFollowsHost(false);
+    mark->SetAnime(0, nullptr, 0.0f, false, false, 1.0f, false);
+  }
   if (auto* sort =
           package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kSortLayoutName, "BtnSort")) {
     sort->SetAutoState(true);
@@ -237,6 +241,9 @@ void EditBattleBGM::ToggleNames() {
   PlaySe(kDecideSound);
   showNames_ = !showNames_;
   package_->SetAnime(0, kSortLayoutName, 0.0f, true, false, 1.0f, false);
+  // The header's mark turns over with what the chips show.
+  if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage("switch_mark"))
+    mark->SetAnime(showNames_ ? 1 : 0, nullptr, 0.0f, true, false, 1.0f, false);
   ShowSortHeader();
 }
 

@@ -381,8 +381,13 @@ TEST_F(EditBGMNewGameScreenTest, TheSortTabOrdersTheChipsAndTheyShowTheKeysValue
   EXPECT_EQ(Words(EditBattleBGM::kSortLayoutName, "Text_1"),
             std::vector<std::string>{"Total stats"});
 
+  // The toggle turns the header's mark over.
+  LayoutAnime::LayAniPackage* mark = task_->GetPackage()->FindSubPackage("switch_mark");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->IsAnimePlaying(nullptr));
   Frame(Input::kSwitch);
   EXPECT_TRUE(battle->IsShowingNames());
+  EXPECT_TRUE(mark->IsAnimePlaying(nullptr));
   EXPECT_EQ(Words(kLayout, "ChipName_F", "ChipName_T"), sortedNames);
   EXPECT_TRUE(Words(kLayout, "ChipStatus_F", "ChipStatus_T").empty());
 }
