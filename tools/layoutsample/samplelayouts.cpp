@@ -8533,7 +8533,9 @@ std::string BuildEditBgmPackage() {
        {Folder("ReturnFol",
                {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth)}, 0.0f,
                -80.0f),
-        ClippedText("TargetName", 500, 1140.0f, 0.0f),
+        // Wide enough for the longest names to stand still: the marquee
+        // moves the text with its box, which would pass over the chips.
+        ClippedText("TargetName", 740, 1140.0f, 0.0f),
         // The cursor character's picture, its cut-in with a shadow and its
         // series' logo, above the target's name.
         Folder("CharaPanel",
