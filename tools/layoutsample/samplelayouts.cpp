@@ -8476,9 +8476,14 @@ std::string BuildGallerySeriesTabPackage() {
 std::string BuildGalleryPackage() {
   NodeSpec band = Fill("BeltBand", 1920, 72.0f, 0.0f, 0.0f);
   band.rgb = 0x203048u;
-  const std::vector<NodeSpec> menuRow = {RowButton("BtnMenu", 640.0f),
-                                         Folder("MenuCursor", {Rect("MenuCursorBar", 8)}),
-                                         Text("MenuText", 40.0f, 0.0f)};
+  // The cursor row: a plate under the whole row and the moving cursor
+  // mark (the resident "cursor_anime" the menu plays) left of it.
+  const std::vector<NodeSpec> menuRow = {
+      RowButton("BtnMenu", 640.0f),
+      Folder("MenuCursor", {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
+                            External("cursor_anime", kTopMenuCursorOffsetX,
+                                     (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
+      Text("MenuText", 40.0f, 0.0f)};
   std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
@@ -8618,6 +8623,9 @@ std::string BuildEditBgmPackage() {
   full.rgb = 0x101828u;
   NodeSpec band = Fill("BgBand", 1920, 72.0f);
   band.rgb = 0x203048u;
+  // The chip's mark of a character serving in a fielded unit's crew.
+  const NodeSpec crewMark = Switch(
+      "GroupSwitch", 2, {Folder(""), Folder("CrewMark", {Label("CrewSign", "C", 36.0f, -6.0f)})});
   const std::vector<NodeSpec> mainRow = {
       RowButton("MainMPanel", 560.0f), Folder("MainMarker", {Rect("MainMarkerBar", 8)}),
       Text("MainText", 40.0f, 0.0f), Folder("MainArrow", {Rect("MainArrowBar", 12, 520.0f)})};
@@ -8643,7 +8651,9 @@ std::string BuildEditBgmPackage() {
        {Folder("ReturnFol",
                {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth)}, 0.0f,
                -80.0f),
-        ClippedText("TargetName", 500, 1140.0f, 0.0f),
+        // Wide enough for the longest names to stand still: the marquee
+        // moves the text with its box, which would pass over the chips.
+        ClippedText("TargetName", 740, 1140.0f, 0.0f),
         // The cursor character's picture, its cut-in with a shadow and its
         // series' logo, above the target's name.
         Folder("CharaPanel",
@@ -8657,12 +8667,15 @@ std::string BuildEditBgmPackage() {
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                    // The character's icon, marked when it serves in a
+                    // fielded unit's crew.
+                    Picture("ListLChip", 32.0f, 12.0f, 4.0f), crewMark,
                     // The cursor chip's text in the marquee's nodes.
                     Switch("SwitchName", 2,
-                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 130, 20.0f),
-                                                      Text("ChipStatus_T", 20.0f)}),
-                            Folder("ChipTextRest", {ClippedText("ChipName_F", 130, 20.0f),
-                                                    Text("ChipStatus_F", 20.0f)})}),
+                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 100, 50.0f),
+                                                      Text("ChipStatus_T", 50.0f)}),
+                            Folder("ChipTextRest", {ClippedText("ChipName_F", 100, 50.0f),
+                                                    Text("ChipStatus_F", 50.0f)})}),
                     Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),
@@ -8692,7 +8705,8 @@ std::string BuildEditBgmPackage() {
                 signButton("BtnSort", "BtnSortSign", "Sort", 240.0f, 0.0f, 96.0f),
                 signButton("BtnName", "BtnNameSign", "Show", 360.0f, 0.0f, 96.0f),
                 Folder("Text_sort", {Label("TextSortSign", "Values", 480.0f)}),
-                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)})},
+                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)}),
+                External("switch_mark", 600.0f, 0.0f)},
                400.0f, -80.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
@@ -8746,8 +8760,11 @@ std::string BuildEditBgmPackage() {
             {Loop("UserLoop", 13,
                   {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
                    Switch("SWUserName", 2,
-                          {Folder("UserNameCursor", {ClippedText("UserName_T", 860, 20.0f)}),
-                           Folder("UserNameRest", {ClippedText("UserName_F", 860, 20.0f)})})},
+                          {Folder("UserNameCursor", {ClippedText("UserName_T", 820, 20.0f)}),
+                           Folder("UserNameRest", {ClippedText("UserName_F", 820, 20.0f)})}),
+                   // The cursor track's play mark over the row's end.
+                   Folder("FolUserPlay",
+                          {signButton("BtnPlay", "UserPlaySign", ">", 860.0f, 0.0f, 32.0f)})},
                   0.0f, 40.0f)},
             0.0f, 120.0f),
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
@@ -8761,8 +8778,7 @@ std::string BuildEditBgmPackage() {
                0.0f, 740.0f),
         Folder("Buttons",
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
-                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f),
-                Folder("PlayFol", {Button("BtnPlay"), Message("PlayText", 109449)}, 480.0f)},
+                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f)},
                0.0f, 820.0f)}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts) {

@@ -29,14 +29,13 @@ struct BattleParticipant {
   Military::MachineWeapon weapon;
   uint8_t action = kWeaponAttack;
   int32_t damageTaken = 0;
-  // Damage counted towards the unit's ability 250 gauge.
+  // Damage counted towards the unit's ability 250 gauge; the battle adds
+  // it to the unit's change gauge (as 16 bits).
   int32_t gaugeDamage = 0;
   int16_t enLoss = 0;
   int16_t mpLoss = 0;
   int32_t experience = 0;
   int32_t hpRecovery = 0;
-  // What the battle adds to the unit's change gauge (applied as 16 bits).
-  int32_t changeGaugeGain = 0;
   int16_t enRecovery = 0;
   // Minus the MP cost of the weapon used.
   int16_t mpUse = 0;

@@ -1027,6 +1027,25 @@ TEST_F(EditBGMPointerTest, ThePickListsCellsTabsRowsAndScrollBarTakeThePointer) 
   ASSERT_EQ(rows.size(), 2u);
   Click(rows[1]);
   EXPECT_EQ(select->GetTrackRow(), 1);
+  // Only the cursor track carries the play mark; it previews that track
+  // and is no click on the row.
+  const std::vector<Spot> trackPlay = DrawnSpots(kLayout, "BtnPlay");
+  ASSERT_EQ(trackPlay.size(), 1u);
+  EXPECT_GE(trackPlay[0].y, rows[1].top);
+  EXPECT_LE(trackPlay[0].y, rows[1].bottom);
+  {
+    // The sample track has no file: the player says so, naming it.
+    native::testing::LogCapture logged;
+    Click(trackPlay[0]);
+    const std::vector<std::string> lines = logged.Messages();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                              return line.find("\"Album11/b.mp3\"") != std::string::npos;
+                            }),
+              1);
+  }
+  EXPECT_EQ(task_->GetTask(kScreenSelect), select) << "nothing picked";
+  EXPECT_EQ(select->GetTrackRow(), 1);
   Click(DrawnSpot(kLayout, "BtnOK"));
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; }));
   EXPECT_EQ(picked.kind, 3);

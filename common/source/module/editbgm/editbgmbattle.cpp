@@ -19,6 +19,7 @@
 #include "common/source/module/editbgm/editbgmpictures.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
@@ -203,6 +204,10 @@ void EditBattleBGM::BuildRoster() {
 
 void EditBattleBGM::BindSortHeader() {
   package_->SetVisible(true, kSortLayoutName);
+  if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage("switch_mark")) {
+    mark->SetFollowsHost(false);
+    mark->SetAnime(0, nullptr, 0.0f, false, false, 1.0f, false);
+  }
   if (auto* sort =
           package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kSortLayoutName, "BtnSort")) {
     sort->SetAutoState(true);
@@ -236,6 +241,9 @@ void EditBattleBGM::ToggleNames() {
   PlaySe(kDecideSound);
   showNames_ = !showNames_;
   package_->SetAnime(0, kSortLayoutName, 0.0f, true, false, 1.0f, false);
+  // The header's mark turns over with what the chips show.
+  if (LayoutAnime::LayAniPackage* mark = package_->FindSubPackage("switch_mark"))
+    mark->SetAnime(showNames_ ? 1 : 0, nullptr, 0.0f, true, false, 1.0f, false);
   ShowSortHeader();
 }
 
@@ -332,7 +340,20 @@ void EditBattleBGM::UpdateList(float dt) {
 void EditBattleBGM::UpdatePanel(float dt) {
   if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
   pictures_->Update(dt);
-  const Military::Character* c = Current();
+  // A new character under the cursor reaches the panel once its change
+  // has played a few frames; a quick run over the chips loads nothing.
+  const Military::Character* now = Current();
+  if (now != pendingCharacter_) {
+    pendingCharacter_ = now;
+    changeFrames_ = 0;
+  } else if (changeFrames_ <= kPanelChangeFrames) {
+    ++changeFrames_;
+  }
+  if (changeFrames_ > kPanelChangeFrames || !panelStarted_) {
+    panelCharacter_ = now;
+    panelStarted_ = true;
+  }
+  const Military::Character* c = panelCharacter_;
   EditBGMPictures::Picture picture;
   EditBGMPictures::Picture logo;
   if (c != nullptr) {
@@ -517,6 +538,16 @@ void EditBattleBGM::BindRows() {
         status->SetVisible(!isName, false);
         status->SetTextString(isName ? std::string() : text, false);
       }
+      // The character's icon, and the mark of one serving in a fielded
+      // unit's crew.
+      if (auto* icon = package_->GetNodeSprite(kLayoutName, "ListLChip")) {
+        icon->SetVisible(c != nullptr, false);
+        if (c != nullptr)
+          icon->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(c->getPictureId())),
+                              true);
+      }
+      if (auto* crew = package_->GetNodeSwitch(kLayoutName, "GroupSwitch"))
+        crew->SetSwitchIndex(c != nullptr && c->getMember() != nullptr ? 1 : 0, false);
       if (auto* lv = package_->GetNodeBase(kLayoutName, "Lv")) lv->SetVisible(c != nullptr, false);
       if (auto* level = package_->GetNodeText(kLayoutName, "ChipLV"))
         level->SetTextString(c != nullptr ? Language::ToFullWidthNumber(c->level, 2) : "", false);

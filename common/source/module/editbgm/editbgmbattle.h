@@ -170,6 +170,14 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   int chipKind_ = -1;  // -1 none shown yet, 0 name, 1 value
   // The panel's pictures, read while the screen runs.
   std::unique_ptr<EditBGMPictures> pictures_;
+  // The character the panel shows, and the one under the cursor with the
+  // frames it has been there (the panel follows after more than
+  // kPanelChangeFrames).
+  static constexpr int kPanelChangeFrames = 4;
+  const Military::Character* panelCharacter_ = nullptr;
+  const Military::Character* pendingCharacter_ = nullptr;
+  int changeFrames_ = 0;
+  bool panelStarted_ = false;
 };
 
 }  // namespace EditBGM

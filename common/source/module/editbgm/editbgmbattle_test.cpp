@@ -89,8 +89,8 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     std::string generated;
     ASSERT_TRUE(native::testing::GenerateSampleData(
         folder_->Root(),
-        "import languages, masterdata, menuimages, scripts; languages.build('.'); "
-        "masterdata.build('.'); scripts.build('.'); menuimages.build('.')",
+        "import icons, languages, masterdata, menuimages, scripts; languages.build('.'); "
+        "masterdata.build('.'); scripts.build('.'); menuimages.build('.'); icons.build('.')",
         &generated))
         << generated;
     // The language fonts the game installs, so that every character the
@@ -152,7 +152,7 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
     testsupport::StopSceneServices();
-    Drawing::TextureCache::Clear();
+    Drawing::TextureCache::Finalize();
     Language::ReleaseFonts();
     dav::FontCache::ClearRegistry();
     dav::DrawManager::Finalize();
@@ -167,6 +167,7 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     dav::DrawManager::Update(0.0f);
     testsupport::RunScreenFrame(*task_, kFrame, pressed);
     Sound::Update(kFrame);
+    Drawing::TextureCache::Update(kFrame);
     if (!inspect) return dav::DrawManager::DiscardFrame();
     dav::DrawManager::Draw();
     dav::gl::Finish();
@@ -380,8 +381,13 @@ TEST_F(EditBGMNewGameScreenTest, TheSortTabOrdersTheChipsAndTheyShowTheKeysValue
   EXPECT_EQ(Words(EditBattleBGM::kSortLayoutName, "Text_1"),
             std::vector<std::string>{"Total stats"});
 
+  // The toggle turns the header's mark over.
+  LayoutAnime::LayAniPackage* mark = task_->GetPackage()->FindSubPackage("switch_mark");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->IsAnimePlaying(nullptr));
   Frame(Input::kSwitch);
   EXPECT_TRUE(battle->IsShowingNames());
+  EXPECT_TRUE(mark->IsAnimePlaying(nullptr));
   EXPECT_EQ(Words(kLayout, "ChipName_F", "ChipName_T"), sortedNames);
   EXPECT_TRUE(Words(kLayout, "ChipStatus_F", "ChipStatus_T").empty());
 }
@@ -457,6 +463,12 @@ TEST_F(EditBGMNewGameScreenTest, ThePanelShowsTheCursorCharactersPictureAndSerie
   } restore{aside, picture};
   for (size_t i = 0; i < other; ++i) Frame(Input::kRight);
   ASSERT_EQ(battle->GetCursor(), static_cast<int>(other));
+  // The panel stays on the character it showed for the change's first
+  // frames.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(shown("Image"), first) << i;
+    Frame();
+  }
   // Its logo comes; its picture never does, and the first one is gone.
   ASSERT_TRUE(RunUntil([&] { return shown("ImageLogo") != nullptr && shown("Image") != first; }));
   for (int i = 0; i < 30; ++i) Frame();
@@ -470,6 +482,57 @@ TEST_F(EditBGMNewGameScreenTest, ThePanelShowsTheCursorCharactersPictureAndSerie
   for (size_t i = 0; i < other; ++i) Frame(Input::kLeft);
   ASSERT_TRUE(RunUntil([&] { return shown("Image") == first; }));
   EXPECT_EQ(shown("ImageCS"), first);
+}
+
+// Each chip shows its character's icon from the resident icon cache, and
+// marks the characters who serve in a fielded unit's crew.
+TEST_F(EditBGMNewGameScreenTest, TheChipsShowTheCharactersIconsAndMarkTheCrewOfFieldedUnits) {
+  ASSERT_TRUE(Drawing::TextureCache::Initialize());
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  constexpr const char* kLayout = EditBattleBGM::kLayoutName;
+  const size_t listed = std::min(battle->GetRoster().size(),
+                                 size_t{EditBattleBGM::kColumns * EditBattleBGM::kVisibleRows});
+  int crew = 0;
+  for (size_t i = 0; i < listed; ++i)
+    crew += Briefing::BBCharaList::GetCharacter(battle->GetRoster()[i])->getMember() != nullptr;
+  ASSERT_GT(crew, 0) << "the new game fields some of its characters";
+  EXPECT_EQ(Words(kLayout, "CrewSign").size(), static_cast<size_t>(crew));
+
+  // The icons come once the cache has made them: read back where each
+  // listed chip's level stands.
+  for (int i = 0; i < 30; ++i) Frame();
+  std::vector<LayoutAnime::DrawnText> levels;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout == kLayout && t.node == "ChipLV" && !t.text.empty()) levels.push_back(t);
+  });
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+  Frame(0, [&] {
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    dav::gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  });
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  ASSERT_EQ(levels.size(), listed);
+  const auto at = [&](float x, float y) {
+    const int px = std::clamp(static_cast<int>(x / 2), 0, kWidth - 1);
+    const int py = std::clamp(static_cast<int>(y / 2), 0, kHeight - 1);
+    const size_t i = (static_cast<size_t>(kHeight - 1 - py) * kWidth + px) * 4;
+    return static_cast<uint32_t>(pixels[i]) << 16 | static_cast<uint32_t>(pixels[i + 1]) << 8 |
+           pixels[i + 2];
+  };
+  // The icon's square stands left of the level's words, over the chip's
+  // plain background; the editor's background shows at the screen's
+  // right edge.
+  const uint32_t background = at(kDesignWidth - 16.0f, kDesignHeight / 2.0f);
+  for (const LayoutAnime::DrawnText& level : levels) {
+    SCOPED_TRACE(std::to_string(int(level.left)) + "," + std::to_string(int(level.top)));
+    int coloured = 0;
+    for (float dy = -4.0f; dy <= 16.0f; dy += 4.0f)
+      for (float dx = -128.0f; dx <= -104.0f; dx += 4.0f)
+        coloured += at(level.left + dx, level.top + dy) != background;
+    EXPECT_GT(coloured, 6) << "the icon is drawn";
+  }
 }
 
 // The pick list shows the series logo of the slot's current track and of

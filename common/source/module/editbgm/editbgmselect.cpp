@@ -209,7 +209,6 @@ void EditBGMSelect::Start() {
   };
   bind("BtnOK", [this] { Pick(); });
   bind("BtnDefault", [this] { Close(0, param_.defaultTrack, kDecideSound); });
-  bind("BtnPlay", [this] { Preview(); });
   bind("BtnSabiPlay", [this] { ToggleChorus(); });
   for (int t = 0; t < kTabCount; ++t) {
     bind(kTabButtons[t], [this, t] {
@@ -302,6 +301,19 @@ void EditBGMSelect::BindPointer() {
     });
     button->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (state_ == kStateBrowse && tab_ == kTabOwn && first(mask)) ClickCell();
+    });
+  }
+  // The own-music tracks' play mark lies over the cursor row of a track
+  // list: a press on it keeps the row's own click from counting.
+  if (auto* play = package_->GetNodeButton(kLayoutName, "BtnPlay")) {
+    play->SetButtonEnabled(true);
+    play->SetPressCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateBrowse && first(mask)) markPressed_ = true;
+    });
+    play->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateBrowse && tab_ == kTabOwn && insideAlbum_ && first(mask) &&
+          DrawnUserRow() == trackRow_)
+        Preview();
     });
   }
   // The play and chorus marks lie over the cursor cell: a press on them
@@ -493,6 +505,15 @@ void EditBGMSelect::BindRows() {
         name->SetTextString(row == cursor ? std::string() : UserRowName(row + scroll), false);
       if (auto* names = package_->GetNodeSwitch(kLayoutName, "SWUserName"))
         names->SetSwitchIndex(row == cursor ? 0 : 1, false);
+      // The play mark on the cursor track, when it has a file to play.
+      if (auto* play = package_->GetNodeBase(kLayoutName, "FolUserPlay")) {
+        const Album& album = albums_[static_cast<size_t>(GetAlbumRow())];
+        const int at = row + scroll;
+        const bool playable = insideAlbum_ && row == cursor &&
+                              at < static_cast<int>(album.tracks.size()) &&
+                              album.tracks[static_cast<size_t>(at)] >= 0;
+        play->SetVisible(playable, false);
+      }
     });
   }
   for (const char* name : {"BtnMst", "BtnUser"})

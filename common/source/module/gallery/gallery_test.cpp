@@ -191,6 +191,10 @@ TEST_F(GalleryTest, TheScreenStaysBlackUntilLoadedAndTheMenuWrapsOnlyOnAFreshPre
   GalleryMenu* menu = AwaitMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
+  // The cursor row carries the moving cursor mark, which the menu plays.
+  LayoutAnime::LayAniPackage* cursorMark = task_->GetPackage()->FindSubPackage("cursor_anime");
+  ASSERT_NE(cursorMark, nullptr);
+  EXPECT_TRUE(cursorMark->IsAnimePlaying(nullptr));
 
   // No content-pack profile in the sample data: five entries.
   std::vector<Entry> entries;

@@ -99,7 +99,16 @@ inline std::vector<EffectRecord> SortedEffects(std::vector<EffectRecord> effects
 // The effect-table index of an enum entry (for innate skills).
 inline uint16_t EffectAt(EffectIndex e) { return EffectSlot()[e]; }
 
-inline std::string Abilities() {
+// The records of the ability list; fixtures that need other abilities
+// change them and build their image with AbilityImage.
+struct AbilityRecords {
+  std::vector<MachineAbilityRecord> machine;
+  std::vector<AbilityRecord> abilities;
+  std::vector<EffectRecord> effects;
+  std::vector<SkillRecord> skills;
+};
+
+inline AbilityRecords AbilityTableRecords() {
   std::vector<MachineAbilityRecord> machine = {
       {10, 1, Description().V(8, 10)},               // armor: Defense +10 %, always
       {50, 0, Description()},                        // fixed
@@ -162,10 +171,16 @@ inline std::string Abilities() {
       {2130, 1, 0, Description().B(124, 10)},           // evasion 10
       {2140, 1, 0, Description().V(54, 50).V(56, 20)},  // experience +50 %, reward +20 %
   };
-  // The effect table is sorted by code; the enum above follows the order
-  // of the list, so the sorted position of each is remembered.
-  return AbilityList(machine, abilities, SortedEffects(effects), skills);
+  return {machine, abilities, effects, skills};
 }
+
+// The effect table is sorted by code; the enum above follows the order of
+// the list, so the sorted position of each is remembered.
+inline std::string AbilityImage(const AbilityRecords& r) {
+  return AbilityList(r.machine, r.abilities, SortedEffects(r.effects), r.skills);
+}
+
+inline std::string Abilities() { return AbilityImage(AbilityTableRecords()); }
 
 inline std::string Shapes() {
   return RangeShapes({
@@ -221,7 +236,12 @@ inline MachineRecord PlainUnit() {
                        .flags106 = 0};
 }
 
-inline std::string MachineTable() {
+struct MachineRecords {
+  std::vector<MachineRecord> units;
+  std::vector<MachineRecord> warships;
+};
+
+inline MachineRecords MachineTableRecords() {
   const uint16_t aptitudes = 4 | 4 << 3 | 3 << 6 | 2 << 9 | 1 << 12;
   // The unit: six weapons and the map cannon, size class 2, class 2,
   // an extra action, alternative aptitude 5, trait bits 64 and 16.
@@ -294,7 +314,12 @@ inline std::string MachineTable() {
   ship.size = 7;
   ship.classByte = 6;
   ship.traits = 0;  // the carrying capacity of one team
-  return Machines({unit, form, heavy, big, guardian, support}, {ship});
+  return {{unit, form, heavy, big, guardian, support}, {ship}};
+}
+
+inline std::string MachineTable() {
+  const MachineRecords r = MachineTableRecords();
+  return Machines(r.units, r.warships);
 }
 
 inline std::string Conversions() {
@@ -303,7 +328,7 @@ inline std::string Conversions() {
   return t.Bytes();
 }
 
-inline std::string CharacterTable() {
+inline std::vector<CharacterRecord> CharacterRecords() {
   CharacterRecord pilot{kPilot,
                         {100, 100, 100, 100, 100, 120, 100, 100, 100, 100, 100},
                         500,
@@ -320,8 +345,10 @@ inline std::string CharacterTable() {
                          30,
                          {0xFFFF, 0xFFFF, 0xFFFF},
                          2};
-  return Characters({pilot, crew, preset});
+  return {pilot, crew, preset};
 }
+
+inline std::string CharacterTable() { return Characters(CharacterRecords()); }
 
 inline std::string FormulaTable() {
   std::map<int, std::vector<std::vector<uint8_t>>> t;

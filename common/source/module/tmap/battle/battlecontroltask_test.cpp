@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -416,12 +417,77 @@ TEST_F(BattleControlResultsTest, TheChangeGaugeFillsForParticipantsLeftStanding)
     attacker->value16A = 5;
     target->value16A = 5;
     ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
-      a.changeGaugeGain = 30;
-      t.changeGaugeGain = 40;
+      a.gaugeDamage = 30;
+      t.gaugeDamage = 40;
       t.damageTaken = destroyed ? t.hp : 10;
     }));
     EXPECT_EQ(attacker->value16A, 35);
     EXPECT_EQ(target->value16A, destroyed ? 5 : 45);
+  }
+}
+
+// The change gauge in play: the combat rules count the rifle's damage on a
+// machine with the change-gauge ability, the battle adds it to the unit's
+// gauge, and the hit that fills it to the ability's value queues the
+// unit's change (kind 19); one short of it queues nothing.
+std::vector<std::pair<const Unit*, int32_t>> changes;
+class RecordedUnitChange final : public Task {
+ public:
+  RecordedUnitChange(const Unit* unit, int32_t kind)
+      : Task(TaskType::kNone, true), unit_(unit), kind_(kind) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    changes.emplace_back(unit_, kind_);
+    End();
+  }
+
+ private:
+  const Unit* unit_;
+  int32_t kind_;
+};
+
+class BattleChangeGaugeTest : public TMapTest::BattleControlFixture {
+ protected:
+  std::map<Database::Table, std::string> Data() override { return TMapTest::BattleAbilityTables(); }
+  void SetUp() override {
+    BattleControlFixture::SetUp();
+    BattlePresentation presentation;
+    presentation.changeUnit = [](Unit* unit, int32_t kind) -> Task* {
+      return new RecordedUnitChange(unit, kind);
+    };
+    SetBattlePresentation(presentation);
+  }
+  void TearDown() override {
+    SetBattlePresentation({});
+    BattleControlFixture::TearDown();
+  }
+};
+
+TEST_F(BattleChangeGaugeTest, TheRulesFillTheGaugeAndAFullGaugeChangesTheUnit) {
+  for (const int32_t shortOfFull : {1, 0}) {
+    SCOPED_TRACE(shortOfFull);
+    changes.clear();
+    Unit* attacker = Make(0);
+    Unit* target = Make(3, TMapTest::kGaugeUnit);
+    ASSERT_TRUE(target->HasUnitAbility(250));
+    auto resolver = MakeResolver(attacker, target);
+    resolver->Resolve(Combat::kWithAftermath,
+                      Combat::ResolveFlag::kAlwaysHit | Combat::ResolveFlag::kContributions);
+    const Combat::BattleParticipant& t = *resolver->GetDefender(0);
+    ASSERT_GT(t.damageTaken, 0);
+    ASSERT_FALSE(t.IsDestroyed());
+    EXPECT_EQ(t.gaugeDamage, t.damageTaken) << "every hit on the gauge machine counts";
+    EXPECT_EQ(resolver->GetParticipantAt(0)->gaugeDamage, 0) << "a machine without the gauge";
+    const int32_t gain = t.gaugeDamage;
+    ASSERT_LT(gain, TMapTest::kGaugeFull) << gain;
+    target->value16A = static_cast<int16_t>(TMapTest::kGaugeFull - gain - shortOfFull);
+    ASSERT_TRUE(Run(std::move(resolver)));
+    EXPECT_EQ(target->value16A, TMapTest::kGaugeFull - shortOfFull);
+    if (shortOfFull == 0) {
+      EXPECT_EQ(changes, (std::vector<std::pair<const Unit*, int32_t>>{{target, 19}}));
+    } else {
+      EXPECT_TRUE(changes.empty());
+    }
   }
 }
 

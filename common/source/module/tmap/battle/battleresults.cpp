@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/abilityvalue.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/characterspec.h"
@@ -120,7 +121,7 @@ int32_t TensionBonus(const Unit& unit, int32_t tensionMax) {
   if (unit.HasUnitAbility(kTensionFromHpAbility))
     bonus += static_cast<int32_t>(unit.GetMaxHp() * kTensionFromHpShare);
   const Military::SkillRef skill = unit.FindPilotSkill(kTensionBonusSkill);
-  if (skill) bonus += std::max(0, skill.getValue() * tensionMax / 100);
+  if (skill) bonus += std::max(0, Database::ScaleByPercent(skill.getValue(), tensionMax, 0));
   return bonus;
 }
 
@@ -260,11 +261,13 @@ void BattleControlTask::ApplyParticipantCosts(Combat::BattleParticipant& p, bool
   if (p.damageTaken > 0 && !IsSurvivingDestruction(p)) unit->SetHp(unit->GetHp() - p.damageTaken);
   // The change gauge fills; once it reaches the machine's change ability
   // value the unit changes.
-  if (!p.IsDestroyed() && p.changeGaugeGain > 0) {
-    unit->value16A = static_cast<int16_t>(unit->value16A + static_cast<int16_t>(p.changeGaugeGain));
+  if (!p.IsDestroyed() && p.gaugeDamage > 0) {
+    unit->value16A = static_cast<int16_t>(unit->value16A + static_cast<int16_t>(p.gaugeDamage));
+    // The gauge is full at the flat part of the ability's value.
     const Military::OptionPart change = unit->FindUnitAbility(kChangeGaugeAbility);
-    if (change.spec && unit->value16A >= std::abs(static_cast<int32_t>(change.getValue())) &&
-        GetBattlePresentation().changeUnit != nullptr) {
+    const int32_t full =
+        change.spec ? std::abs(Database::ScaleByPercent(change.getValue(), 0, 0)) : 0;
+    if (change.spec && unit->value16A >= full && GetBattlePresentation().changeUnit != nullptr) {
       Queue(GetBattlePresentation().changeUnit(unit, kChangeGaugeFull));
     }
   }

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,8 +32,9 @@ class RulesUnitFixture : public RulesTest::RulesFixture {
     RulesFixture::TearDown();
   }
   // A unit of `machine` in `army` at full HP and EN, linked to its member.
-  TMap::Unit* Make(uint8_t army, const Database::SpecId& machine = RulesTest::kUnit) {
-    Military::Member* member = NewMember(machine, RulesTest::kCrew, army);
+  TMap::Unit* Make(uint8_t army, const Database::SpecId& machine = RulesTest::kUnit,
+                   const Database::SpecId& pilot = RulesTest::kCrew) {
+    Military::Member* member = NewMember(machine, pilot, army);
     units_.push_back(std::make_unique<TMap::Unit>());
     TMap::Unit* unit = units_.back().get();
     member->setUnit(unit);
@@ -88,5 +91,53 @@ class BattleControlFixture : public RulesUnitFixture {
 
   TMap::TaskRegistry registry_;
 };
+
+// The rules data set with the abilities the battle results read: the
+// machine abilities 250 (the change gauge, full at 20,000 and counting every
+// rifle hit: a barrier of a flat 1) and 1000 (tension from the maximum HP)
+// in the places of 120 and 900 (the field and the granted ability, which
+// these tests do not use), each on a machine of its own, and pilots that
+// hold their tension (3250, 4160) or gain it after a battle (4300: 10 %
+// of the tension maximum).
+inline const Database::SpecId kGaugeUnit = Database::MakeSpecId("G1300U00600");
+inline const Database::SpecId kSpiritedUnit = Database::MakeSpecId("G1300U00700");
+inline const Database::SpecId kHoldPilot = Database::MakeSpecId("G1300C00400");
+inline const Database::SpecId kAltHoldPilot = Database::MakeSpecId("G1300C00500");
+inline const Database::SpecId kBonusPilot = Database::MakeSpecId("G1300C00600");
+inline constexpr int32_t kGaugeFull = 20000;
+
+inline std::map<Database::Table, std::string> BattleAbilityTables() {
+  using RulesTest::Description;
+  std::map<Database::Table, std::string> t = RulesTest::Tables();
+  RulesTest::AbilityRecords abilities = RulesTest::AbilityTableRecords();
+  abilities.machine[RulesTest::kField] = {250, 0, Description().V(74, 1001).V(92, 21000)};
+  abilities.machine[RulesTest::kGranted] = {1000, 0, Description()};
+  const size_t effectsAt = abilities.effects.size();
+  for (uint16_t code : {3250, 4160}) abilities.effects.push_back({code, 0, Description()});
+  abilities.effects.push_back({4300, 0, Description().V(92, 10)});
+  t[Database::kAbilitySpecList] = RulesTest::AbilityImage(abilities);
+  RulesTest::MachineRecords machines = RulesTest::MachineTableRecords();
+  RulesTest::MachineRecord gauge = machines.units[2];  // the heavy, 150,000 HP
+  gauge.id = gauge.profile = kGaugeUnit;
+  gauge.abilities = {RulesTest::kTensionTable, RulesTest::kField};
+  RulesTest::MachineRecord spirited = machines.units[0];
+  spirited.id = spirited.profile = kSpiritedUnit;
+  spirited.abilities = {RulesTest::kTensionTable, RulesTest::kGranted};
+  machines.units.push_back(gauge);
+  machines.units.push_back(spirited);
+  t[Database::kMachineSpecList] = RulesTest::Machines(machines.units, machines.warships);
+  std::vector<RulesTest::CharacterRecord> characters = RulesTest::CharacterRecords();
+  const auto pilot = [&](const Database::SpecId& id, size_t effect) {
+    RulesTest::CharacterRecord r = characters[1];  // the crew member
+    r.id = id;
+    r.skills[0] = RulesTest::EffectAt(static_cast<RulesTest::EffectIndex>(effectsAt + effect));
+    return r;
+  };
+  characters.push_back(pilot(kHoldPilot, 0));
+  characters.push_back(pilot(kAltHoldPilot, 1));
+  characters.push_back(pilot(kBonusPilot, 2));
+  t[Database::kCharacterSpecList] = RulesTest::Characters(characters);
+  return t;
+}
 
 }  // namespace TMapTest
