@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/calctable.h"
 #include "common/source/module/database/campaignrecords.h"
@@ -22,6 +25,8 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
@@ -360,6 +365,63 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
   const Database::SeriesProfile series = Database::FindSeriesProfile(0x00470514);
   EXPECT_STREQ(series.GetSeriesName(), "Mobile Frontier");
   EXPECT_NE(series.GetText(), nullptr);
+}
+
+// The sample campaign ends in the staff roll whatever order the player
+// clears its stages in: the clear that completes the campaign (the
+// bookkeeping's completion word 0 turning 1) is always of a stage whose
+// record has the closing-talk flag (bit 0), so the closing talk plays and,
+// with the word at 1, the staff roll follows it. Every order the opened
+// stages allow is played on the real stage table and clear records.
+TEST_F(SampleDataTest, EveryOrderOfClearsCompletesTheCampaignAtAStageWithAClosingTalk) {
+  ASSERT_TRUE(BriefingConstants());
+  for (const char* name : {"StageList", "messagestring"}) ASSERT_TRUE(Language::LoadTable(name));
+  ASSERT_TRUE(Database::loadResidentData());
+  Army::initTable();
+  ASSERT_TRUE(GameState::initPools());
+  GameStateTest::FakeEnvironment environment;
+  GameState::SetEnvironment(&environment);
+  // The campaign block stays for the process: it is left empty again.
+  struct Restore {
+    ~Restore() {
+      resetBriefingBuffers();
+      GameState::SetEnvironment(nullptr);
+      GameState::releasePools();
+    }
+  } restore;
+  allocateBriefingBuffers();
+
+  std::vector<int32_t> stages;
+  for (int i = 0; i < Database::GetStageCount(); ++i) {
+    const int32_t id = Database::GetStageByIndex(i).GetId();
+    if (id != 0 && id < Briefing::StageClearBuffer::kFinalStageId) stages.push_back(id);
+  }
+  ASSERT_GE(stages.size(), 3u);
+  std::sort(stages.begin(), stages.end());
+  int played = 0;
+  do {
+    resetBriefingBuffers();
+    std::fill(std::begin(environment.words), std::end(environment.words), 0u);
+    std::string order;
+    bool playable = true;
+    for (size_t i = 0; i < stages.size() && playable; ++i) {
+      const int32_t id = stages[i];
+      // A player can only start a stage the top menu offers: an opened one.
+      playable = Briefing::StageClearBuffer::IsOpened(id, 0);
+      if (!playable) break;
+      order += std::to_string(id) + " ";
+      Briefing::StageClearBuffer::SetClear(id, 0);
+      const bool completed = environment.words[0] == 1;
+      EXPECT_EQ(completed, i + 1 == stages.size()) << order;
+      if (completed) {
+        EXPECT_TRUE(Database::FindStage(id, false).HasFlag(0))
+            << "the campaign completes at " << id << " (clears " << order
+            << "), which has no closing talk: the staff roll never plays";
+      }
+    }
+    if (playable) ++played;
+  } while (std::next_permutation(stages.begin(), stages.end()));
+  EXPECT_GE(played, 2) << "the sample has stages the player may clear in either order";
 }
 
 }  // namespace

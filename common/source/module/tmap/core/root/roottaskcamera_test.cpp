@@ -203,7 +203,9 @@ TEST_F(MapCameraRootTest, TheStageTextsStayOnlyForAClosingTalkWhichAClearedStage
 
     const Sound::DuckingSettings before = Sound::GetDucking();
     Sound::SetDucking(Sound::kDuckingNone, -1.0f, -1.0f);
-    GetCurrentStageRecord().stageNumber = 1010;
+    // The map plays the stage's first variant, as the game's stage start
+    // gives it.
+    GetCurrentStageRecord().stageNumber = 1011;
     map_->EndScene(c.exit);
     Frame(0);
     ASSERT_EQ(Map(), nullptr) << "the map ended";

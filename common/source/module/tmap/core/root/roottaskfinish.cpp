@@ -35,7 +35,9 @@ constexpr int32_t kClosingTalkOffset = 3;
 }  // namespace
 
 void RootTask::FinishMapMode() {
-  const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, false);
+  // The map plays a variant of its stage (the record's id plus 1 or 2):
+  // its record is the one its number rounds down to, as the clear's.
+  const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, true);
   const bool closingTalk = record && record.HasFlag(kClosingTalkFlag);
   if (!closingTalk) {
     for (const char* table : kStageTextTables) Language::UnloadTable(table);
