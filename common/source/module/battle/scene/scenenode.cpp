@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/source/module/battle/scene/drawerstore.h"
 #include "common/source/module/battle/scene/nodefactory.h"
 #include "common/source/module/battle/scene/nodetime.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
@@ -28,13 +29,6 @@ int32_t ClampToInt32(int64_t value) {
 }
 
 int Sign(float value) { return value > 0.0f ? 1 : value < 0.0f ? -1 : 0; }
-
-template <typename T>
-void Store(T& field, const T& value, dav::DrawerBase& drawer) {
-  if (field == value) return;
-  field = value;
-  drawer.MarkDirty();
-}
 
 }  // namespace
 

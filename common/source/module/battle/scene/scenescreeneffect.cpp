@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/source/module/battle/scene/drawerstore.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/scene/scenetables.h"
@@ -14,13 +15,6 @@
 
 namespace Scene {
 namespace {
-
-template <typename T>
-void Store(T& field, const T& value, dav::DrawerBase& drawer) {
-  if (field == value) return;
-  field = value;
-  drawer.MarkDirty();
-}
 
 void Place(dav::Drawer2dBase& drawer, Vec2 pivot, Vec2 position) {
   drawer.SetPivot(pivot.x, pivot.y);

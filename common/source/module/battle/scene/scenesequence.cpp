@@ -1,6 +1,7 @@
 #include "common/source/module/battle/scene/scenesequence.h"
 
 #include "common/source/module/battle/resourceloaders.h"
+#include "common/source/module/battle/scene/drawerstore.h"
 #include "common/source/module/battle/scene/srapackage.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/drawing/texture.h"
@@ -14,13 +15,6 @@ namespace {
 // The longest a backwards rewind waits for frames still being inflated:
 // ten seconds of frames; a package that never settles is dropped.
 constexpr int kRewindFrameLimit = 600;
-
-template <typename T>
-void Store(T& field, const T& value, dav::DrawerBase& drawer) {
-  if (field == value) return;
-  field = value;
-  drawer.MarkDirty();
-}
 
 }  // namespace
 

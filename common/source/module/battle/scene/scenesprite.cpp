@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/source/module/battle/scene/drawerstore.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "engine/layer/defaultlayers.h"
@@ -14,13 +15,6 @@
 
 namespace Scene {
 namespace {
-
-template <typename T>
-void Store(T& field, const T& value, dav::DrawerBase& drawer) {
-  if (field == value) return;
-  field = value;
-  drawer.MarkDirty();
-}
 
 // The kinds a shadow takes its unit number from: models, 3-D and
 // billboard animations, image sequences and action scenes.
