@@ -173,6 +173,30 @@ class GalleryTest : public GalleryFixture {
   int32_t InformationId() const {
     return Background() != nullptr ? Background()->GetInformation()->GetMessageId() : 0;
   }
+  // Starts the gallery with the movie `watched` registered as seen and
+  // opens the movie list from the menu; null (the failure recorded) when the
+  // list does not come up for browsing.
+  GallerySeriesMovie* OpenMovieList(const char* watched) {
+    StartGallery();
+    if (!Briefing::BBMovieProfileList::AddMovie(watched)) {
+      ADD_FAILURE() << "the movie is not registered: " << watched;
+      return nullptr;
+    }
+    if (AwaitMenu() == nullptr) {
+      ADD_FAILURE() << "the menu takes no input";
+      return nullptr;
+    }
+    Choose(GalleryMenu::kEntryMovies);
+    GallerySeriesMovie* screen = nullptr;
+    if (!RunUntil([&] {
+          screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+          return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+        })) {
+      ADD_FAILURE() << "the movie list does not open";
+      return nullptr;
+    }
+    return screen;
+  }
 
   static ScriptTest::DataFolder* folder_;
   int frames_ = 0;
@@ -736,15 +760,8 @@ TEST_F(GalleryTest, TheMovieListPlaysWatchedMoviesRefusesLockedOnesAndStepsSerie
   folder_->Write(Movie::kVoiceTablePath, table.SerializeAsString());
   Movie::testing::FrameSourceFactory movies{
       {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(600)}}};
-  StartGallery();
-  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("EVBTL001"));
-  ASSERT_NE(AwaitMenu(), nullptr);
-  Choose(GalleryMenu::kEntryMovies);
-  GallerySeriesMovie* screen = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
-    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
-  }));
+  GallerySeriesMovie* screen = OpenMovieList("EVBTL001");
+  ASSERT_NE(screen, nullptr);
   EXPECT_EQ(InformationId(), 3744);
   ASSERT_EQ(screen->GetMovies().size(), 3u);
   ASSERT_EQ(screen->GetSeries().size(), 2u);
@@ -842,15 +859,8 @@ TEST_F(GalleryTest, TheSampleStagesEventMoviePlaysFromTheGalleryToItsEnd) {
         },
         std::chrono::seconds(60));
   };
-  StartGallery();
-  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("EVBTL001"));
-  ASSERT_NE(AwaitMenu(), nullptr);
-  Choose(GalleryMenu::kEntryMovies);
-  GallerySeriesMovie* screen = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
-    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
-  }));
+  GallerySeriesMovie* screen = OpenMovieList("EVBTL001");
+  ASSERT_NE(screen, nullptr);
   ASSERT_EQ(screen->GetCursorIndex(), 0);
   ASSERT_TRUE(screen->GetMovies()[0].registered);
   const int music = BriefingTask::GetPlayingBgmNo();
@@ -893,15 +903,8 @@ TEST_F(GalleryTest, AMovieNameThatWouldLeaveTheEventFolderIsNeverOpened) {
     ~Restore() { folder_->Write("data/resident/GalleryMovieList.cdb", image); }
   } restore{original};
   Movie::testing::FrameSourceFactory movies{{}};
-  StartGallery();
-  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("../PT001"));
-  ASSERT_NE(AwaitMenu(), nullptr);
-  Choose(GalleryMenu::kEntryMovies);
-  GallerySeriesMovie* screen = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
-    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
-  }));
+  GallerySeriesMovie* screen = OpenMovieList("../PT001");
+  ASSERT_NE(screen, nullptr);
   Frame(Input::kRight);
   ASSERT_TRUE(screen->GetMovies()[1].registered);
   native::testing::LogCapture logged;
