@@ -79,9 +79,12 @@ tsan_skip='^CrashLogFile\.'
 # The every-screen walk checks what the sample data holds and what the
 # screens draw, which no sanitizer changes; each of its rows starts the
 # whole game, so it runs in the optimized configuration only, where a row
-# takes a fraction of its sanitized time. The play tests, which go through
-# the same screens' code, run under the sanitizers.
-optimized_only='^SampleData/EveryScreenTest\.'
+# takes a fraction of its sanitized time. So does the campaign's
+# playthrough, which plays the whole game from start-up into the sample
+# stage (over 80 s sanitized on an idle core; over five minutes with every
+# core busy). The shorter play tests, which go through the same screens'
+# code, run under the sanitizers.
+optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75

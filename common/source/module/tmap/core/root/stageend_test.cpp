@@ -324,6 +324,11 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   const int32_t eventNumber = GetCurrentStageRecord().stageNumber;
   ASSERT_EQ(eventNumber % 10, 1);
   ASSERT_FALSE(Briefing::StageClearBuffer::IsWatchedStartEvent(eventNumber / 10 * 10));
+  // The event battle's last battle meets its challenge (given back at the
+  // retry): the stage's script announces the bonus of its opening event
+  // battle, 500 in the sample stage list, and the score takes it:
+  // 1200 + 500. The main part goes on with that score.
+  map->SetScore(1200);
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(3, 5));
   ASSERT_TRUE(RunUntil([&] {
     // The main part's own stage start counts its first turn again (its
@@ -348,10 +353,6 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_GT(standingEnemies, 0);
   Briefing::ClearPending();
   Briefing::SetTimeItems(0);
-  map->SetScore(1200);
-  // The last battle meets the challenge (given back at the retry): the
-  // stage's script announces the bonus of its opening event battle, 500
-  // in the sample stage list, and the score takes it: 1200 + 500.
   constexpr int32_t kScore = 1700;
   const int32_t capital = Briefing::GetCapital();
   const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, true);
