@@ -79,17 +79,24 @@ set(TAVIS_TESTS_ALONE
 # ctest's default of 25 (a process of several cases: their sum, at most
 # three times that).
 set(TAVIS_TEST_TIMEOUT 300)
+# Suites whose one case plays the game for thousands of frames (the
+# campaign's playthrough: about 80 s on an idle core, its frames several
+# times slower with every core drawing): their cases may take this long.
+set(TAVIS_TESTS_LONG "^CampaignPlayTest$")
+set(TAVIS_TEST_LONG_TIMEOUT 900)
 
 # Registers the tests of a GoogleTest program (see above), labelled LABEL.
 function(tavis_add_test_groups TARGET LABEL)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_groups.cmake)
   list(JOIN TAVIS_TESTS_ALONE "|" alone)
+  list(JOIN TAVIS_TESTS_LONG "|" long)
   add_custom_command(
     TARGET ${TARGET} POST_BUILD
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gtest_groups.py
             --program $<TARGET_FILE:${TARGET}> --output ${script}
             --working-directory ${CMAKE_BINARY_DIR}/tests --label ${LABEL}
             --timeout ${TAVIS_TEST_TIMEOUT} --chunk ${TAVIS_TEST_CHUNK} --alone "${alone}"
+            --long "${long}" --long-timeout ${TAVIS_TEST_LONG_TIMEOUT}
             --property "ENVIRONMENT=SDL_AUDIODRIVER=dummy"
             --property "ENVIRONMENT_MODIFICATION=TAVIS_SAMPLE_LAYOUTS=set:${CMAKE_BINARY_DIR}/testdata/layouts"
     BYPRODUCTS ${script}

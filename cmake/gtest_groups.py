@@ -81,20 +81,26 @@ def main():
                         help="test cases a process at most")
     parser.add_argument("--alone", default="",
                         help="regular expression of suites run a test case a process")
+    parser.add_argument("--long", default="",
+                        help="regular expression of suites whose cases get --long-timeout")
+    parser.add_argument("--long-timeout", type=int, default=0,
+                        help="seconds a case of a --long suite may take")
     parser.add_argument("--property", action="append", default=[],
                         help="NAME=VALUE test property given to every test")
     parser.add_argument("--list-timeout", type=int, default=120)
     args = parser.parse_args()
 
     alone = re.compile(args.alone) if args.alone else None
+    long_suites = re.compile(args.long) if args.long else None
     common = " ".join(f"{name} {cmake_bracket(value)}"
                       for name, value in (p.split("=", 1) for p in args.property))
     lines = []
 
-    def add(name, tests, cost=None):
+    def add(name, tests, cost=None, case_timeout=None):
         # A process of several cases may take as long as its cases together,
         # within the one bound that still ends a real hang in minutes.
-        timeout = min(args.timeout * len(tests), 3 * args.timeout)
+        case_timeout = case_timeout or args.timeout
+        timeout = min(case_timeout * len(tests), 3 * case_timeout)
         lines.append(f"add_test({cmake_bracket(name)} {cmake_bracket(args.program)} "
                      f"{cmake_bracket('--gtest_filter=' + ':'.join(tests))})")
         lines.append(f"set_tests_properties({cmake_bracket(name)} PROPERTIES "
@@ -106,13 +112,16 @@ def main():
                      + (f" COST {cost}" if cost is not None else "") + ")")
 
     for suite, tests in list_tests(args.program, args.list_timeout):
+        long_cases = long_suites is not None and long_suites.search(suite)
+        case_timeout = args.long_timeout if long_cases and args.long_timeout > 0 else None
         if alone is not None and alone.search(suite):
             for test in tests:
-                add(test, [test], ALONE_COST)
+                add(test, [test], ALONE_COST, case_timeout)
             continue
         chunks = [tests[i:i + args.chunk] for i in range(0, len(tests), args.chunk)]
         for index, chunk in enumerate(chunks):
-            add(f"{suite}.*" if index == 0 else f"{suite}.*/{index + 1}", chunk)
+            add(f"{suite}.*" if index == 0 else f"{suite}.*/{index + 1}", chunk,
+                case_timeout=case_timeout)
 
     with open(args.output, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
