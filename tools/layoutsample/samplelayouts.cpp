@@ -5752,7 +5752,8 @@ std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
       ExternalOf("situation_group", kGroupDispatchGroupSituationLayoutName, 620.0f, 20.0f),
       Folder("situation_set", {Message("situation_set_text", kGroupDispatchSetTextId)}, 770.0f,
              20.0f),
-      RowButton("group_button", kGroupDispatchGroupRowWidth)};
+      // The whole row takes the pointer, plate and chips (72 high).
+      RowButton("group_button", kGroupDispatchGroupRowWidth, 0, 72.0f)};
 }
 
 // The dispatch situation of a group row: none, out, returned, not ready,
@@ -5815,7 +5816,8 @@ std::vector<NodeSpec> GroupDispatchMissionItemNodes() {
                      0.0f, 12.0f),
               Sprite("list_level01_black")},
              96.0f, 48.0f),
-      RowButton("button", 960.0f)};
+      // The whole row under its cursor plate takes the pointer.
+      RowButton("button", 960.0f, 0, 72.0f)};
 }
 
 // A dispatched group: heading, group and mission names on their masks,
@@ -5842,7 +5844,8 @@ std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
                   Folder("item_used", {Text("displayed_time_item_used_count_text", 560.0f, 24.0f),
                                        Message("item_used_text", kGroupDispatchItemUsedTextId,
                                                760.0f, 24.0f)})}),
-          RowButton("button", 960.0f)};
+          // The whole row under its cursor plate takes the pointer.
+          RowButton("button", 960.0f, 0, 72.0f)};
 }
 
 std::string BuildExternalPackage(const std::string& name) {

@@ -1365,11 +1365,13 @@ TEST_F(GroupDispatchRaidSceneTest, PointingAtAMissionRowSelectsItAndAClickChoose
   StartScene();
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
   ASSERT_EQ(ListedIds(), (std::vector<uint16_t>{10, 11, 12}));
-  // Where each row's button is drawn, top to bottom.
+  // Each row, top to bottom, pointed at near the foot of its 72-high plate
+  // (where a player's pointer may well be), not only at its top.
+  constexpr float kLowInTheRow = 60.0f;
   std::vector<std::pair<float, float>> rows;
   LayoutAnime::SetButtonDrawObserver([&rows](const LayoutAnime::DrawnButton& drawn) {
     if (drawn.layout == kMissionItemLayoutName && drawn.node == "button")
-      rows.emplace_back((drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f);
+      rows.emplace_back((drawn.left + drawn.right) * 0.5f, drawn.top + kLowInTheRow);
   });
   EventFrame();
   LayoutAnime::SetButtonDrawObserver(nullptr);
