@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/root/battletasklauncher.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
+#include "common/source/module/tmap/window/menu/announcewindow.h"
 
 #include <gtest/gtest.h>
 
@@ -544,11 +545,21 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
     }
     return nullptr;
   };
+  // Back on the map once the launcher and the fade have gone and no
+  // announcement plays over it (the stage script announces the challenge's
+  // bonus after the battle that meets it: a banner the map shot must wait
+  // out, however late a loaded machine's frames bring it).
   const auto backOnTheMap = [&] {
+    bool announcing = false;
     for (Task* task : map->GetLiveTasks()) {
       if (auto* simple = dynamic_cast<SimpleBattle*>(task)) afterScene |= simple->IsAfterScene();
+      if (auto* banner = dynamic_cast<AnnounceWindow*>(task)) {
+        announcing |=
+            banner->GetAnnounceState() == AnnounceWindow::kPlaying || banner->GetQueuedCount() > 0;
+      }
     }
-    return (launched && afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr &&
+    return (launched && afterScene && !announcing &&
+            map->FindTask(BattleTaskLauncher::kType) == nullptr &&
             map->FindTask(Fade::kType) == nullptr) ||
            map->GetEndState() != BaseTaskHandler::kRunning;
   };
