@@ -4141,8 +4141,9 @@ std::vector<NodeSpec> RosterListNodes() {
       Folder("ListCursor", {RowCursorPlate("ListPlate", 900, 40.0f)}),
       Text("ListRowName", 20.0f, 0.0f), Label("ListLvMark", "Lv", 560.0f, 0.0f),
       Text("ListRowLevel", 640.0f, 0.0f),
-      // The mark of the unit picked first for a design.
-      Folder("ListPicked", {Label("ListPickedMark", "1", 820.0f, 0.0f)})};
+      // The mark of the unit picked first for a design, inside the panel
+      // beside the row's level.
+      Folder("ListPicked", {Label("ListPickedMark", "1", 700.0f, 0.0f)})};
   return {back,
           Folder("ListTitle",
                  {Switch("SWListKind", 4,
