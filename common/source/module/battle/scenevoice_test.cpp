@@ -4,6 +4,7 @@
 // lines of the scene's unit, and the voice player's refusals.
 
 #include "common/source/module/battle/scene/scenevoice.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -47,22 +48,13 @@ uint32_t Code(const char* text) {
   return code;
 }
 
-class SceneVoiceTest : public ::testing::Test {
+class SceneVoiceTest : public Scene::testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "scene voice");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "scene voice"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
     Btl::ResetLastChosenLine();
     Btl::InstallSceneVoiceServices();
@@ -138,15 +130,10 @@ class SceneVoiceTest : public ::testing::Test {
                                 : "";
   }
 
-  static dav::Window* window_;
-  static bool ready_;
   ScriptTest::DataFolder folder_;
   SoundTest::EngineVoices voices_;
   std::vector<uint8_t> image_;
 };
-
-dav::Window* SceneVoiceTest::window_ = nullptr;
-bool SceneVoiceTest::ready_ = false;
 
 // Each kind of voice finds its character and line and plays it once, from
 // its first drawn frame, at its volume.

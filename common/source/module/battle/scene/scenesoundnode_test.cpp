@@ -3,6 +3,7 @@
 // its advance stops them.
 
 #include "common/source/module/battle/scene/scenesound.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -42,22 +43,13 @@ int Occurrences(const native::testing::LogCapture& log, const std::string& part)
 
 // The scene's nodes hang under the default layers' scenes: one window and
 // draw manager for the suite.
-class SceneSoundNodeTest : public ::testing::Test {
+class SceneSoundNodeTest : public Scene::testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "scene sound");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "scene sound"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     folder_.Write("data/sound/se/system.pkd",
                   SoundTest::BuildPkd({{"se01.hqa", "HQA-se01"}, {"ab12.hqa", "HQA-ab12"}}));
     Sound::LoadSystemBank();
@@ -86,14 +78,9 @@ class SceneSoundNodeTest : public ::testing::Test {
     return Sound::Channels()[static_cast<size_t>(node->GetChannel())];
   }
 
-  static dav::Window* window_;
-  static bool ready_;
   ScriptTest::DataFolder folder_;
   SoundTest::EngineVoices voices_;
 };
-
-dav::Window* SceneSoundNodeTest::window_ = nullptr;
-bool SceneSoundNodeTest::ready_ = false;
 
 // A plain effect plays its file's name with the file's loop flag, follows
 // its volume timeline and is stopped at its node's end; a switching one
