@@ -1,13 +1,62 @@
 #include "engine/platform/clock.h"
 
+#include <sched.h>
+
+#include <atomic>
+
 #include "native/clock.h"
 
 namespace dav {
+namespace {
+
+// A jump over a skipped spin: the frame limiter yields until the boundary
+// after its sleep, which with skipped waits ends in a few steps.
+constexpr uint64_t kSkippedYieldMicroseconds = 50;
+
+std::atomic<bool> g_skipWaits{false};
+// The time skipped so far; it only grows, so the clock stays monotonic.
+std::atomic<uint64_t> g_skippedMicroseconds{0};
+
+uint64_t NowMicroseconds() {
+  return native::MonotonicMicroseconds() + g_skippedMicroseconds.load(std::memory_order_relaxed);
+}
+
+class FrameClock final : public native::FrameLimiter::Clock {
+ public:
+  uint64_t Now() override { return NowMicroseconds(); }
+  void SleepUntil(uint64_t deadline) override {
+    const uint64_t now = NowMicroseconds();
+    if (deadline <= now) return;
+    if (g_skipWaits.load(std::memory_order_relaxed)) {
+      g_skippedMicroseconds.fetch_add(deadline - now, std::memory_order_relaxed);
+    } else {
+      native::SleepMicroseconds(deadline - now);
+    }
+  }
+  void Yield() override {
+    if (g_skipWaits.load(std::memory_order_relaxed)) {
+      g_skippedMicroseconds.fetch_add(kSkippedYieldMicroseconds, std::memory_order_relaxed);
+    } else {
+      sched_yield();
+    }
+  }
+};
+
+}  // namespace
 
 uint64_t GetTimeMilliseconds() {
-  return static_cast<uint64_t>(static_cast<uint32_t>(native::MonotonicMilliseconds()));
+  return static_cast<uint64_t>(static_cast<uint32_t>(NowMicroseconds() / 1000u));
 }
 
 uint64_t GetTimeFrequency() { return 1000; }
+
+native::FrameLimiter::Clock& GetFrameClock() {
+  static FrameClock clock;
+  return clock;
+}
+
+void SetFrameWaitsSkipped(bool skipped) { g_skipWaits.store(skipped, std::memory_order_relaxed); }
+
+bool AreFrameWaitsSkipped() { return g_skipWaits.load(std::memory_order_relaxed); }
 
 }  // namespace dav

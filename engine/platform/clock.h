@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "native/framelimiter.h"
+
 namespace dav {
 
 // Milliseconds of a monotonic clock, as a 32-bit count widened with a zero
@@ -12,5 +14,19 @@ uint64_t GetTimeMilliseconds();
 
 // Ticks per second of GetTimeMilliseconds: always 1000.
 uint64_t GetTimeFrequency();
+
+// The clock the draw manager paces its frames by: the time base of
+// GetTimeMilliseconds, in microseconds.
+native::FrameLimiter::Clock& GetFrameClock();
+
+// While on, the wait for the next frame boundary sleeps no time: the clock
+// jumps over the time the wait would have slept. The game reads the same
+// frame times as when it waits (a frame never takes less than 1/59.94 s of
+// its clock), but a test that plays it through hundreds of frames is not
+// held to their real pace. Threads that read the system's clock (loaders,
+// audio) still run in real time, so what waits for them takes more frames.
+// Off by default; a test that turns it on turns it off when it ends.
+void SetFrameWaitsSkipped(bool skipped);
+bool AreFrameWaitsSkipped();
 
 }  // namespace dav

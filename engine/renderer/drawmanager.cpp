@@ -7,6 +7,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
+#include "engine/platform/clock.h"
 #include "engine/renderer/deferredsetup.h"
 #include "engine/renderer/renderer.h"
 #include "engine/renderer/shaderset.h"
@@ -43,7 +44,7 @@ struct State {
   bool fontRebuildRequested = false;
   // When the buffer swap does not wait for vertical sync (a virtual X
   // server), frames are paced to 59.94 Hz here instead.
-  native::FrameLimiter limiter{59.94};
+  native::FrameLimiter limiter{59.94, &GetFrameClock()};
   bool frameOpen = false;
 };
 

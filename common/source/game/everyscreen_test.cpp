@@ -55,6 +55,7 @@
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/deviceframebuffer.h"
@@ -846,6 +847,9 @@ class GameRun {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(previous_ / ".." / "bin");
     Game::ResetAppFlagsForTest();
+    // The walk reads what the frames show, not when: their pace is not
+    // waited for.
+    dav::SetFrameWaitsSkipped(true);
     Platform::SetWindowSettingsPath(settings_ / "config.ini");
     SetErrorBoxHandler([](const char* caption, const char* text) {
       ADD_FAILURE() << "error box: " << caption << ": " << text;
@@ -876,6 +880,7 @@ class GameRun {
     AssetReport::SetObserver(nullptr);
     SetErrorBoxHandler(nullptr);
     Game::ResetAppFlagsForTest();
+    dav::SetFrameWaitsSkipped(false);
     std::filesystem::current_path(previous_);
   }
 

@@ -24,6 +24,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/platform/window.h"
 #include "native/client/testsupport/tempdatahome.h"
@@ -54,6 +55,10 @@ class PlaySession : public ::testing::Test {
     consent.SetPrivacyPolicyAgreed(true);
     consent.SetAnalyticsAnswered(true);
     consent.SetAnalyticsConsent(false);
+    // A play test reads what the frames do, not their pace: the waits for
+    // the next frame boundary are skipped (the game's clock still counts
+    // each frame at its full length).
+    dav::SetFrameWaitsSkipped(true);
     initialized_ = true;
     GameInitialize();
     ASSERT_FALSE(Game::IsQuitFlagSet()) << "start-up failed";
@@ -77,6 +82,7 @@ class PlaySession : public ::testing::Test {
     // start-up, also a failed one.
     if (started_) GameEndLoop();
     if (initialized_) GameFinalize();
+    dav::SetFrameWaitsSkipped(false);
     // The shutdown released the layout manager's texture cache; the next
     // test finds it as the program starts with it.
     LayoutAnime::GetGlobalManager().ResetTextureCache();
