@@ -3867,9 +3867,14 @@ std::string BuildBriefingTopPackage() {
   band.rgb = 0x102030u;
   NodeSpec back = Fill("DialogBack", 960, 280.0f, 0.0f, 0.0f);
   back.rgb = 0x182838u;
-  const std::vector<NodeSpec> menuRow = {RowButton("MenuButton", 640.0f),
-                                         Folder("MenuCursor", {Rect("MenuCursorBar", 8)}),
-                                         Text("MenuName", 40.0f, 0.0f)};
+  // The cursor row: a plate under the whole row and the moving cursor
+  // mark (the resident "cursor_anime") left of it.
+  const std::vector<NodeSpec> menuRow = {
+      RowButton("MenuButton", 640.0f),
+      Folder("MenuCursor", {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
+                            External("cursor_anime", kTopMenuCursorOffsetX,
+                                     (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
+      Text("MenuName", 40.0f, 0.0f)};
   return BuildTreePackage(
       "BriefingTop",
       {{"BriefingBG",

@@ -317,6 +317,20 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
   uint8_t rosterResult_ = 0;
 };
 
+// The menu's cursor row is marked by its plate and the moving cursor mark,
+// which the menu plays; the other rows show neither.
+TEST_F(BriefingOperationsTest, TheMenusCursorRowShowsItsPlateAndThePlayingCursorMark) {
+  task_ = std::make_unique<BriefingRoomTask>(0, 0);
+  task_->Start();
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  LayoutAnime::LayAniPackage* top = task_->GetPackage(BriefingRoomTask::kTopPackage);
+  ASSERT_NE(top, nullptr);
+  LayoutAnime::LayAniPackage* mark = top->FindSubPackage("cursor_anime");
+  ASSERT_NE(mark, nullptr) << "the cursor row carries the resident cursor mark";
+  EXPECT_TRUE(mark->IsAnimePlaying(nullptr));
+  EXPECT_NE(top->FindNode("BriefingTop", "MenuCursorPlate"), nullptr);
+}
+
 TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {
   Military::Machine* vanguard = Add(kVanguard);
   Add(kLancer);

@@ -320,6 +320,11 @@ void BriefingTop::Start() {
       package->GetNodeBase(kLayoutName, "MenuCursor")->SetVisible(row == cursor_, true);
       package->GetNodeButton(kLayoutName, "MenuButton")->SetButtonState(row == cursor_ ? 2 : 0);
     });
+    // The cursor row's mark loops its own animation.
+    if (LayoutAnime::LayAniPackage* cursor = package->FindSubPackage("cursor_anime")) {
+      cursor->SetFollowsHost(false);
+      cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+    }
     // The rows show the menu's cursor, not the pointer: the pointer moves
     // the cursor onto the row it enters, and a click opens that row.
     LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, "MenuButton");
