@@ -97,6 +97,22 @@ TEST_F(UnitFlagsScriptTest, FlagsAndNumbersReadAndWriteTheUnit) {
   EXPECT_EQ(unit->GetDrawKey(nullptr), key);
   EXPECT_EQ(flag(8), "false");
 
+  // Flag 12 leaves the unit and its squares undrawn or shows both again;
+  // flag 32 keeps its bit of the second display byte. Neither reads back.
+  constexpr uint8_t kShown = Unit::kDrawVisible | Unit::kDrawSquares;
+  const uint8_t display2 = unit->displayFlags2;
+  ASSERT_TRUE(
+      RunChunk("System.SetUnitFlag(" + u + ", 12, false) System.SetUnitFlag(" + u + ", 32, true)")
+          .ok);
+  EXPECT_EQ(unit->drawFlags & kShown, 0);
+  EXPECT_EQ(unit->displayFlags2, display2 | Unit::kDisplay2Scripted);
+  EXPECT_EQ(flag(32), "false") << "write-only";
+  ASSERT_TRUE(
+      RunChunk("System.SetUnitFlag(" + u + ", 12, true) System.SetUnitFlag(" + u + ", 32, false)")
+          .ok);
+  EXPECT_EQ(unit->drawFlags & kShown, kShown);
+  EXPECT_EQ(unit->displayFlags2, display2 & ~Unit::kDisplay2Scripted);
+
   // Written numbers, within their ranges.
   const uint8_t direction = unit->direction;
   const int32_t turned = (direction + 1) % 4;
