@@ -225,6 +225,45 @@ TEST_F(UnitFlagsScriptTest, TheComputerNumbersTheMusicTheRaidLeaderAndTheExtraAc
   EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
 }
 
+// A rider's flags 8 and 10 reach the unit it rides; set on that unit
+// they leave its rider alone. (The sample stage pairs no units: the test
+// links two for the calls, which run no frame.)
+TEST_F(UnitFlagsScriptTest, ARidersFlagsReachItsPlatform) {
+  int32_t r = -1;
+  Unit* rider = FindFighter(&r);
+  ASSERT_NE(rider, nullptr);
+  int32_t p = -1;
+  for (int32_t i = 0; i < runner_->GetUnitCount() && p < 0; ++i)
+    if (i != r && runner_->GetUnitObject(i) != nullptr) p = i;
+  ASSERT_GE(p, 0);
+  Unit* platform = runner_->GetUnitObject(p);
+  ASSERT_EQ(rider->mount, nullptr);
+  ASSERT_EQ(platform->rider, nullptr);
+  rider->mount = platform;
+  platform->rider = rider;
+  struct Unlink {
+    Unit* rider;
+    Unit* platform;
+    ~Unlink() {
+      rider->mount = nullptr;
+      platform->rider = nullptr;
+    }
+  } const unlink{rider, platform};
+  const std::string pu = std::to_string(p);
+  const std::string ru = std::to_string(r);
+  const auto run = [&](const std::string& code) { ASSERT_TRUE(RunChunk(code).ok) << code; };
+
+  run("System.SetUnitFlag(" + ru + ", 8, true) System.SetUnitFlag(" + ru + ", 10, true)");
+  EXPECT_NE(platform->state & Unit::kStateFinished, 0u);
+  EXPECT_NE(platform->restrictions & 1u, 0u);
+  run("System.SetUnitFlag(" + pu + ", 8, false) System.SetUnitFlag(" + pu + ", 10, false)");
+  EXPECT_EQ(platform->state & Unit::kStateFinished, 0u);
+  EXPECT_EQ(platform->restrictions & 1u, 0u);
+  EXPECT_NE(rider->state & Unit::kStateFinished, 0u) << "the platform leaves its rider alone";
+  EXPECT_NE(rider->restrictions & 1u, 0u);
+  run("System.SetUnitFlag(" + ru + ", 8, false) System.SetUnitFlag(" + ru + ", 10, false)");
+}
+
 // Number 3 adds to the get gauge of a GUEST army's machine, up to the
 // points the guest table asks for it (the sample's guest team member:
 // 200); the player's unit of a machine the table lists takes none.
