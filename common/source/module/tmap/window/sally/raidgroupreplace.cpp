@@ -289,10 +289,14 @@ void RaidGroupReplace::Draw(const TaskParam& param) {
                      kDigitPriority, true);
   }
   // The chosen unit is shown only for its own draw here, at the cursor.
+  // Its own bits only: the pair it may form stays as it is, and no rider
+  // is let go and taken back every frame.
   if (state == kStateChoose && holding_ && unit != nullptr) {
-    unit->SetVisible(true, true);
+    constexpr uint8_t kShown = Unit::kDrawVisible | Unit::kDrawSquares;
+    const uint8_t kept = unit->drawFlags;
+    unit->drawFlags |= kShown;
     unit->Draw(param);
-    unit->SetVisible(false, false);
+    unit->drawFlags = kept;
   }
 }
 
