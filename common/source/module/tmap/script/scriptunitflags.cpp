@@ -167,6 +167,11 @@ int SetUnitFlag(lua_State* L) {
     case 10:
       OnUnitAndPlatform(u, restriction(kRestrictHalt));
       break;
+    case 12:
+      // Shown with its squares, or left undrawn by the map; the rider or
+      // the carrier platform it is paired with goes with it.
+      u.SetVisible(on, on);
+      break;
     case 13:
       u.SetSparkForced(on);
       break;
@@ -196,6 +201,9 @@ int SetUnitFlag(lua_State* L) {
       break;
     case 31:
       SetBits(u.state, kStateScripted18, on);
+      break;
+    case 32:
+      SetBits(u.displayFlags2, Unit::kDisplay2Scripted, on);
       break;
     case 33:
       // The state bit, and the piece's two marks shown afresh.

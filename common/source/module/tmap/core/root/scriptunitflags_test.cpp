@@ -97,6 +97,22 @@ TEST_F(UnitFlagsScriptTest, FlagsAndNumbersReadAndWriteTheUnit) {
   EXPECT_EQ(unit->GetDrawKey(nullptr), key);
   EXPECT_EQ(flag(8), "false");
 
+  // Flag 12 leaves the unit and its squares undrawn or shows both again;
+  // flag 32 keeps its bit of the second display byte. Neither reads back.
+  constexpr uint8_t kShown = Unit::kDrawVisible | Unit::kDrawSquares;
+  const uint8_t display2 = unit->displayFlags2;
+  ASSERT_TRUE(
+      RunChunk("System.SetUnitFlag(" + u + ", 12, false) System.SetUnitFlag(" + u + ", 32, true)")
+          .ok);
+  EXPECT_EQ(unit->drawFlags & kShown, 0);
+  EXPECT_EQ(unit->displayFlags2, display2 | Unit::kDisplay2Scripted);
+  EXPECT_EQ(flag(32), "false") << "write-only";
+  ASSERT_TRUE(
+      RunChunk("System.SetUnitFlag(" + u + ", 12, true) System.SetUnitFlag(" + u + ", 32, false)")
+          .ok);
+  EXPECT_EQ(unit->drawFlags & kShown, kShown);
+  EXPECT_EQ(unit->displayFlags2, display2 & ~Unit::kDisplay2Scripted);
+
   // Written numbers, within their ranges.
   const uint8_t direction = unit->direction;
   const int32_t turned = (direction + 1) % 4;
@@ -207,6 +223,45 @@ TEST_F(UnitFlagsScriptTest, TheComputerNumbersTheMusicTheRaidLeaderAndTheExtraAc
   EXPECT_EQ(Eval("System.GetUnitFlag(" + std::to_string(other) + ", 20)"), "false");
   ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
   EXPECT_EQ(Eval("System.GetUnitFlag(" + u + ", 20)"), "false");
+}
+
+// A rider's flags 8 and 10 reach the unit it rides; set on that unit
+// they leave its rider alone. (The sample stage pairs no units: the test
+// links two for the calls, which run no frame.)
+TEST_F(UnitFlagsScriptTest, ARidersFlagsReachItsPlatform) {
+  int32_t r = -1;
+  Unit* rider = FindFighter(&r);
+  ASSERT_NE(rider, nullptr);
+  int32_t p = -1;
+  for (int32_t i = 0; i < runner_->GetUnitCount() && p < 0; ++i)
+    if (i != r && runner_->GetUnitObject(i) != nullptr) p = i;
+  ASSERT_GE(p, 0);
+  Unit* platform = runner_->GetUnitObject(p);
+  ASSERT_EQ(rider->mount, nullptr);
+  ASSERT_EQ(platform->rider, nullptr);
+  rider->mount = platform;
+  platform->rider = rider;
+  struct Unlink {
+    Unit* rider;
+    Unit* platform;
+    ~Unlink() {
+      rider->mount = nullptr;
+      platform->rider = nullptr;
+    }
+  } const unlink{rider, platform};
+  const std::string pu = std::to_string(p);
+  const std::string ru = std::to_string(r);
+  const auto run = [&](const std::string& code) { ASSERT_TRUE(RunChunk(code).ok) << code; };
+
+  run("System.SetUnitFlag(" + ru + ", 8, true) System.SetUnitFlag(" + ru + ", 10, true)");
+  EXPECT_NE(platform->state & Unit::kStateFinished, 0u);
+  EXPECT_NE(platform->restrictions & 1u, 0u);
+  run("System.SetUnitFlag(" + pu + ", 8, false) System.SetUnitFlag(" + pu + ", 10, false)");
+  EXPECT_EQ(platform->state & Unit::kStateFinished, 0u);
+  EXPECT_EQ(platform->restrictions & 1u, 0u);
+  EXPECT_NE(rider->state & Unit::kStateFinished, 0u) << "the platform leaves its rider alone";
+  EXPECT_NE(rider->restrictions & 1u, 0u);
+  run("System.SetUnitFlag(" + ru + ", 8, false) System.SetUnitFlag(" + ru + ", 10, false)");
 }
 
 // Number 3 adds to the get gauge of a GUEST army's machine, up to the

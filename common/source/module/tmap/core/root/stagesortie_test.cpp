@@ -479,6 +479,17 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
     return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
   }));
   EXPECT_EQ(one->pieceColor[3], RaidGroupReplace::kChosenAlpha);
+  // While choosing, the map leaves the chosen unit and its squares
+  // undrawn (the replacement shows its piece only for its own draw at the
+  // cursor), in the band above every other piece.
+  constexpr uint8_t kShown = Unit::kDrawVisible | Unit::kDrawSquares;
+  ASSERT_TRUE(CursorTo(map, {first.x, first.y}));
+  Frame();
+  EXPECT_EQ(one->drawFlags & kShown, 0);
+  for (const auto& other : GetStage()->GetUnits()) {
+    if (other == nullptr || other.get() == one || !other->IsPlaced() || other->map != map) continue;
+    EXPECT_GT(one->GetDrawKey(nullptr), other->GetDrawKey(nullptr)) << other->settings.label;
+  }
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return replacing() == nullptr; }));
   for (int i = 0; i < 3; ++i) Frame();
@@ -486,6 +497,8 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_EQ(OccupantAt(map, second), one);
   EXPECT_EQ(one->pieceColor[3], 1.0f);
   EXPECT_EQ(one->cellOffset, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_EQ(one->drawFlags & kShown, kShown);
+  EXPECT_EQ(one->pieceFlags & Unit::kPieceHighBand, 0);
   member = two;
 
   // The start (the Start button on the map): the placed groups take their

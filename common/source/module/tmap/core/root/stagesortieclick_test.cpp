@@ -26,6 +26,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -42,8 +43,10 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/minimap/mapswitcher.h"
 #include "common/source/module/tmap/window/minimap/minimap.h"
+#include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
+#include "common/source/module/tmap/window/sally/raidgroupreplace.h"
 #include "common/source/module/tmap/window/sally/sallyrules.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -562,6 +565,84 @@ TEST_F(StageSortieClickTest, TwoPlacedGroupsChangePoints) {
   EXPECT_EQ(aboard(warshipOf(second)), crewSecond);
   EXPECT_EQ(stage->GetUnits().size(), stageUnits);
   EXPECT_NE(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+}
+
+// A raid member chosen for a change of places is drawn by the change
+// itself: translucent, at the cursor, above every other piece, and not
+// by the map on its own cell.
+TEST_F(StageSortieClickTest, TheChosenRaidMemberIsDrawnAtTheCursor) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  ASSERT_NE(PlaceFirstGroup(), nullptr);
+  uint16_t raidGroup = PlayerSallyOperation::kNoGroup;
+  for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+    const Military::Group* group = PlayerGroup(g);
+    if (raidGroup == PlayerSallyOperation::kNoGroup && group != nullptr && group->isRaid() &&
+        group->countRaidMembers() > 0)
+      raidGroup = g;
+  }
+  ASSERT_NE(raidGroup, PlayerSallyOperation::kNoGroup) << "the sample game has a raid group";
+  PlayerSallyOperation* op = Operation();
+  SallyPoint* raidPoint = nullptr;
+  for (const auto& p : op->GetPoints()) {
+    if (raidPoint == nullptr && p->isRaid != 0) raidPoint = p.get();
+  }
+  ASSERT_NE(raidPoint, nullptr);
+  ASSERT_GE(raidPoint->cells.size(), 2u);
+  op->SetCurrentGroup(raidGroup);
+  ASSERT_NE(op->DeployGroupAt(raidPoint, true), nullptr);
+  const auto raidSally = [&] {
+    return dynamic_cast<PlayerRaidSally*>(Map()->FindTask(PlayerRaidSally::kTypeId));
+  };
+  ASSERT_TRUE(Run(
+      [&] { return raidSally() != nullptr && raidSally()->state == PlayerRaidSally::kStateList; }));
+  // The list's decide button confirms the member on the point's first cell.
+  ASSERT_EQ(raidSally()->cursorSlot, PlayerRaidSally::kDecideSlot);
+  EventFrame(Input::kConfirm);
+  Unit* member = UnitOf(PlayerGroup(raidGroup)->getOccupiedTeamMember(1));
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(Run([&] { return raidSally() == nullptr && member->IsPlaced(); }));
+  TMap::Map* map = raidPoint->map;
+  const SallyCell free = raidPoint->cells[1];
+  ASSERT_EQ(member->cell, (CellPos{raidPoint->cells[0].x, raidPoint->cells[0].y}));
+
+  op->RaidReplaceAt(member);
+  const auto replacing = [&] {
+    return dynamic_cast<RaidGroupReplace*>(Map()->FindTask(RaidGroupReplace::kTypeId));
+  };
+  ASSERT_TRUE(Run([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  const CellPos target{free.x, free.y};
+  FocusCameraOnCell(target, false, true);
+  map->MoveCursorTo(target, 0.1f, false);
+  ASSERT_TRUE(Run([&] { return map->GetCursorCell() == target && map->IsCursorIdle(true); }));
+  for (int i = 0; i < 3; ++i) EventFrame();
+  constexpr uint8_t kShown = Unit::kDrawVisible | Unit::kDrawSquares;
+  EXPECT_EQ(member->drawFlags & kShown, 0) << "the map leaves it undrawn";
+  const KomaPlayer* piece = member->mainPiece.get();
+  ASSERT_NE(piece, nullptr);
+  EXPECT_GT(piece->GetLastDrawCount(), 0);
+  const float grid = GetMapConstants().gridSize;
+  const dav::math::Vector3 adjust = piece->GetPose(piece->GetDirection()).adjustPosition;
+  EXPECT_NEAR(piece->GetPosition().x - adjust.x, (static_cast<float>(target.x) + 0.5f) * grid,
+              1e-2f);
+  EXPECT_FLOAT_EQ(piece->GetColor()[3], RaidGroupReplace::kChosenAlpha);
+  for (const auto& other : dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage))->GetUnits()) {
+    if (other == nullptr || other.get() == member || !other->IsPlaced() || other->map != map ||
+        other->mainPiece == nullptr || other->mainPiece->GetLastDrawCount() == 0)
+      continue;
+    EXPECT_GT(piece->GetDrawPriority(), other->mainPiece->GetDrawPriority())
+        << other->settings.label;
+  }
+  // Backed out, the map draws it on its cell again.
+  EventFrame(Input::kCancel);
+  ASSERT_TRUE(Run([&] { return replacing() == nullptr; }));
+  for (int i = 0; i < 3; ++i) EventFrame();
+  EXPECT_EQ(member->drawFlags & kShown, kShown);
+  EXPECT_GT(piece->GetLastDrawCount(), 0);
+  EXPECT_NEAR(piece->GetPosition().x - adjust.x,
+              (static_cast<float>(raidPoint->cells[0].x) + 0.5f) * grid, 1e-2f);
 }
 
 // The status key released on an empty cell opens the whole map at the top

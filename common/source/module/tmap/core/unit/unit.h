@@ -532,6 +532,10 @@ class Unit final : public MapObject,
   uint8_t drawFlags = kDrawBright | kDrawVisible | kDrawSquares;
   uint8_t pieceFlags = kPieceDropVariant;
   uint8_t tintFlags = kTintLayerMark;
+  // A second display byte: bit 1 is set and cleared by the stage script
+  // (SetUnitFlag 32) and only kept here.
+  static constexpr uint8_t kDisplay2Scripted = 1u << 1;
+  uint8_t displayFlags2 = 0;
   Footprint footprint;
   std::array<float, 4> pieceColor{1.0f, 1.0f, 1.0f, 1.0f};
   std::array<float, 2> cellOffset{};

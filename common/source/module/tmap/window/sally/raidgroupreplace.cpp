@@ -63,8 +63,12 @@ RaidGroupReplace::RaidGroupReplace(SallyPoint* sortiePoint, Unit* chosen)
     units.push_back(standing);
     if (standing != nullptr && standing == unit) {
       selected = static_cast<int32_t>(units.size()) - 1;
+      // The map leaves the chosen unit (and its squares) undrawn: this
+      // task draws it at the cursor, translucent, in the high band above
+      // every other piece.
       unit->SetPieceColor(1.0f, 1.0f, 1.0f, kChosenAlpha);
-      unit->SetRaisedOrder(true);
+      unit->SetVisible(false, false);
+      unit->pieceFlags |= Unit::kPieceHighBand;
       holding_ = true;
     }
     Marker marker;
@@ -269,7 +273,8 @@ void RaidGroupReplace::Release(Unit* u) {
   holding_ = false;
   u->cellOffset = {0.0f, 0.0f};
   u->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
-  u->SetRaisedOrder(false);
+  u->pieceFlags = static_cast<uint8_t>(u->pieceFlags & ~Unit::kPieceHighBand);
+  u->SetVisible(true, true);
 }
 
 void RaidGroupReplace::Draw(const TaskParam& param) {
@@ -282,6 +287,16 @@ void RaidGroupReplace::Draw(const TaskParam& param) {
     const CellPos cell{marker.x, marker.y};
     DrawGroundSprite(marker.digit, digits, marker.source, cell.ToWorld(false), kDigitScale,
                      kDigitPriority, true);
+  }
+  // The chosen unit is shown only for its own draw here, at the cursor.
+  // Its own bits only: the pair it may form stays as it is, and no rider
+  // is let go and taken back every frame.
+  if (state == kStateChoose && holding_ && unit != nullptr) {
+    constexpr uint8_t kShown = Unit::kDrawVisible | Unit::kDrawSquares;
+    const uint8_t kept = unit->drawFlags;
+    unit->drawFlags |= kShown;
+    unit->Draw(param);
+    unit->drawFlags = kept;
   }
 }
 
