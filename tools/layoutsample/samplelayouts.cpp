@@ -8080,8 +8080,14 @@ namespace {
 NodeSpec PlateButton(const std::string& name, int32_t text, float x, float y, float width = 240.0f,
                      const std::string& file = {}, const char* words = nullptr) {
   NodeSpec hit = file.empty() ? RowButton(name, width, 0, 56.0f) : ExternalOf(name, file);
-  NodeSpec label = words != nullptr ? Label(name + "_text", words, 16.0f, 12.0f)
-                                    : Message(name + "_text", text, 16.0f, 12.0f);
+  // Kept left in a box inside the plate (a text's own area is 400 wide
+  // and centred, which would carry a short label onto the next plate).
+  NodeSpec label = BoxText(name + "_text", static_cast<int>(width) - 32, 16.0f, 12.0f);
+  if (words != nullptr) {
+    label.label = words;
+  } else {
+    label.textId = text;
+  }
   return Folder(
       name + "_place",
       {Tinted(Fill(name + "_plate", static_cast<int>(width), 56.0f), 0x2A4A7Au), label, hit}, x, y);
@@ -8089,7 +8095,7 @@ NodeSpec PlateButton(const std::string& name, int32_t text, float x, float y, fl
 
 // A pad button's hint ("[4]") where a glyph would stand.
 NodeSpec PadHint(const std::string& name, const char* words, float x, float y) {
-  return Folder(name, {Label(name + "_text", words)}, x, y);
+  return Folder(name, {BoxLabel(name + "_text", words, 120, 0.0f, 0.0f)}, x, y);
 }
 
 }  // namespace

@@ -2001,5 +2001,23 @@ TEST_F(GroupDispatchRaidSceneTest, TheGroupSettingFormsRowsTakeThePointer) {
   EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(1));
 }
 
+// Asking to organise in the group setting form fades the scene out and
+// opens the management menu under the scene task; the form waits, open.
+TEST_F(GroupDispatchSceneTest, OrganisingFromTheGroupSettingFormOpensTheManagementMenu) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  Frame(Input::kConfirm);
+  const GroupDispatchGroupSettingForm& form = Scene().GetGroupSettingForm();
+  ASSERT_TRUE(AwaitOpened(form));
+  SoundTest::TakePlayedEffects();
+  Frame(GroupDispatchGroupSettingForm::kOrganiseButton);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  ASSERT_TRUE(RunUntil([&] { return task_->HasChildren(); }));
+  EXPECT_EQ(Scene().GetScreenFade(), 1.0f) << "faded out first";
+  EXPECT_TRUE(form.IsShown()) << "the form stays for the return";
+}
+
 }  // namespace
 }  // namespace GroupDispatch

@@ -71,7 +71,7 @@ const char* Layout(int32_t id) { return GroupDispatchViewModel::kLayoutNames[id]
 
 GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup)
     : model_(std::make_shared<GroupDispatchModel>(startGroup)),
-      dialogs_(std::make_shared<DialogService>()),
+      dialogs_(std::make_shared<SystemDialogService>()),
       confirm_(std::make_shared<GroupDispatchCautionDialog>()),
       caution_(std::make_shared<GroupDispatchCautionDialog>()),
       reconnect_(std::make_shared<GroupDispatchCautionDialog>()),
