@@ -1891,6 +1891,26 @@ TEST_F(GroupDispatchSceneTest, ItemsSetAgainstTheMissionsTimeShortenTheDispatch)
   Frame(Input::kRight);
   Frame(Input::kConfirm);
   ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  // The close button and the right button close without a change.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  Frame(Input::kRight);
+  LayoutAnime::LayoutNodeExternal* close =
+      form.GetReadyPackage()->GetNodeExternal(Form::kLayoutName, "close_button");
+  ASSERT_NE(close->GetPackage(), nullptr);
+  Frame();
+  SoundTest::TakePlayedEffects();
+  LayoutTest::ClickButton(close->GetPackage(), close->GetExternalName(), "Button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultNone);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  Frame(Input::kRight);
+  Frame(0, Input::kSecondPointer);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultNone);
+  EXPECT_EQ(Scene().GetModel().GetItemTotal(), 1);
 
   Frame(Input::kDown);
   Frame(Input::kConfirm);
