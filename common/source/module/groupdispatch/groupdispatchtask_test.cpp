@@ -374,6 +374,17 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     Frame(Input::kConfirm);
     ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
   }
+  // Whether the group setting form's organise button, drawn in a frame,
+  // takes clicks.
+  bool OrganiseTakesThePointer() {
+    bool acts = false;
+    LayoutAnime::SetButtonDrawObserver([&acts](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.node == "organize_group_button") acts = drawn.acts;
+    });
+    Frame();
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return acts;
+  }
   GroupDispatchItemDialog* ItemDialog() {
     return dynamic_cast<GroupDispatchItemDialog*>(Scene().GetDialogService()->Find("item"));
   }
@@ -2022,7 +2033,8 @@ TEST_F(GroupDispatchRaidSceneTest, TheGroupSettingFormsRowsTakeThePointer) {
 }
 
 // Asking to organise in the group setting form fades the scene out and
-// opens the management menu under the scene task; the form waits, open.
+// opens the management menu under the scene task; the form waits, open,
+// and takes the keys and the pointer again once the menu has ended.
 TEST_F(GroupDispatchSceneTest, OrganisingFromTheGroupSettingFormOpensTheManagementMenu) {
   StartScene();
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
@@ -2032,11 +2044,27 @@ TEST_F(GroupDispatchSceneTest, OrganisingFromTheGroupSettingFormOpensTheManageme
   const GroupDispatchGroupSettingForm& form = Scene().GetGroupSettingForm();
   ASSERT_TRUE(AwaitOpened(form));
   SoundTest::TakePlayedEffects();
+  EXPECT_TRUE(OrganiseTakesThePointer());
   Frame(GroupDispatchGroupSettingForm::kOrganiseButton);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  EXPECT_FALSE(OrganiseTakesThePointer()) << "no clicks while the menu is asked for";
   ASSERT_TRUE(RunUntil([&] { return task_->HasChildren(); }));
   EXPECT_EQ(Scene().GetScreenFade(), 1.0f) << "faded out first";
   EXPECT_TRUE(form.IsShown()) << "the form stays for the return";
+  // Cancel leaves the menu: the scene fades in again with the form, whose
+  // keys and pointer work once more.
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    if (++frames % 20 == 0) Frame(Input::kCancel);
+    return !task_->HasChildren();
+  }));
+  ASSERT_TRUE(RunUntil([&] { return Scene().GetScreenFade() == 0.0f && form.IsOpened(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    Frame(Input::kDown);
+    return form.GetCursor() != 0;
+  }));
+  EXPECT_EQ(form.GetCursor(), 1);
+  EXPECT_TRUE(OrganiseTakesThePointer()) << "its buttons take the pointer again";
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ bool GroupDispatchGroupSettingForm::Open(const std::shared_ptr<GroupDispatchMode
 void GroupDispatchGroupSettingForm::RefreshGroup() {
   preview_->NotifyGroupChanged();
   item_->SetName(row_ < kGroups ? std::optional<int>(row_) : std::nullopt);
+  // The organise request switched the pointer off; the form, still open,
+  // takes it again.
+  if (IsOpened()) SetPackageInput(true);
 }
 
 void GroupDispatchGroupSettingForm::OnReady(LayoutAnime::LayAniObject* layout) {
