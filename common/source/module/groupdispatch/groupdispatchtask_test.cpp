@@ -109,7 +109,10 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       const size_t at = 12 + Mission::kSize * i;
       t.S32(at, 1000).S32(at + 4, 400).U16(at + 70, ids[i]).U16(at + 72, ids[i]);
       t.U16(at + 74, static_cast<uint16_t>(i + 1));  // its name: mission text i + 1
-      t.U16(at + 78, 120).U8(at + 87, 6).S32(at + 16, 5).U16(at + 80, 10);
+      t.U16(at + 78, ids[i] == 10 ? firstMinutes_ : 120)
+          .U8(at + 87, 6)
+          .S32(at + 16, 5)
+          .U16(at + 80, 10);
       for (size_t list : {8, 20, 28, 36, 44, 52})
         t.S32(at + list, static_cast<int32_t>(end - at)).S32(at + list + 4, 0);
       if (ids[i] == 13) t.U8(at + 86, 1).S32(at + 56, 1);  // one weekday byte: Sunday (0)
@@ -394,6 +397,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   }
 
   testsupport::TempDataHome home_;
+  // The duration of mission 10.
+  uint16_t firstMinutes_ = 120;
   bool cumulative_ = false;
   uint8_t extraItems_ = 0;
   bool bigReward_ = false;
@@ -2065,6 +2070,32 @@ TEST_F(GroupDispatchSceneTest, OrganisingFromTheGroupSettingFormOpensTheManageme
   }));
   EXPECT_EQ(form.GetCursor(), 1);
   EXPECT_TRUE(OrganiseTakesThePointer()) << "its buttons take the pointer again";
+}
+
+// A 45-minute mission takes at most 2 items (the limit rounds up) of the
+// 5 held, and 2 items bring its time below zero, shown as no time left.
+class GroupDispatchShortMissionSceneTest : public GroupDispatchSceneTest {
+ protected:
+  GroupDispatchShortMissionSceneTest() { firstMinutes_ = 45; }
+};
+
+TEST_F(GroupDispatchShortMissionSceneTest, AShortMissionTakesTheItemsItsTimeRoundsUpTo) {
+  using Form = GroupDispatchItemSettingForm;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  GetItemObserver().AddItems(5);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  const Form& form = Scene().GetItemSettingForm();
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_EQ(form.GetTimeLimit(), 2);
+  EXPECT_EQ(form.GetMax(), 2);
+  Frame(Input::kRight1);
+  EXPECT_EQ(form.GetCount(), 2);
+  EXPECT_EQ(FormTexts(Draw(), "time_after_1"), std::vector<std::string>{FormatDuration(0)})
+      << "45 x 60 - 3600 seconds is no time left";
 }
 
 }  // namespace
