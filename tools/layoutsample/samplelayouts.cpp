@@ -8075,10 +8075,143 @@ std::string BuildGroupDispatchAnnouncePackage() {
 
 }  // namespace
 
+namespace {
+
+// A plate with its label and, over both, a bare hit area of the plate's
+// size: the button's look is the plate, which never changes with its
+// state, so the label always shows. `file` names an External package that
+// holds the button (the close buttons), else the button is the layout's.
+// `words`, when given, stand for the message `text`.
+NodeSpec PlateButton(const std::string& name, int32_t text, float x, float y, float width = 240.0f,
+                     const std::string& file = {}, const char* words = nullptr) {
+  NodeSpec hit = file.empty() ? RowButton(name, width, 0, 56.0f) : ExternalOf(name, file);
+  // Kept left in a box inside the plate (a text's own area is 400 wide
+  // and centred, which would carry a short label onto the next plate).
+  NodeSpec label = BoxText(name + "_text", static_cast<int>(width) - 32, 16.0f, 12.0f);
+  if (words != nullptr) {
+    label.label = words;
+  } else {
+    label.textId = text;
+  }
+  return Folder(
+      name + "_place",
+      {Tinted(Fill(name + "_plate", static_cast<int>(width), 56.0f), 0x2A4A7Au), label, hit}, x, y);
+}
+
+// A pad button's hint ("[4]") where a glyph would stand.
+NodeSpec PadHint(const std::string& name, const char* words, float x, float y) {
+  return Folder(name, {BoxLabel(name + "_text", words, 120, 0.0f, 0.0f)}, x, y);
+}
+
+}  // namespace
+
+// The group setting form: the four groups' rows with the cursor's mark,
+// the rate now and with the group under the cursor, the leader's
+// pictures, and the bottom row's clear and organise buttons. Its panel
+// lies over the mission list, beside the dispatch setting, whose group
+// row shows the group set.
+std::string BuildGroupDispatchGroupSettingPackage() {
+  const std::vector<NodeSpec> nodes = {
+      Tinted(Fill("group_setting_panel", 960, 880.0f, 20.0f, 100.0f), 0x182840u),
+      Message("group_setting_heading", 108590, 60.0f, 124.0f),
+      PlateButton("x_button", 108602, 780.0f, 110.0f, 180.0f, "Xmark_button"),
+      Folder("group_place",
+             {Loop("group_loop", 4,
+                   {ExternalOf("group_cursor", "cursor_anime", -32.0f, 22.0f),
+                    ExternalOf("group_item", kGroupDispatchGroupItemLayoutName)},
+                   0.0f, 88.0f)},
+             100.0f, 190.0f),
+      Folder("rates",
+             {Message("execution_before_label", 108591), Text("execution_before", 400.0f, 0.0f),
+              ExternalOf("arrow_cursor", "cursor_anime", 520.0f, 22.0f),
+              Message("execution_after_label", 108592, 0.0f, 44.0f),
+              Text("execution_after", 400.0f, 44.0f)},
+             100.0f, 560.0f),
+      Picture("unit_image_shadow", 128.0f, 780.0f, 540.0f),
+      Picture("unit_image", 128.0f, 780.0f, 540.0f),
+      Picture("unit_image_shadow_xxl", 128.0f, 780.0f, 540.0f),
+      Picture("unit_image_xxl", 128.0f, 780.0f, 540.0f),
+      Folder("bottom",
+             {ExternalOf("set_cancel_cursor", "cursor_anime", -28.0f, 14.0f),
+              PlateButton("set_cancel_button", 108593, 0.0f, 0.0f, 280.0f),
+              PadHint("set_cancel_pad_icon", "[4]", 290.0f, 14.0f),
+              ExternalOf("organize_group_cursor", "cursor_anime", 372.0f, 14.0f),
+              PlateButton("organize_group_button", 108596, 400.0f, 0.0f, 280.0f),
+              PadHint("organize_group_pad_icon", "[X]", 690.0f, 14.0f)},
+             100.0f, 740.0f)};
+  AnimationScope scope(1, kGroupDispatchAnimeFrames);
+  return BuildSinglePackage(kGroupDispatchGroupSettingLayoutName, BuildTreeLayout(nodes));
+}
+
+// The item setting form: the time before and after the items (each a
+// switch whose second look marks a time the items change), the count and
+// the stock, the four step buttons and the confirm button.
+std::string BuildGroupDispatchItemSettingPackage() {
+  auto times = [](const std::string& name, int32_t label, float y) {
+    return Folder(
+        name + "_row",
+        {Message(name + "_label", label),
+         Switch(name, 2,
+                {Folder("", {Text(name + "_0", 240.0f, 0.0f)}),
+                 Folder("", {Tinted(Fill(name + "_mark", 12, 32.0f, 216.0f, 0.0f), 0xE0A040u),
+                             Text(name + "_1", 240.0f, 0.0f)})})},
+        0.0f, y);
+  };
+  const std::vector<NodeSpec> nodes = {
+      Tinted(Fill("item_setting_bg", 1920, 1080.0f), 0x0A1020u),
+      Tinted(Fill("item_setting_panel", 840, 640.0f, 540.0f, 200.0f), 0x182840u),
+      Message("item_setting_heading", 108597, 580.0f, 224.0f),
+      PlateButton("close_button", 108602, 1160.0f, 210.0f, 180.0f, "Xmark_button"),
+      Folder("times", {times("time_before", 108598, 0.0f), times("time_after", 108599, 48.0f)},
+             600.0f, 300.0f),
+      Folder("counts",
+             {Message("count_label", 108601), Text("number_of_selected_item", 240.0f, 0.0f),
+              Message("stock_label", 108594, 0.0f, 48.0f),
+              Text("number_of_free_items_text", 240.0f, 48.0f)},
+             600.0f, 420.0f),
+      Folder("steps",
+             {PlateButton("minimize_button", 0, 0.0f, 0.0f, 160.0f, {}, "Min"),
+              PadHint("minimize_pad_icon", "[1]", 40.0f, 64.0f),
+              PlateButton("minus_button", 0, 180.0f, 0.0f, 160.0f, {}, "-1"),
+              PadHint("minus_pad_icon", "[Left]", 200.0f, 64.0f),
+              PlateButton("plus_button", 0, 360.0f, 0.0f, 160.0f, {}, "+1"),
+              PadHint("plus_pad_icon", "[Right]", 380.0f, 64.0f),
+              PlateButton("maximize_button", 0, 540.0f, 0.0f, 160.0f, {}, "Max"),
+              PadHint("maximize_pad_icon", "[3]", 580.0f, 64.0f)},
+             600.0f, 540.0f),
+      ExternalOf("cursor", "cursor_anime", 572.0f, 714.0f),
+      Folder("confirm",
+             {PlateButton("confirm_button", 108600, 0.0f, 0.0f, 240.0f),
+              PadHint("confirm_pad_icon", "[Enter]", 260.0f, 14.0f)},
+             600.0f, 700.0f)};
+  AnimationScope scope(1, kGroupDispatchAnimeFrames);
+  return BuildSinglePackage(kGroupDispatchItemSettingLayoutName, BuildTreeLayout(nodes));
+}
+
+// The item dialog: the caution dialog's background, message and button
+// sets, with the stock before and after the items and a moving mark.
+std::string BuildGroupDispatchItemDialogPackage() {
+  Pb::LayoutManager layout = BuildGroupDispatchCautionLayout();
+  Pb::BaseItem* root = layout.mutable_root();
+  for (const NodeSpec& node : {Message("before_label", 108594, 560.0f, 540.0f),
+                               Text("before_number_of_items_text", 760.0f, 540.0f),
+                               Message("after_label", 108595, 960.0f, 540.0f),
+                               Text("after_number_of_items_text", 1160.0f, 540.0f),
+                               ExternalOf("cursor_anime", "cursor_anime", 520.0f, 540.0f)})
+    BuildNode(root, node);
+  return BuildSinglePackage(kGroupDispatchItemDialogLayoutName, layout);
+}
+
 bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
   const std::filesystem::path folder = std::filesystem::path(outputFolder) / kGroupDispatchFolder;
   return WriteFile(std::filesystem::path(outputFolder) / kGroupDispatchPackagePath,
                    BuildGroupDispatchPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchGroupSettingLayoutName) + ".zip"),
+                   BuildGroupDispatchGroupSettingPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchItemSettingLayoutName) + ".zip"),
+                   BuildGroupDispatchItemSettingPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchItemDialogLayoutName) + ".zip"),
+                   BuildGroupDispatchItemDialogPackage()) &&
          WriteFile(folder / (std::string(kGroupDispatchResultLayoutName) + ".zip"),
                    BuildGroupDispatchResultPackage()) &&
          WriteFile(folder / (std::string(kGroupDispatchAnnounceLayoutName) + ".zip"),

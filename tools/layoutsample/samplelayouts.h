@@ -1191,6 +1191,19 @@ inline constexpr const char* kGroupDispatchAnnounceLayoutName = "group_dispatch_
 // "news_scroll_mask" (stencil 70), "news_container", "ok_button",
 // "vertical_scroll_bar" and "vertical_scroll_bar_range".
 inline constexpr const char* kGroupDispatchWhatsNewLayoutName = "group_dispatch_whats_new";
+// The dispatch setting's forms and the item dialog, in kGroupDispatchFolder:
+// the group setting form ("group_loop" of four "group_item" rows with
+// "group_cursor", the two rates, the leader's pictures, "set_cancel_button",
+// "organize_group_button" and "x_button"), the item setting form (the
+// count with its four step buttons, the times before and after, the stock,
+// "confirm_button" and "close_button") and the item dialog (the caution
+// dialog's parts and the stock before and after).
+inline constexpr const char* kGroupDispatchGroupSettingLayoutName = "group_dispatch_group_setting";
+inline constexpr const char* kGroupDispatchItemSettingLayoutName = "group_dispatch_item_setting";
+inline constexpr const char* kGroupDispatchItemDialogLayoutName = "group_dispatch_item_dialog";
+std::string BuildGroupDispatchGroupSettingPackage();
+std::string BuildGroupDispatchItemSettingPackage();
+std::string BuildGroupDispatchItemDialogPackage();
 std::string BuildGroupDispatchCautionPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);

@@ -466,6 +466,21 @@ const Path kToUnitDevelopment =
 // The top menu's rows from the third on, each opened from the one before.
 const Path kToGroupDispatch =
     TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")};
+// Decide on the first mission opens the dispatch setting beside it; decide
+// on its group row opens the group setting form, and, once that is
+// cancelled, decide on its item row (the next) the item setting form.
+const Path kToDispatchSetting =
+    kToGroupDispatch +
+    Path{Press(kConfirm), Await("dispatch setting", "group_dispatch_top", "setting_group_label")};
+const Path kToGroupSettingForm =
+    kToDispatchSetting +
+    Path{Press(kConfirm),
+         Await("group setting form", "group_dispatch_group_setting", "group_setting_heading")};
+const Path kToItemSettingForm =
+    kToGroupSettingForm +
+    Path{Press(kCancel), Gone("group_dispatch_group_setting", "group_setting_heading"),
+         Press(kDown), Press(kConfirm),
+         Await("item setting form", "group_dispatch_item_setting", "item_setting_heading")};
 const Path kToQuestList = kToGroupDispatch +
                           BackToTopMenuRow("group_dispatch_top", "heading_text", 1) +
                           Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
@@ -768,6 +783,11 @@ const std::vector<Screen>& Screens() {
        {"group_dispatch_top", "group_dispatch_bg"},
        nullptr,
        ListsMissionsByNameAndTime},
+      // The group rows of the form and the setting's row beside it.
+      {"group setting form",
+       kToGroupSettingForm,
+       {"group_dispatch_group_setting", "group_dispatch_group_item"}},
+      {"item setting form", kToItemSettingForm, {"group_dispatch_item_setting"}},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
@@ -1688,6 +1708,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},
+    {"group setting form", "item setting form"},
 };
 
 size_t RowIndex(const std::string& name) {

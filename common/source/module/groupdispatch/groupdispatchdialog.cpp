@@ -1,6 +1,9 @@
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
 
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
+#include "common/source/module/groupdispatch/rewarditem.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
@@ -111,6 +114,65 @@ void GroupDispatchCautionDialog::OnReady(LayoutAnime::LayAniObject* layout) {
   BindResultButton("command_02_ok_button", Design::kResultDecide);
   BindResultButton("command_05_cancel_button", Design::kResultCancel);
   BindResultButton("command_05_retry_button", 4);
+}
+
+// ---- GroupDispatchItemDialog -----------------------------------------------------
+
+GroupDispatchItemDialog::GroupDispatchItemDialog() : GroupDispatchDialogBase(kLayoutName) {
+  SetDialogType(1);
+}
+
+void GroupDispatchItemDialog::SetItemCount(int32_t count) {
+  if (count == itemCount_) return;
+  itemCount_ = count;
+  itemsDirty_ = true;
+}
+
+void GroupDispatchItemDialog::SetCountBefore(std::optional<int32_t> count) {
+  if (count == before_) return;
+  before_ = count;
+  itemsDirty_ = true;
+}
+
+void GroupDispatchItemDialog::SetCountAfter(std::optional<int32_t> count) {
+  if (count == after_) return;
+  after_ = count;
+  itemsDirty_ = true;
+}
+
+void GroupDispatchItemDialog::OnReady(LayoutAnime::LayAniObject* layout) {
+  GroupDispatchDialogBase::OnReady(layout);
+  if (LayoutAnime::LayAniPackage* package = GetReadyPackage())
+    RestartLayoutAnime(package->GetNodeExternal(kLayoutName, "cursor_anime"));
+  BindResultButton("command_02_cancel_button", Design::kResultCancel);
+  BindResultButton("command_02_ok_button", Design::kResultDecide);
+}
+
+void GroupDispatchItemDialog::ApplyToRoot(LayoutAnime::LayAniObject* layout) {
+  if (itemsDirty_) {
+    // The message takes the count through the one-argument formatter: a
+    // text of any content reads no argument that is not there.
+    const char* message = Database::GetMessageText(kMessageId);
+    if (*message != '\0') {
+      SetMessageId(0);
+      SetMessageText(FormatName(message, Language::ToFullWidthNumber(itemCount_)));
+    }
+    LayoutAnime::LayAniPackage* package = GetReadyPackage();
+    auto count = [](std::optional<int32_t> value) {
+      return FormatOptionalNumber(value.has_value() ? std::optional<int64_t>(*value)
+                                                    : std::nullopt);
+    };
+    if (auto* text = package != nullptr
+                         ? package->GetNodeText(kLayoutName, "before_number_of_items_text")
+                         : nullptr)
+      text->SetTextString(count(before_), true);
+    if (auto* text = package != nullptr
+                         ? package->GetNodeText(kLayoutName, "after_number_of_items_text")
+                         : nullptr)
+      text->SetTextString(count(after_), true);
+    itemsDirty_ = package == nullptr;
+  }
+  GroupDispatchDialogBase::ApplyToRoot(layout);
 }
 
 }  // namespace GroupDispatch

@@ -12,6 +12,7 @@
 // that button's result, but only once the dialog is fully opened.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/source/system/event/eventhandler.h"
@@ -106,6 +107,33 @@ class GroupDispatchCautionDialog final : public GroupDispatchDialogBase {
   static bool KindValues(int32_t kind, int32_t* messageId, int32_t* type);
 
   void OnReady(LayoutAnime::LayAniObject* layout) override;
+};
+
+// Asks whether to spend time-shortening items: message 200700 with the
+// count in full-width digits, and the stock before and after ("？？？？？"
+// for a count not given). OK and Cancel.
+class GroupDispatchItemDialog final : public GroupDispatchDialogBase {
+ public:
+  static constexpr const char* kLayoutName = "group_dispatch_item_dialog";
+  static constexpr int32_t kMessageId = 200700;
+
+  GroupDispatchItemDialog();
+
+  // A changed value marks the dialog for the next draw.
+  void SetItemCount(int32_t count);
+  void SetCountBefore(std::optional<int32_t> count);
+  void SetCountAfter(std::optional<int32_t> count);
+  int32_t GetItemCount() const { return itemCount_; }
+
+  void OnReady(LayoutAnime::LayAniObject* layout) override;
+  // When marked: the message and the two counts.
+  void ApplyToRoot(LayoutAnime::LayAniObject* layout) override;
+
+ private:
+  int32_t itemCount_ = 0;
+  std::optional<int32_t> before_;
+  std::optional<int32_t> after_;
+  bool itemsDirty_ = true;
 };
 
 }  // namespace GroupDispatch

@@ -46,6 +46,7 @@
 #include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/module/groupdispatch/settingforms.h"
 #include "common/source/module/groupdispatch/whatsnewform.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
@@ -108,7 +109,10 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       const size_t at = 12 + Mission::kSize * i;
       t.S32(at, 1000).S32(at + 4, 400).U16(at + 70, ids[i]).U16(at + 72, ids[i]);
       t.U16(at + 74, static_cast<uint16_t>(i + 1));  // its name: mission text i + 1
-      t.U16(at + 78, 120).U8(at + 87, 6).S32(at + 16, 5).U16(at + 80, 10);
+      t.U16(at + 78, ids[i] == 10 ? firstMinutes_ : 120)
+          .U8(at + 87, 6)
+          .S32(at + 16, 5)
+          .U16(at + 80, 10);
       for (size_t list : {8, 20, 28, 36, 44, 52})
         t.S32(at + list, static_cast<int32_t>(end - at)).S32(at + list + 4, 0);
       if (ids[i] == 13) t.U8(at + 86, 1).S32(at + 56, 1);  // one weekday byte: Sunday (0)
@@ -185,6 +189,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
                                   {static_cast<uint32_t>(GetGroupHeadingId(1)), "Group 2"},
                                   {kLevelLabelMessage, "Lv"},
                                   {VM::kConfirmStart, "Send?"},
+                                  {GroupDispatchItemDialog::kMessageId, "Use %s items?"},
                                   {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"},
                                   {Announce::kFirstCompletionMessage, "First"},
                                   {Announce::kItemsMessage, "%d items"},
@@ -192,13 +197,15 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
-                            kSituationItemLayoutName, LayoutSample::kScrollBarLayoutName})
+                            kSituationItemLayoutName, LayoutSample::kScrollBarLayoutName,
+                            "Xmark_button", "cursor_anime"})
       folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + row + ".zip",
                     LayoutSample::BuildExternalPackage(row));
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-back"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
                                                                    {"sa00080.hqa", "HQA-page"},
+                                                                   {"sa00130.hqa", "HQA-count"},
                                                                    {"sa00140.hqa", "HQA-move"},
                                                                    {"sa00230.hqa", "HQA-reward"},
                                                                    {"sa00240.hqa", "HQA-named"}}));
@@ -349,7 +356,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   void ChooseMissionAndGroup() {
     Frame(Input::kConfirm);
     ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
-    Frame(Input::kConfirm);  // cursor 0: the group
+    ChooseFirstGroup();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
     Frame(Input::kDown);
     Frame(Input::kDown);
@@ -357,7 +365,40 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     EXPECT_EQ(Scene().GetHelpId(), 6030);
   }
 
+  // A form of the scene once it is fully opened and takes input.
+  bool AwaitOpened(const Design::Form& form) {
+    return RunUntil([&] { return form.IsOpened(); });
+  }
+  // Decide on the setting's group row opens the group setting form, whose
+  // cursor stands on row 0; decide there chooses group 0 and closes it.
+  void ChooseFirstGroup() {
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitOpened(Scene().GetGroupSettingForm()));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  }
+  // Whether the group setting form's organise button, drawn in a frame,
+  // takes clicks.
+  bool OrganiseTakesThePointer() {
+    bool acts = false;
+    LayoutAnime::SetButtonDrawObserver([&acts](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.node == "organize_group_button") acts = drawn.acts;
+    });
+    Frame();
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return acts;
+  }
+  GroupDispatchItemDialog* ItemDialog() {
+    return dynamic_cast<GroupDispatchItemDialog*>(Scene().GetDialogService()->Find("item"));
+  }
+  // The texts one frame draws of a form's layout.
+  std::vector<std::string> FormTexts(const DrawnTexts& drawn, const char* node) {
+    return drawn.All(GroupDispatchItemSettingForm::kLayoutName, node);
+  }
+
   testsupport::TempDataHome home_;
+  // The duration of mission 10.
+  uint16_t firstMinutes_ = 120;
   bool cumulative_ = false;
   uint8_t extraItems_ = 0;
   bool bigReward_ = false;
@@ -453,7 +494,8 @@ TEST_F(GroupDispatchSceneTest, TheListShowsEachMissionAndThePanelsOnlyOnceOpened
             std::vector<std::string>{FormatDuration(120 * 60)});
   EXPECT_EQ(drawn.All(VM::kLayoutNames[VM::kTop], "setting_content_execution_number"),
             std::vector<std::string>{"－－％"});
-  Frame(Input::kConfirm);  // cursor 0: the group
+  ChooseFirstGroup();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
   EXPECT_EQ(Draw().All(VM::kLayoutNames[VM::kTop], "setting_content_execution_number"),
             std::vector<std::string>{FormatPercent(Scene().GetModel().GetRate(), false)});
@@ -1534,7 +1576,8 @@ TEST_F(GroupDispatchRaidSceneTest, AGroupRowsHeadingAndNameStandApart) {
   };
   Frame(Input::kConfirm);
   ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
-  Frame(Input::kConfirm);  // the first free group
+  ChooseFirstGroup();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
   standApart(kGroupItemLayoutName, "Group 1");
   Frame(Input::kCancel);
@@ -1546,8 +1589,9 @@ TEST_F(GroupDispatchRaidSceneTest, AGroupRowsHeadingAndNameStandApart) {
 
 // A player with only a mouse in the dispatch setting: pointing at the
 // group row, the items button and the start button moves the cursor there
-// (with its help line); a click on the group row chooses a group and one
-// on the start button asks to send it.
+// (with its help line); a click on the group row opens the group setting
+// form, where the group is chosen, and one on the start button asks to
+// send it.
 TEST_F(GroupDispatchRaidSceneTest, TheDispatchSettingTakesThePointer) {
   OpenWindow();
   if (HasFatalFailure()) return;
@@ -1575,6 +1619,9 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchSettingTakesThePointer) {
   }
   EXPECT_FALSE(Scene().GetModel().GetGroup().has_value()) << "pointing alone chooses nothing";
   Click(group[0].first, group[0].second);
+  ASSERT_TRUE(AwaitOpened(Scene().GetGroupSettingForm()));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
   EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
   Click(start[0].first, start[0].second);
   EXPECT_EQ(Scene().GetSettingCursor(), 2);
@@ -1607,9 +1654,13 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByT
   Click(rows[0].first, rows[0].second);
   EXPECT_EQ(Scene().GetSituationCursor(), 0);
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
-            (std::vector<std::string>{"sa00140.hqa", "sa00070.hqa"}))
-      << "the row is refused as its decide key is: nothing to use on it here";
-  EXPECT_EQ(Scene().GetState(), VM::kSituationList);
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}))
+      << "the row decides as its decide key does: items for the group";
+  const GroupDispatchItemSettingForm& items = Scene().GetItemSettingForm();
+  ASSERT_TRUE(AwaitOpened(items));
+  EXPECT_TRUE(items.IsForGroup());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
   const auto back = Buttons(VM::kLayoutNames[VM::kSituation], "situation_back_button");
   ASSERT_EQ(back.size(), 1u) << "a Back button on the list";
   Click(back[0].first, back[0].second);
@@ -1662,6 +1713,389 @@ TEST_F(GroupDispatchRaidSceneTest, TheExperiencePageNamesEachMemberBesideItsChip
   const auto [first, second] = rows[0][0]->left < rows[1][0]->left ? std::pair{&rows[0], &rows[1]}
                                                                    : std::pair{&rows[1], &rows[0]};
   for (const LayoutAnime::DrawnText* t : *first) EXPECT_LT(t->right, (*second)[0]->left) << t->node;
+}
+
+// The group setting form: the cursor walks the four rows and the bottom
+// row (wrapping on a new press, the bottom column kept), a group that
+// cannot go is refused, decide takes the group under the cursor, the
+// bottom row's clear button empties the setting, cancel and the right
+// button close without a change; the rates show the model's and the row's.
+TEST_F(GroupDispatchSceneTest, TheGroupSettingFormChoosesClearsAndKeepsTheGroup) {
+  using Form = GroupDispatchGroupSettingForm;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  const Form& form = Scene().GetGroupSettingForm();
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_EQ(form.GetCursor(), 0);
+  EXPECT_FALSE(Scene().IsTakingInput()) << "the form holds the input";
+
+  // Group 1 has nobody aboard: refused, the form stays.
+  struct Move {
+    uint32_t button;
+    int32_t cursor;
+  };
+  Frame(Input::kDown);
+  EXPECT_EQ(form.GetCursor(), 1);
+  EXPECT_EQ(form.GetPreview().GetGroup(), std::optional<int32_t>(1));
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_TRUE(form.IsOpened());
+  // Nothing set yet: the clear key is silent off the clear button and
+  // refused on it.
+  Frame(Form::kCancelSettingButton);
+  EXPECT_TRUE(SoundTest::TakePlayedEffects().empty());
+  for (const Move& m :
+       {Move{Input::kDown, 2}, Move{Input::kDown, 3}, Move{Input::kDown, 4}, Move{Input::kRight, 5},
+        Move{Input::kDown, 0}, Move{Input::kUp, 5}, Move{Input::kLeft, 4}}) {
+    Frame(m.button);
+    EXPECT_EQ(form.GetCursor(), m.cursor) << "after button " << m.button;
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  }
+  EXPECT_FALSE(form.GetPreview().GetGroup().has_value()) << "no group on the bottom row";
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  // A held, repeating down stops at the bottom row.
+  Input::ButtonState held{};
+  held.held = held.repeat = Input::kDown;
+  Input::MouseState still;
+  Input::ClearMouseState(still);
+  FrameWith(held, still);
+  EXPECT_EQ(form.GetCursor(), 4);
+
+  Frame(Input::kDown);  // a new press wraps to row 0
+  ASSERT_EQ(form.GetCursor(), 0);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultDecide);
+  EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+
+  // Opened again on the group set: both rates are that group's.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_EQ(form.GetCursor(), 0);
+  const std::string rate = FormatPercent(Scene().GetModel().GetRate(), false);
+  DrawnTexts drawn = Draw();
+  EXPECT_EQ(drawn.All(Form::kLayoutName, "execution_before"), std::vector<std::string>{rate});
+  EXPECT_EQ(drawn.All(Form::kLayoutName, "execution_after"), std::vector<std::string>{rate});
+  EXPECT_EQ(drawn.All(kGroupItemLayoutName, "situation_set_text").size(), 1u)
+      << "the set mark on the group set only";
+  // Cancel closes without a change.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultCancel);
+  EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+  // The right button closes without a result.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  SoundTest::TakePlayedEffects();
+  Frame(0, Input::kSecondPointer);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultNone);
+  EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+  // The clear button, clicked, empties the setting.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  SoundTest::TakePlayedEffects();
+  LayoutTest::ClickButton(form.GetReadyPackage(), Form::kLayoutName, "set_cancel_button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}))
+      << "the pointer entering the button moves the cursor there";
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultDecide);
+  EXPECT_FALSE(Scene().GetModel().GetGroup().has_value());
+  // Clicked with nothing set, it only buzzes; the close button closes.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  SoundTest::TakePlayedEffects();
+  LayoutTest::ClickButton(form.GetReadyPackage(), Form::kLayoutName, "set_cancel_button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00070.hqa"}));
+  LayoutAnime::LayoutNodeExternal* close =
+      form.GetReadyPackage()->GetNodeExternal(Form::kLayoutName, "x_button");
+  ASSERT_NE(close->GetPackage(), nullptr);
+  Frame();
+  LayoutTest::ClickButton(close->GetPackage(), close->GetExternalName(), "Button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultNone);
+}
+
+// The item setting form against a 120-minute mission (a limit of 4 items)
+// with 5 held: the keys and the buttons step the count within 0..4, the
+// times before and after show, and the count chosen shortens the dispatch,
+// whose start spends the items.
+TEST_F(GroupDispatchSceneTest, ItemsSetAgainstTheMissionsTimeShortenTheDispatch) {
+  using Form = GroupDispatchItemSettingForm;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  GetItemObserver().AddItems(5);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  ChooseFirstGroup();
+  if (HasFatalFailure()) return;
+  Frame(Input::kDown);
+  const Form& form = Scene().GetItemSettingForm();
+  native::testing::LogCapture log;
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_FALSE(form.IsForGroup());
+  EXPECT_EQ(form.GetStock(), 5);
+  EXPECT_EQ(form.GetTimeLimit(), 4);
+  EXPECT_NE(log.Text().find("アイテム設定対象 : 作戦, 時間 : 120 [min], "
+                            "アイテム換算した結果の設定上限 : 4\n"),
+            std::string::npos);
+  struct Step {
+    uint32_t button;
+    int32_t count;
+    const char* sound;
+  };
+  for (const Step& step :
+       {Step{Input::kLeft, 0, "sa00070.hqa"}, Step{Input::kRight, 1, "sa00130.hqa"},
+        Step{Input::kRight1, 4, "sa00130.hqa"}, Step{Input::kRight, 4, "sa00070.hqa"},
+        Step{Input::kLeft1, 0, "sa00130.hqa"}, Step{Input::kRight1, 4, "sa00130.hqa"},
+        Step{Input::kLeft, 3, "sa00130.hqa"}}) {
+    SoundTest::TakePlayedEffects();
+    Frame(step.button);
+    EXPECT_EQ(form.GetCount(), step.count) << "after button " << step.button;
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{step.sound});
+  }
+  DrawnTexts drawn = Draw();
+  EXPECT_EQ(FormTexts(drawn, "time_before_0"), std::vector<std::string>{FormatDuration(7200)});
+  EXPECT_EQ(FormTexts(drawn, "time_after_1"), std::vector<std::string>{FormatDuration(1800)})
+      << "the marked time after, the items changing it";
+  EXPECT_EQ(FormTexts(drawn, "number_of_selected_item"), std::vector<std::string>{"３"});
+  EXPECT_EQ(FormTexts(drawn, "number_of_free_items_text"), std::vector<std::string>{"５"});
+  // The buttons step as the keys do, one click a frame.
+  LayoutTest::ClickButton(form.GetReadyPackage(), Form::kLayoutName, "minimize_button");
+  EXPECT_EQ(form.GetCount(), 0);
+  for (int i = 0; i < 2; ++i) {
+    Frame();
+    LayoutTest::ClickButton(form.GetReadyPackage(), Form::kLayoutName, "plus_button");
+  }
+  EXPECT_EQ(form.GetCount(), 2);
+  Frame();
+  SoundTest::TakePlayedEffects();
+  LayoutTest::ClickButton(form.GetReadyPackage(), Form::kLayoutName, "confirm_button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(Scene().GetModel().GetItemTotal(), 2);
+  EXPECT_EQ(Scene().GetModel().GetDuration(), 7200 - 2 * 1800);
+  EXPECT_EQ(GetItemObserver().GetStock(), 5) << "spent at the start, not before";
+  EXPECT_EQ(Draw().All(VM::kLayoutNames[VM::kTop], "setting_item_number"),
+            std::vector<std::string>{"２"});
+
+  // Opened again it starts from the count set; 0 may be confirmed for a
+  // mission.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_EQ(form.GetCount(), 2);
+  Frame(Input::kLeft1);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(Scene().GetModel().GetItemTotal(), 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  // The close button and the right button close without a change.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  Frame(Input::kRight);
+  LayoutAnime::LayoutNodeExternal* close =
+      form.GetReadyPackage()->GetNodeExternal(Form::kLayoutName, "close_button");
+  ASSERT_NE(close->GetPackage(), nullptr);
+  Frame();
+  SoundTest::TakePlayedEffects();
+  LayoutTest::ClickButton(close->GetPackage(), close->GetExternalName(), "Button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultNone);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  Frame(Input::kRight);
+  Frame(0, Input::kSecondPointer);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_EQ(form.GetResult(), Design::kResultNone);
+  EXPECT_EQ(Scene().GetModel().GetItemTotal(), 1);
+
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  ASSERT_TRUE(RunUntil([&] { return IsGroupDispatched(0); }));
+  EXPECT_EQ(GetDispatchReturnTime(0), kNow + 7200 - 1800);
+  EXPECT_EQ(GetDispatchItemsUsed(0), 1);
+  EXPECT_EQ(GetItemObserver().GetStock(), 4);
+}
+
+// Items on a group that is out: the row's decide opens the item setting
+// form on the group's remaining time (3,661 s: 62 minutes, a limit of 3),
+// 0 is refused for a group, and the item dialog asks with the stock before
+// and after; its yes spends them, shortens the return and saves.
+TEST_F(GroupDispatchSceneTest, ItemsUsedOnAGroupThatIsOutShortenItsReturn) {
+  using Form = GroupDispatchItemSettingForm;
+  WriteDispatch(0, 10, 7, kNow - 60, kNow + 3661, 1);
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  GetItemObserver().AddItems(5);
+  Frame(Input::kStart);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  const Form& form = Scene().GetItemSettingForm();
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_TRUE(form.IsForGroup());
+  EXPECT_EQ(form.GetTimeLimit(), 3);
+  EXPECT_EQ(form.GetTimeBefore(), 3661);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_TRUE(form.IsOpened());
+  Frame(Input::kRight1);
+  EXPECT_EQ(form.GetCount(), 3);
+  // Items used on this dispatch before: both times show marked.
+  DrawnTexts drawn = Draw();
+  EXPECT_EQ(FormTexts(drawn, "time_before_1"), std::vector<std::string>{FormatDuration(3661)});
+  EXPECT_EQ(FormTexts(drawn, "time_after_1"),
+            std::vector<std::string>{FormatDuration(3661 - 3 * 1800)});
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return ItemDialog()->IsOpened(); }));
+  drawn = Draw();
+  const char* dialog = GroupDispatchItemDialog::kLayoutName;
+  EXPECT_EQ(drawn.All(dialog, "dialog_message"), std::vector<std::string>{"Use ３ items?"});
+  EXPECT_EQ(drawn.All(dialog, "before_number_of_items_text"), std::vector<std::string>{"５"});
+  EXPECT_EQ(drawn.All(dialog, "after_number_of_items_text"), std::vector<std::string>{"２"});
+  // No: nothing changes.
+  for (int i = 0; i < 30; ++i) Frame();
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  EXPECT_EQ(GetDispatchReturnTime(0), kNow + 3661);
+  EXPECT_EQ(GetItemObserver().GetStock(), 5);
+
+  fs::remove(SavePath(0));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_EQ(form.GetCount(), 0) << "a fresh model for the group";
+  Frame(Input::kRight);
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return ItemDialog()->IsOpened(); }));
+  for (int i = 0; i < 30; ++i) Frame();
+  // The dialog's OK button.
+  LayoutAnime::LayAniPackage* package = ItemDialog()->GetReadyPackage();
+  ASSERT_NE(package, nullptr);
+  LayoutTest::ClickButton(package, dialog, "command_02_ok_button");
+  ASSERT_TRUE(RunUntil([&] { return GetDispatchItemsUsed(0) == 3; }));
+  EXPECT_EQ(GetDispatchReturnTime(0), kNow + 3661 - 2 * 1800);
+  EXPECT_EQ(GetItemObserver().GetStock(), 3);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  EXPECT_TRUE(fs::exists(SavePath(0))) << "saved with the items used";
+}
+
+// The group setting form's rows take the pointer where they are drawn:
+// pointing at a row moves the cursor to it, a click chooses its group (the
+// raid group 1 here).
+TEST_F(GroupDispatchRaidSceneTest, TheGroupSettingFormsRowsTakeThePointer) {
+  using Form = GroupDispatchGroupSettingForm;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  Frame(Input::kConfirm);
+  const Form& form = Scene().GetGroupSettingForm();
+  ASSERT_TRUE(AwaitOpened(form));
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  std::vector<std::pair<float, float>> rows = Buttons(kGroupItemLayoutName, "group_button");
+  ASSERT_GE(rows.size(), 4u);
+  // The form draws over the setting: its four rows come last.
+  rows.erase(rows.begin(), rows.end() - 4);
+  for (size_t r = 1; r < rows.size(); ++r) EXPECT_GT(rows[r].second, rows[r - 1].second);
+  const std::vector<std::pair<float, float>> organise =
+      Buttons(Form::kLayoutName, "organize_group_button");
+  ASSERT_EQ(organise.size(), 1u);
+  Point(organise[0]);
+  EXPECT_EQ(form.GetCursor(), Form::kOrganise);
+  SoundTest::TakePlayedEffects();
+  Point(rows[2]);
+  EXPECT_EQ(form.GetCursor(), 2);
+  Point(rows[1]);
+  EXPECT_EQ(form.GetCursor(), 1);
+  const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00140.hqa"), 2);
+  Click(rows[1].first + 2.0f, rows[1].second);
+  ASSERT_TRUE(RunUntil([&] { return !form.IsShown(); }));
+  EXPECT_EQ(form.GetResult(), Design::kResultDecide);
+  EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(1));
+}
+
+// Asking to organise in the group setting form fades the scene out and
+// opens the management menu under the scene task; the form waits, open,
+// and takes the keys and the pointer again once the menu has ended.
+TEST_F(GroupDispatchSceneTest, OrganisingFromTheGroupSettingFormOpensTheManagementMenu) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  Frame(Input::kConfirm);
+  const GroupDispatchGroupSettingForm& form = Scene().GetGroupSettingForm();
+  ASSERT_TRUE(AwaitOpened(form));
+  SoundTest::TakePlayedEffects();
+  EXPECT_TRUE(OrganiseTakesThePointer());
+  Frame(GroupDispatchGroupSettingForm::kOrganiseButton);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  EXPECT_FALSE(OrganiseTakesThePointer()) << "no clicks while the menu is asked for";
+  ASSERT_TRUE(RunUntil([&] { return task_->HasChildren(); }));
+  EXPECT_EQ(Scene().GetScreenFade(), 1.0f) << "faded out first";
+  EXPECT_TRUE(form.IsShown()) << "the form stays for the return";
+  // Cancel leaves the menu: the scene fades in again with the form, whose
+  // keys and pointer work once more.
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    if (++frames % 20 == 0) Frame(Input::kCancel);
+    return !task_->HasChildren();
+  }));
+  ASSERT_TRUE(RunUntil([&] { return Scene().GetScreenFade() == 0.0f && form.IsOpened(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    Frame(Input::kDown);
+    return form.GetCursor() != 0;
+  }));
+  EXPECT_EQ(form.GetCursor(), 1);
+  EXPECT_TRUE(OrganiseTakesThePointer()) << "its buttons take the pointer again";
+}
+
+// A 45-minute mission takes at most 2 items (the limit rounds up) of the
+// 5 held, and 2 items bring its time below zero, shown as no time left.
+class GroupDispatchShortMissionSceneTest : public GroupDispatchSceneTest {
+ protected:
+  GroupDispatchShortMissionSceneTest() { firstMinutes_ = 45; }
+};
+
+TEST_F(GroupDispatchShortMissionSceneTest, AShortMissionTakesTheItemsItsTimeRoundsUpTo) {
+  using Form = GroupDispatchItemSettingForm;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  GetItemObserver().AddItems(5);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  const Form& form = Scene().GetItemSettingForm();
+  ASSERT_TRUE(AwaitOpened(form));
+  EXPECT_EQ(form.GetTimeLimit(), 2);
+  EXPECT_EQ(form.GetMax(), 2);
+  Frame(Input::kRight1);
+  EXPECT_EQ(form.GetCount(), 2);
+  EXPECT_EQ(FormTexts(Draw(), "time_after_1"), std::vector<std::string>{FormatDuration(0)})
+      << "45 x 60 - 3600 seconds is no time left";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "common/source/module/groupdispatch/resultform.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/module/groupdispatch/settingforms.h"
 #include "common/source/module/groupdispatch/whatsnewform.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/inputstate.h"
@@ -70,10 +71,13 @@ const char* Layout(int32_t id) { return GroupDispatchViewModel::kLayoutNames[id]
 
 GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup)
     : model_(std::make_shared<GroupDispatchModel>(startGroup)),
-      dialogs_(std::make_shared<DialogService>()),
+      dialogs_(std::make_shared<SystemDialogService>()),
       confirm_(std::make_shared<GroupDispatchCautionDialog>()),
       caution_(std::make_shared<GroupDispatchCautionDialog>()),
       reconnect_(std::make_shared<GroupDispatchCautionDialog>()),
+      itemDialog_(std::make_shared<GroupDispatchItemDialog>()),
+      groupSetting_(std::make_unique<GroupDispatchGroupSettingForm>()),
+      itemSetting_(std::make_unique<GroupDispatchItemSettingForm>()),
       save_(std::make_unique<SaveDataService>()),
       help_(std::make_unique<CommonLayout::InformationMessage>()),
       topBackground_(std::make_unique<CommonLayout::TopBGAnime>(0)),
@@ -127,11 +131,13 @@ void GroupDispatchViewModel::RefreshAfterEdit() {
   topBackground_->SetVisible(true);
   model_->NotifyGroupChanged();
   groupItem_->SetGroup(model_->GetGroup(), true);
+  groupSetting_->RefreshGroup();
   screenFade_.StartFadeOut();
   EnterState(state_);
   busy_ = true;
   PostStep([this](std::optional<bool>) {
     groupItem_->SetGroup(model_->GetGroup(), true);
+    groupSetting_->RefreshGroup();
     organisePending_ = false;
   });
 }
@@ -280,6 +286,7 @@ bool GroupDispatchViewModel::UpdateStartup() {
   dialogs_->Register("confirm", confirm_);
   dialogs_->Register("caution", caution_);
   dialogs_->Register("reconnect", reconnect_);
+  dialogs_->Register("item", itemDialog_);
   save_->SetDialogService(dialogs_);
   save_->SetLayoutPriority(kSavePriority);
   SetState(kOpening);
@@ -302,8 +309,10 @@ bool GroupDispatchViewModel::UpdateLoading(float dt) {
   const bool saveLoading = save_->UpdateLoading(dt);
   const bool formLoading = resultForm_->UpdateLoading(dt);
   const bool newsLoading = whatsNew_->UpdateLoading(dt);
+  const bool itemsLoading = itemSetting_->UpdateLoading(dt);
+  const bool groupsLoading = groupSetting_->UpdateLoading(dt);
   if (!package->IsReady() || dialogsLoading || saveLoading || formLoading || newsLoading ||
-      !GetChipService().IsReady())
+      itemsLoading || groupsLoading || !GetChipService().IsReady())
     return true;
   Bind();
   bound_ = true;
@@ -474,6 +483,17 @@ void GroupDispatchViewModel::Bind() {
       System::CreateLambdaHandler([this](void*, System::EventArgs) { ShowHelp(-1); }));
   whatsNew_->GetClosedEvent().Add(System::CreateLambdaHandler(
       [this](void*, System::EventArgs) { ShowHelp(kHelpMissionList); }));
+  // The setting forms: the group row shows the model's group again once
+  // the group form has closed; items chosen for a group that is out are
+  // confirmed by the item dialog.
+  groupSetting_->GetOrganiseEvent().Add(
+      System::CreateLambdaHandler([this](void*, System::EventArgs) { RequestOrganise(); }));
+  groupSetting_->GetClosedEvent().Add(System::CreateLambdaHandler(
+      [this](void*, System::EventArgs) { groupItem_->SetGroup(model_->GetGroup(), true); }));
+  itemSetting_->GetClosedEvent().Add(System::CreateLambdaHandler([this](void*, System::EventArgs) {
+    if (itemSetting_->IsForGroup() && itemSetting_->GetResult() == Design::kResultDecide)
+      PostAction([this] { ConfirmItemsOnGroup(); });
+  }));
   bind(
       kTop, "setting_item_button", [decideSetting] { decideSetting(1); },
       [pointSetting] { pointSetting(1); });
@@ -506,7 +526,8 @@ bool GroupDispatchViewModel::IsAnyFormOrDialogOpen() const { return dialogs_->Is
 
 bool GroupDispatchViewModel::IsInteractive() const {
   return bound_ && !busy_ && !statePending_ && save_->GetState() == 0 && !IsAnyFormOrDialogOpen() &&
-         !whatsNew_->IsShown() && steps_.empty();
+         !whatsNew_->IsShown() && !groupSetting_->IsShown() && !itemSetting_->IsShown() &&
+         steps_.empty();
 }
 
 void GroupDispatchViewModel::CheckReconnect() {
@@ -576,8 +597,20 @@ bool GroupDispatchViewModel::Update(const TaskUpdateParam& param) {
   missionItem_->UpdateTexts(dt);
   situationItem_->UpdateTexts(dt);
   if (nameText_ != nullptr) nameText_->Update(dt);
+  // The forms take no input while a dialog is open (the service is busy
+  // then, and nothing above runs), and the group form none while the
+  // management menu is asked for.
+  itemSetting_->Update(param);
+  if (editRequest_ || organisePending_) {
+    TaskUpdateParam still = param;
+    still.buttons = nullptr;
+    still.mouse = nullptr;
+    groupSetting_->Update(still);
+  } else {
+    groupSetting_->Update(param);
+  }
   whatsNew_->Update(param);
-  if (whatsNew_->IsShown()) return false;
+  if (whatsNew_->IsShown() || groupSetting_->IsShown() || itemSetting_->IsShown()) return false;
   RunState(param);
   return false;
 }
@@ -868,32 +901,15 @@ void GroupDispatchViewModel::MoveSettingCursor(int32_t cursor) {
 void GroupDispatchViewModel::DecideSetting() {
   switch (settingCursor_) {
     case 0:
-      StepGroup();
+      if (groupSetting_->Open(model_)) PlaySound(kDecide);
       break;
     case 1:
-      // Choosing time-shortening items needs the item setting form, which
-      // this screen does not have yet.
-      PlaySound(kRefused);
+      if (itemSetting_->Open(model_, false)) PlaySound(kDecide);
       break;
     default:
       RequestStart(true);
       break;
   }
-}
-
-void GroupDispatchViewModel::StepGroup() {
-  // The next of the four groups (after the one chosen) that is not out
-  // and can be sent; none when no group can.
-  const int32_t from = model_->GetGroup().value_or(-1);
-  for (int32_t i = 1; i <= 4; ++i) {
-    const int32_t group = (from + i + 4) % 4;
-    if (IsGroupDispatched(group) || !IsGroupReady(GetPlayerGroup(group))) continue;
-    model_->SetGroup(group);
-    groupItem_->SetGroup(model_->GetGroup(), true);
-    PlaySound(kDecide);
-    return;
-  }
-  PlaySound(kRefused);
 }
 
 void GroupDispatchViewModel::BackToList() {
@@ -1062,8 +1078,57 @@ void GroupDispatchViewModel::UpdateSituation(const TaskUpdateParam& param) {
 }
 
 void GroupDispatchViewModel::DecideSituationRow() {
-  // Using items on a group that is out is not part of this screen yet.
-  PlaySound(kRefused);
+  const std::optional<int32_t> group = situationCursor_ >= 0 && situationCursor_ < kSituationRows
+                                           ? situationRows_[static_cast<size_t>(situationCursor_)]
+                                           : std::nullopt;
+  if (!group.has_value() || GetStateObserver().GetState(*group) != kOut ||
+      !GetStateObserver().GetNow().has_value()) {
+    PlaySound(kRefused);
+    return;
+  }
+  dispatchedModel_ = std::make_shared<GroupDispatchModel>(*group);
+  if (itemSetting_->Open(dispatchedModel_, true)) PlaySound(kDecide);
+}
+
+void GroupDispatchViewModel::ConfirmItemsOnGroup() {
+  if (dispatchedModel_ == nullptr || !dispatchedModel_->GetGroup().has_value()) return;
+  const int32_t group = *dispatchedModel_->GetGroup();
+  const int32_t count = dispatchedModel_->GetItemTotal();
+  const int32_t stock = GetItemObserver().GetStock();
+  itemDialog_->SetItemCount(count);
+  itemDialog_->SetCountBefore(stock);
+  itemDialog_->SetCountAfter(stock - count);
+  itemDialog_->GetClosedEvent().Add(
+      System::CreateLambdaHandler([this, group, count](void*, System::EventArgs) {
+        if (itemDialog_->GetResult() != Design::kResultDecide) return;
+        save_->BeginWithKind([this, group, count] { return UseItemsOnGroup(group, count); },
+                             kCautionItemSave, true);
+      }));
+  dialogs_->Open("item");
+}
+
+bool GroupDispatchViewModel::UseItemsOnGroup(int32_t group, int32_t count) {
+  if (!GetNetworkObserver().IsOnline()) {
+    PlaySound(kRefused);
+    return false;
+  }
+  if (count <= 0 || !IsGroupDispatched(group) || !GetItemObserver().Consume(count)) {
+    native::Log("%s", ItemObserver::kConsumeFailed);
+    return false;
+  }
+  const int64_t returns =
+      GetDispatchReturnTime(group) - int64_t{count} * GroupDispatchModel::kItemSeconds;
+  WriteDispatch(group, GetDispatchMissionId(group), GetDispatchSeed(group),
+                GetDispatchStartTime(group), returns, GetDispatchItemsUsed(group) + count);
+  Kpi::SendItemConsumed(GetDispatchMissionId(group), count);
+  FillSituation();
+  return true;
+}
+
+void GroupDispatchViewModel::RequestOrganise() {
+  organisePending_ = true;
+  PostStep([this](std::optional<bool>) { FadeScreen(true); });
+  PostStep([this](std::optional<bool>) { editRequest_ = true; });
 }
 
 void GroupDispatchViewModel::Recall() {
@@ -1446,6 +1511,8 @@ void GroupDispatchViewModel::Draw() {
     help_->Draw();
     if (captureList_ != nullptr) captureList_->Draw();
     resultForm_->Draw();
+    groupSetting_->Draw();
+    itemSetting_->Draw();
     whatsNew_->Draw();
   }
   const float alpha = screenFade_.GetValue();

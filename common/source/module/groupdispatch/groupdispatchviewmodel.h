@@ -65,6 +65,9 @@ class DialogService;
 class DispatchReport;
 class GroupDispatchCaptureList;
 class GroupDispatchCautionDialog;
+class GroupDispatchGroupSettingForm;
+class GroupDispatchItemDialog;
+class GroupDispatchItemSettingForm;
 class GroupDispatchResultForm;
 class GroupDispatchWhatsNewForm;
 class GroupDispatchModel;
@@ -118,6 +121,7 @@ class GroupDispatchViewModel {
   static constexpr int32_t kCautionReconnect = 0;
   static constexpr int32_t kCautionLimit = 1;
   static constexpr int32_t kCautionDispatchSave = 2;
+  static constexpr int32_t kCautionItemSave = 3;
   static constexpr int32_t kCautionRecallSave = 4;
   static constexpr int32_t kCautionReturnSave = 5;
   static constexpr int32_t kCautionDateChanged = 6;
@@ -168,6 +172,8 @@ class GroupDispatchViewModel {
   // The paged report of each returned group (state 13).
   GroupDispatchResultForm& GetResultForm() const { return *resultForm_; }
   GroupDispatchWhatsNewForm& GetWhatsNewForm() const { return *whatsNew_; }
+  GroupDispatchGroupSettingForm& GetGroupSettingForm() const { return *groupSetting_; }
+  GroupDispatchItemSettingForm& GetItemSettingForm() const { return *itemSetting_; }
   GroupDispatchModel& GetModel() const { return *model_; }
   DialogService* GetDialogService() const { return dialogs_.get(); }
   SaveDataService& GetSaveService() const { return *save_; }
@@ -231,7 +237,6 @@ class GroupDispatchViewModel {
   void UpdateDispatchSetting(const TaskUpdateParam& param);
   void MoveSettingCursor(int32_t cursor);
   void DecideSetting();
-  void StepGroup();
   void RequestStart(bool fromStartButton);
   void ContinueStart();
   void PostDeparture();
@@ -248,6 +253,13 @@ class GroupDispatchViewModel {
   void MoveSituationCursor(int32_t cursor);
   // Decide on the row under the cursor.
   void DecideSituationRow();
+  // After the item setting form on a group that is out: the item dialog,
+  // then the items spent on it and the campaign saved.
+  void ConfirmItemsOnGroup();
+  // True when the items were spent (the campaign is then saved).
+  bool UseItemsOnGroup(int32_t group, int32_t count);
+  // The group setting form's organise request: the management menu.
+  void RequestOrganise();
   void Recall();
   void CloseSituation();
 
@@ -278,6 +290,11 @@ class GroupDispatchViewModel {
   std::shared_ptr<GroupDispatchCautionDialog> confirm_;
   std::shared_ptr<GroupDispatchCautionDialog> caution_;
   std::shared_ptr<GroupDispatchCautionDialog> reconnect_;
+  std::shared_ptr<GroupDispatchItemDialog> itemDialog_;
+  // The group out that the item setting form works on, while it does.
+  std::shared_ptr<GroupDispatchModel> dispatchedModel_;
+  std::unique_ptr<GroupDispatchGroupSettingForm> groupSetting_;
+  std::unique_ptr<GroupDispatchItemSettingForm> itemSetting_;
   std::unique_ptr<SaveDataService> save_;
   std::unique_ptr<CommonLayout::InformationMessage> help_;
   std::unique_ptr<CommonLayout::TopBGAnime> topBackground_;
