@@ -3909,6 +3909,12 @@ std::vector<NodeSpec> ProductStatusIcons(const std::string& prefix, int width) {
         {BoxLabel(prefix + "IconMark" + std::to_string(i + 1), words[i], width, 0.0f, 0.0f)}));
   return icons;
 }
+// A section step button of the production screens' title tab.
+NodeSpec FilterStepButton(const char* name, int number) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = 48.0f;
+  return button;
+}
 }  // namespace
 
 std::string BuildProductPackage() {
@@ -3985,10 +3991,14 @@ std::string BuildProductPackage() {
          Folder("SFS",
                 {Picture("ImageSFS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageSFS", 180.0f)},
                 1640.0f, 800.0f)}},
+       // The section title between its step buttons: "L1" goes to the
+       // section before, "R1" to the next (both hidden for one title).
        {"FilterTab",
         {Switch("SWFilterTab", 3), Text("Text_all", 400.0f, 160.0f),
-         Folder("L1", {Label("L1Mark", "[", 360.0f, 160.0f)}),
-         Folder("R1", {Label("R1Mark", "]", 900.0f, 160.0f)})}},
+         Folder("L1", {FilterStepButton("L1Button", 1), LabelOnButton("L1Mark", "[", 48.0f)},
+                340.0f, 168.0f),
+         Folder("R1", {FilterStepButton("R1Button", 2), LabelOnButton("R1Mark", "]", 48.0f)},
+                812.0f, 168.0f)}},
        {"Product_BuyPanel",
         {Folder("Panel",
                 {buyBack, Text("ItemName", 40.0f, 40.0f),

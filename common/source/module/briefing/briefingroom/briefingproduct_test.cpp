@@ -689,6 +689,98 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
             Database::GetSeriesName(Database::FindSeries(kVanguard.series)));
 }
 
+// The title tab's step buttons take the pointer: a click on "R1Button" or
+// "L1Button" steps the sections (wrapping) with the title's turn, and the
+// list takes input again once it has turned. A view of one title hides
+// them, and a notice over the list holds them as it holds the keys.
+TEST_F(BriefingProductTest, TheTitleTabsStepButtonsStepTheSectionsUnderThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // The roster is full, so that a decide shows the list-full notice.
+  ASSERT_GE(Briefing::BBUnitList::CreateAddList(Database::FindMachineSpec(kSentinel), -1, false),
+            0);
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterCost);
+  EXPECT_TRUE(DrawnSpots(BriefingProductBase::kFilterLayout, "L1Button").empty());
+  EXPECT_TRUE(DrawnSpots(BriefingProductBase::kFilterLayout, "R1Button").empty());
+  // The size view: five sections.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  for (int i = 0; i < 3; ++i) Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterSize);
+  ASSERT_EQ(screen->GetSections().size(), 5u);
+  ASSERT_EQ(screen->GetSectionIndex(), 0);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  const struct {
+    const char* button;
+    int32_t section;  // after the click
+  } steps[] = {{"R1Button", 1}, {"R1Button", 2}, {"L1Button", 1}, {"L1Button", 0},
+               {"L1Button", 4}, {"R1Button", 0}, {"R1Button", 1}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(testing::Message() << c.button << " to " << c.section);
+    const std::vector<Spot> at = DrawnSpots(BriefingProductBase::kFilterLayout, c.button);
+    ASSERT_EQ(at.size(), 1u);
+    SoundTest::TakePlayedEffects();
+    Click(at[0]);
+    EXPECT_EQ(screen->GetSectionIndex(), c.section);
+    EXPECT_EQ(screen->GetCursorRow(), 0);
+    EXPECT_EQ(screen->GetSeriesTab(), 0) << "the tab's place waits for the next click";
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00080.hqa"});
+    EXPECT_EQ(product->GetNodeText(BriefingProductBase::kFilterLayout, "Text_all")->GetText(),
+              screen->GetSectionTitleText(c.section));
+    ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  }
+  // The list-full notice (on the Vanguard, size class 2) holds the tab
+  // until it is closed.
+  ASSERT_EQ(screen->GetListItem().id, kVanguard);
+  Frame(Input::kConfirm);
+  Frame();
+  ASSERT_NE(Screen<BriefingDialog>(kScreenDialog), nullptr);
+  const std::vector<Spot> right = DrawnSpots(BriefingProductBase::kFilterLayout, "R1Button");
+  ASSERT_EQ(right.size(), 1u);
+  Click(right[0]);
+  EXPECT_EQ(screen->GetSectionIndex(), 1) << "the notice holds the tab";
+  EXPECT_NE(Screen<BriefingDialog>(kScreenDialog), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  Click(right[0]);
+  EXPECT_EQ(screen->GetSectionIndex(), 2);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+}
+
+// The title tab's place travels with the view state: the series view opens
+// on the place it was left at, any other view (or a place out of range)
+// on the shown title.
+TEST_F(BriefingProductTest, TheTitleTabsPlaceIsKeptForTheSeriesViewOnly) {
+  const struct {
+    int32_t filter;
+    uint32_t place;
+    int32_t opened;
+  } cases[] = {{BriefingProductBase::kFilterSeries, 2, 2},
+               {BriefingProductBase::kFilterSeries, 0, 0},
+               {BriefingProductBase::kFilterSeries, 7, 1},
+               {BriefingProductBase::kFilterSize, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filter << " place " << c.place);
+    GameFlags::SetWord(51, static_cast<uint32_t>(c.filter));
+    GameFlags::SetWord(52, 0x10000u | (c.place << 24));
+    GameFlags::SetWord(53, 0);
+    BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetFilter(), c.filter);
+    EXPECT_EQ(screen->GetSeriesTab(), c.opened);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenProductUnit) == nullptr; }));
+    EXPECT_EQ(GameFlags::GetWord(52) >> 24, static_cast<uint32_t>(c.opened));
+  }
+}
+
 // Opened for a machine, the option-part screen refuses a part that cannot
 // go onto it with the reason, and offers the rest for purchase.
 TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThatCannotGoOnIt) {
