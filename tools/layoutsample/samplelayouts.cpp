@@ -3956,6 +3956,8 @@ std::string BuildProductPackage() {
       {{"Product_Base",
         {Text("ProductName", 120.0f, 120.0f),
          Folder("List", {Loop("ItemLoop", 9, row, 0.0f, kProductRowStep)}, 120.0f, kProductRowTop),
+         // The list's scroll bar, beside its rows.
+         ExternalOf("scrollBar", kScrollBarLayoutName, 1040.0f, kProductRowTop),
          Switch("ItemSwitch", 2, {Folder("HasItems"), Folder("NoItems")}),
          Folder("Text_up", {Label("UpMark", "\u25B2", 1020.0f, 160.0f)}),
          Folder("Text_down", {Label("DownMark", "\u25BC", 1020.0f, 160.0f)}),

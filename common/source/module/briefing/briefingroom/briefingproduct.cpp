@@ -11,6 +11,7 @@
 #include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/formchange.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -24,6 +25,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -186,6 +188,8 @@ void BriefingProductBase::Start() {
       if (inputEnabled_) OnReturnButton(button, mask);
     });
     BindFilterTab(true);
+    scrollBar_ =
+        std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
     // The detail panel's entrance, already a few frames in: the first
     // item's picture shows at once.
     package->SetAnime(kDetailAnime, kStatusLayout, kDetailOpeningTime, true, false, 1.0f, false);
@@ -299,7 +303,14 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
       if (GetTask(kScreenTutorial) == nullptr) state_ = kStateResume;
       break;
     case kStateInput:
-      if (inputEnabled_ && IsActive()) HandleInput(param->buttons);
+      if (inputEnabled_ && IsActive()) {
+        UpdateScroll();
+        // The pointer's second button is the list's cancel.
+        if ((param->mouse.triggered & Input::kSecondPointer) != 0)
+          OnReturnButton(nullptr, 1);
+        else
+          HandleInput(param->buttons);
+      }
       break;
     case kStateTabClick:
       // The clicked tab steps toward its side; the tab's place goes back
@@ -345,6 +356,10 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     state_ = kStateInput;
   }
   if (fade_ != nullptr) fade_->Update(param->deltaTime);
+  if (scrollBar_ != nullptr) {
+    scrollBar_->enabled = inputEnabled_ && state_ == kStateInput;
+    scrollBar_->Update(pageTop_, param->deltaTime);
+  }
   if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
     package->GetNodeText(kFilterLayout, "Text_all")
         ->SetTextString(GetSectionTitleText(section_), true);
@@ -489,6 +504,21 @@ void BriefingProductBase::RefreshList() {
         ->SetLoopCount(std::min(kRowsPerPage, count - pageTop_), true);
     package->GetNodeSwitch(kBaseLayout, "ItemSwitch")->SetSwitchIndex(count == 0 ? 1 : 0, true);
   }
+  if (scrollBar_ != nullptr && scrollBar_->GetTotal() != count)
+    scrollBar_->SetRange(count, kRowsPerPage, kScrollBarLength, kScrollBarThumb, 1.0f);
+}
+
+void BriefingProductBase::UpdateScroll() {
+  if (scrollBar_ == nullptr) return;
+  const int32_t top = scrollBar_->CheckInput().resultTop;
+  if (top == pageTop_ || top < 0) return;
+  const int32_t cursor = GetCursorRow();
+  const int32_t row = std::clamp(cursor, top, top + kRowsPerPage - 1);
+  if (row != cursor) RestartDetail();
+  pageTop_ = top;
+  pageRow_ = row - top;
+  RefreshList();
+  if (row != cursor) RefreshDetail();
 }
 
 void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {

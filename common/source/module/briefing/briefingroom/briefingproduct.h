@@ -17,6 +17,8 @@
 // decide (0x80) buys the cursor row after the confirmation (screen 25),
 // cancel (0x100) closes the screen, and in mode 1 the page
 // buttons (0x1000/0x2000) move to the neighbouring production screen.
+// The list's scroll bar (the "scrollBar" sub-package of "Product_Base")
+// shows where the page stands and takes the pointer.
 //
 // States: 0 opening fade, 1 tutorial, 5 back to input, 10 input, 14 a
 // title-tab click to carry out, 15 the title turning, 50 waiting for a
@@ -35,6 +37,9 @@
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+namespace CommonLayout {
+class CommonScrollBar;
 }
 namespace Database {
 class MachineSpec;
@@ -65,6 +70,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   static constexpr const char* kStatusLayout = "Product_Status";
   static constexpr const char* kFilterLayout = "FilterTab";
   static constexpr int32_t kRowsPerPage = 9;
+  // The scroll bar's length along the page of rows, and its least thumb.
+  static constexpr float kScrollBarLength = 576.0f;
+  static constexpr float kScrollBarThumb = 24.0f;
   // Filters.
   static constexpr int32_t kFilterNew = 101000;
   static constexpr int32_t kFilterCost = 100990;
@@ -125,6 +133,8 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   bool HasListRoom() const { return listRoom_; }
   int32_t GetSectionIndex() const { return section_; }
   int32_t GetCursorRow() const { return pageTop_ + pageRow_; }
+  int32_t GetPageTop() const { return pageTop_; }
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
   // The title tab's place: 0 its left step, 1 the shown title, 2 its
   // right step; kept with the view state.
   int32_t GetSeriesTab() const { return seriesTab_; }
@@ -176,6 +186,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // list.
   void SortSections(const std::function<std::vector<int64_t>(const ProductItem&)>& keys);
   void RefreshList();
+  // While the list takes input: a page the scroll bar moved to becomes
+  // the list's, the cursor kept on its item while it stays in the page.
+  void UpdateScroll();
   void ClampCursor();
   void HandleInput(const Input::ButtonState& buttons);
   // To the section `step` away (wrapping), with the title's turn; the list
@@ -250,6 +263,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   int32_t child_ = -1;
   int32_t switchTo_ = -1;
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
   std::vector<std::vector<ProductItem>> sections_;
   std::vector<int32_t> titles_;
   std::vector<std::string> titleTexts_;

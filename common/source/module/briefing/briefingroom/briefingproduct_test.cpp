@@ -19,6 +19,7 @@
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/abilityspec.h"
@@ -93,6 +94,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
     folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
+    folder_.Write("data/layout/external/scrollBar.zip", LayoutSample::BuildScrollBarPackage());
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -1202,6 +1204,96 @@ TEST_F(BriefingProductFormsTest, APartGivingAnAbilityTheMachineHasIsRefused) {
   Frame();
   EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+}
+
+}  // namespace
+}  // namespace BriefingRoom
+
+namespace BriefingRoom {
+namespace {
+
+// The sample tables with ten more units of the Vanguard's kind (ids
+// G1300U05000 to G1300U05900, one price step dearer each), so that the
+// unit list runs past its page of nine rows.
+class BriefingProductLongListTest : public BriefingProductTest {
+ protected:
+  static constexpr int kClones = 10;
+  const char* DataScript() const override {
+    return "import copy, json, languages, masterdata\n"
+           "load = json.load\n"
+           "def patch(f, **k):\n"
+           "    s = load(f, **k)\n"
+           "    if 'units' in s:\n"
+           "        first = s['units'][0]\n"
+           "        for i in range(10):\n"
+           "            u = copy.deepcopy(first)\n"
+           "            u['id'] = 'G1300U05%d00' % i\n"
+           "            u['name'] = 'Vanguard %d' % i\n"
+           "            u['price'] = first['price'] + 1 + i\n"
+           "            s['units'].append(u)\n"
+           "    return s\n"
+           "json.load = patch\n"
+           "languages.build('.'); masterdata.build('.')\n";
+  }
+  static Database::SpecId Clone(int i) {
+    return Database::ParseSpecId(("G1300U05" + std::to_string(i) + "00").c_str());
+  }
+};
+
+// A list longer than its page shows the scroll bar beside its rows: its
+// arrows move the page under the pointer, the cursor kept in the page (and
+// the detail on the cursor's item), and the keys' paging moves the bar.
+TEST_F(BriefingProductLongListTest, TheScrollBarPagesALongListUnderThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  for (int i = 0; i < kClones; ++i) ASSERT_TRUE(Briefing::RegisterUnitProduct(Clone(i), false));
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetSections().size(), 1u);
+  ASSERT_EQ(screen->GetSections()[0].size(), 12u);
+  auto* machines = dynamic_cast<BriefingProductMachine*>(screen);
+  ASSERT_NE(machines, nullptr);
+  const CommonLayout::CommonScrollBar* bar = screen->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 12);
+  EXPECT_EQ(bar->GetVisible(), BriefingProductBase::kRowsPerPage);
+  const char* barLayout = CommonLayout::CommonScrollBar::GetLayoutName();
+  const std::vector<Spot> rows = DrawnSpots(BriefingProductBase::kBaseLayout, "ItemPanelBtn",
+                                            /*acting=*/false);
+  ASSERT_EQ(rows.size(), 9u);
+  const Spot up = DrawnSpot(barLayout, "UpButton");
+  const Spot down = DrawnSpot(barLayout, "DownButton");
+  EXPECT_GE(up.left, rows[0].right) << "the bar stands right of the rows";
+  EXPECT_NEAR(up.top, rows[0].top, 40.0f);
+  EXPECT_GT(down.bottom, rows[8].top);
+
+  ASSERT_EQ(screen->GetCursorRow(), 0);
+  Click(down);
+  const int32_t top = screen->GetPageTop();
+  EXPECT_GT(top, 0) << "the down arrow pages the list";
+  EXPECT_EQ(bar->GetTop(), top);
+  EXPECT_EQ(screen->GetCursorRow(), top) << "the cursor stays in the page";
+  EXPECT_EQ(machines->GetSelectedId(), screen->GetListItem().id);
+  // The keys move the cursor within the page, and past its foot the page.
+  for (int i = 0; i < BriefingProductBase::kRowsPerPage; ++i) Frame(Input::kDown);
+  EXPECT_EQ(screen->GetCursorRow(), top + BriefingProductBase::kRowsPerPage);
+  EXPECT_EQ(screen->GetPageTop(), top + 1);
+  Frame();
+  EXPECT_EQ(bar->GetTop(), top + 1);
+  // Back up with the up arrow until the page is at the top: the cursor
+  // comes along with the page's foot.
+  for (int i = 0; i < 8 && screen->GetPageTop() > 0; ++i) Click(up);
+  EXPECT_EQ(screen->GetPageTop(), 0);
+  EXPECT_EQ(screen->GetCursorRow(), BriefingProductBase::kRowsPerPage - 1);
+  EXPECT_EQ(machines->GetSelectedId(), screen->GetListItem().id);
+  EXPECT_EQ(screen->GetState(), BriefingProductBase::kStateInput);
+  // The pointer's second button anywhere closes the list, as cancel does.
+  SoundTest::TakePlayedEffects();
+  Click({100.0f, 100.0f}, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
 }
 
 }  // namespace
