@@ -754,6 +754,27 @@ TEST_F(BriefingProductTest, TheTitleTabsStepButtonsStepTheSectionsUnderThePointe
   Click(right[0]);
   EXPECT_EQ(screen->GetSectionIndex(), 2);
   ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+
+  // The series view's tab steps from series to series under their names.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  Frame(Input::kDown);  // size, then series
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterSeries);
+  ASSERT_GE(screen->GetSectionTitles().size(), 2u);
+  EXPECT_EQ(screen->GetSeriesTab(), 1);
+  Click(right[0]);
+  EXPECT_EQ(screen->GetSectionIndex(), 1);
+  EXPECT_EQ(
+      std::string(product->GetNodeText(BriefingProductBase::kFilterLayout, "Text_all")->GetText()),
+      std::string(Database::GetSeriesName(
+          Database::FindSeries(static_cast<uint32_t>(screen->GetSectionTitles()[1])))));
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
 }
 
 // The title tab's place travels with the view state: the series view opens
