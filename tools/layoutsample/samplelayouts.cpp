@@ -3914,6 +3914,12 @@ std::vector<NodeSpec> ProductStatusIcons(const std::string& prefix, int width) {
         {BoxLabel(prefix + "IconMark" + std::to_string(i + 1), words[i], width, 0.0f, 0.0f)}));
   return icons;
 }
+// A section step button of the production screens' title tab.
+NodeSpec FilterStepButton(const char* name, int number) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = 48.0f;
+  return button;
+}
 }  // namespace
 
 std::string BuildProductPackage() {
@@ -3955,6 +3961,8 @@ std::string BuildProductPackage() {
       {{"Product_Base",
         {Text("ProductName", 120.0f, 120.0f),
          Folder("List", {Loop("ItemLoop", 9, row, 0.0f, kProductRowStep)}, 120.0f, kProductRowTop),
+         // The list's scroll bar, beside its rows.
+         ExternalOf("scrollBar", kScrollBarLayoutName, 1040.0f, kProductRowTop),
          Switch("ItemSwitch", 2, {Folder("HasItems"), Folder("NoItems")}),
          Folder("Text_up", {Label("UpMark", "\u25B2", 1020.0f, 160.0f)}),
          Folder("Text_down", {Label("DownMark", "\u25BC", 1020.0f, 160.0f)}),
@@ -3990,10 +3998,14 @@ std::string BuildProductPackage() {
          Folder("SFS",
                 {Picture("ImageSFS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageSFS", 180.0f)},
                 1640.0f, 800.0f)}},
+       // The section title between its step buttons: "L1" goes to the
+       // section before, "R1" to the next (both hidden for one title).
        {"FilterTab",
         {Switch("SWFilterTab", 3), Text("Text_all", 400.0f, 160.0f),
-         Folder("L1", {Label("L1Mark", "[", 360.0f, 160.0f)}),
-         Folder("R1", {Label("R1Mark", "]", 900.0f, 160.0f)})}},
+         Folder("L1", {FilterStepButton("L1Button", 1), LabelOnButton("L1Mark", "[", 48.0f)},
+                340.0f, 168.0f),
+         Folder("R1", {FilterStepButton("R1Button", 2), LabelOnButton("R1Mark", "]", 48.0f)},
+                812.0f, 168.0f)}},
        {"Product_BuyPanel",
         {Folder("Panel",
                 {buyBack, Text("ItemName", 40.0f, 40.0f),

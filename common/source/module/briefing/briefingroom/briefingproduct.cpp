@@ -11,6 +11,7 @@
 #include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/formchange.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -24,6 +25,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -122,6 +124,7 @@ void BriefingProductBase::RestoreViewState() {
   filter_[0] = static_cast<int32_t>(filter);
   section_ = static_cast<int32_t>(cursor & 0xFFFFu);
   ascending_ = (cursor & 0x10000u) != 0;
+  seriesTab_ = static_cast<int32_t>(cursor >> 24);
   pageRow_ = static_cast<int32_t>(page & 0xFFFFu);
   pageTop_ = static_cast<int32_t>(page >> 16);
 }
@@ -129,8 +132,9 @@ void BriefingProductBase::RestoreViewState() {
 void BriefingProductBase::SaveViewState() const {
   const int word = kViewWords[std::clamp(kind_, 0, 4)];
   GameFlags::SetWord(word, static_cast<uint32_t>(filter_[0]));
-  GameFlags::SetWord(word + 1,
-                     static_cast<uint32_t>(section_ & 0xFFFF) | (ascending_ ? 0x10000u : 0u));
+  GameFlags::SetWord(word + 1, static_cast<uint32_t>(section_ & 0xFFFF) |
+                                   (ascending_ ? 0x10000u : 0u) |
+                                   (static_cast<uint32_t>(seriesTab_ & 0xFF) << 24));
   GameFlags::SetWord(word + 2, static_cast<uint32_t>(pageRow_ & 0xFFFF) |
                                    (static_cast<uint32_t>(pageTop_ & 0xFFFF) << 16));
 }
@@ -183,6 +187,9 @@ void BriefingProductBase::Start() {
     BindButton(kBaseLayout, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
       if (inputEnabled_) OnReturnButton(button, mask);
     });
+    BindFilterTab(true);
+    scrollBar_ =
+        std::make_unique<CommonLayout::CommonScrollBar>(package->FindSubPackage("scrollBar"));
     // The detail panel's entrance, already a few frames in: the first
     // item's picture shows at once.
     package->SetAnime(kDetailAnime, kStatusLayout, kDetailOpeningTime, true, false, 1.0f, false);
@@ -215,8 +222,38 @@ void BriefingProductBase::End() {
     // neighbour, when it handed over, has bound them to itself).
     package->GetNodeLoop(kBaseLayout, "ItemLoop")->SetItemCallback({});
     ReleaseDetailLoops();
+    BindFilterTab(false);
   }
   SaveViewState();
+}
+
+void BriefingProductBase::BindFilterTab(bool bind) {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  for (const auto& [node, tab] : {std::pair{"L1Button", 0}, std::pair{"R1Button", 2}}) {
+    LayoutAnime::LayoutNodeButton* button =
+        package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kFilterLayout, node);
+    if (button == nullptr) continue;
+    button->SetAutoState(bind);
+    if (bind) {
+      button->SetClickCallback([this, tab = tab](LayoutAnime::LayoutNodeButton*, unsigned mask) {
+        OnFilterTabClick(tab, mask);
+      });
+    } else {
+      button->SetClickCallback({});
+    }
+  }
+}
+
+void BriefingProductBase::OnFilterTabClick(int32_t tab, uint32_t mask) {
+  // Only the list taking input steps: a notice, the sort tab or a title
+  // still turning hold the tab as they hold the keys.
+  if (mask != 1 || !inputEnabled_ || state_ != kStateInput || !IsActive() || sections_.size() < 2)
+    return;
+  seriesTab_ = tab;
+  tabClicked_ = true;
+  SetInputEnabled(false);
+  state_ = kStateTabClick;
 }
 
 void BriefingProductBase::ReleaseDetailLoops() {
@@ -241,6 +278,7 @@ void BriefingProductBase::OnResume() {
   if (LayoutAnime::LayAniPackage* package = ProductPackage())
     for (const char* layout : {kBaseLayout, kStatusLayout, kFilterLayout})
       package->SetVisible(true, layout);
+  BindFilterTab(true);
   RefreshList();
 }
 
@@ -265,8 +303,26 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
       if (GetTask(kScreenTutorial) == nullptr) state_ = kStateResume;
       break;
     case kStateInput:
-      if (inputEnabled_ && IsActive()) HandleInput(param->buttons);
+      if (inputEnabled_ && IsActive()) {
+        UpdateScroll();
+        // The pointer's second button is the list's cancel.
+        if ((param->mouse.triggered & Input::kSecondPointer) != 0)
+          OnReturnButton(nullptr, 1);
+        else
+          HandleInput(param->buttons);
+      }
       break;
+    case kStateTabClick:
+      // The clicked tab steps toward its side; the tab's place goes back
+      // to 0 until the next click.
+      state_ = kStateFilterTab;
+      if (tabClicked_) {
+        tabClicked_ = false;
+        const int32_t clicked = seriesTab_;
+        seriesTab_ = 0;
+        StepSection(clicked == 0 ? -1 : 1);
+      }
+      [[fallthrough]];
     case kStateFilterTab:
       if (!UpdateFilterTab()) {
         SetInputEnabled(true);
@@ -300,6 +356,10 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     state_ = kStateInput;
   }
   if (fade_ != nullptr) fade_->Update(param->deltaTime);
+  if (scrollBar_ != nullptr) {
+    scrollBar_->enabled = inputEnabled_ && state_ == kStateInput;
+    scrollBar_->Update(pageTop_, param->deltaTime);
+  }
   if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
     package->GetNodeText(kFilterLayout, "Text_all")
         ->SetTextString(GetSectionTitleText(section_), true);
@@ -388,6 +448,7 @@ void BriefingProductBase::SetFilter(int32_t filter, bool resetCursor) {
     section_ = 0;
     pageTop_ = 0;
     pageRow_ = 0;
+    seriesTab_ = 1;
   }
   if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
     package->GetNodeSwitch(kFilterLayout, "SWFilterTab")
@@ -401,6 +462,7 @@ void BriefingProductBase::SetFilter(int32_t filter, bool resetCursor) {
 }
 
 void BriefingProductBase::ClampCursor() {
+  if (seriesTab_ < 0 || seriesTab_ > 2 || filter_[0] != kFilterSeries) seriesTab_ = 1;
   if (section_ < 0 || section_ >= static_cast<int32_t>(sections_.size())) section_ = 0;
   RefreshList();
 }
@@ -442,6 +504,21 @@ void BriefingProductBase::RefreshList() {
         ->SetLoopCount(std::min(kRowsPerPage, count - pageTop_), true);
     package->GetNodeSwitch(kBaseLayout, "ItemSwitch")->SetSwitchIndex(count == 0 ? 1 : 0, true);
   }
+  if (scrollBar_ != nullptr && scrollBar_->GetTotal() != count)
+    scrollBar_->SetRange(count, kRowsPerPage, kScrollBarLength, kScrollBarThumb, 1.0f);
+}
+
+void BriefingProductBase::UpdateScroll() {
+  if (scrollBar_ == nullptr) return;
+  const int32_t top = scrollBar_->CheckInput().resultTop;
+  if (top == pageTop_ || top < 0) return;
+  const int32_t cursor = GetCursorRow();
+  const int32_t row = std::clamp(cursor, top, top + kRowsPerPage - 1);
+  if (row != cursor) RestartDetail();
+  pageTop_ = top;
+  pageRow_ = row - top;
+  RefreshList();
+  if (row != cursor) RefreshDetail();
 }
 
 void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
@@ -485,18 +562,7 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   const bool nextSection = (buttons.triggered & Input::kRight1) != 0;
   const int32_t sectionCount = static_cast<int32_t>(sections_.size());
   if (prevSection != nextSection && sectionCount > 1) {
-    RestartDetail();
-    section_ = (section_ + (prevSection ? sectionCount - 1 : 1)) % sectionCount;
-    pageTop_ = pageRow_ = 0;
-    RefreshList();
-    RefreshDetail();
-    PlaySe("sa00080.hqa");
-    // The title turns to the new section; the list waits for it.
-    if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
-      package->SetAnime(kFilterTabAnime, kFilterLayout, 0.0f, true, false, 1.0f, prevSection);
-      SetInputEnabled(false);
-      state_ = kStateFilterTab;
-    }
+    StepSection(prevSection ? -1 : 1);
     return;
   }
   const bool up = (buttons.repeat & Input::kUp) != 0;
@@ -518,6 +584,23 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
   RefreshList();
   RefreshDetail();
   PlaySe("sa00080.hqa");
+}
+
+void BriefingProductBase::StepSection(int32_t step) {
+  const int32_t sectionCount = static_cast<int32_t>(sections_.size());
+  if (sectionCount < 2) return;
+  RestartDetail();
+  section_ = (section_ + (step < 0 ? sectionCount - 1 : 1)) % sectionCount;
+  pageTop_ = pageRow_ = 0;
+  RefreshList();
+  RefreshDetail();
+  PlaySe("sa00080.hqa");
+  // The title turns to the new section; the list waits for it.
+  if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
+    package->SetAnime(kFilterTabAnime, kFilterLayout, 0.0f, true, false, 1.0f, step < 0);
+    SetInputEnabled(false);
+    state_ = kStateFilterTab;
+  }
 }
 
 bool BriefingProductBase::UpdateFilterTab() const {

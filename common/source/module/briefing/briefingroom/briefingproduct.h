@@ -12,13 +12,17 @@
 // purchase precondition and purchase.
 //
 // Input while the list takes it: up/down (0x4/0x10) move the cursor,
-// 0x400/0x800 step the sections, 0x4000 reverses the order, 0x1 opens the
-// sort tab, decide (0x80) buys the cursor row after the confirmation
-// (screen 25), cancel (0x100) closes the screen, and in mode 1 the page
+// 0x400/0x800 (or a click on the title tab's "L1Button"/"R1Button") step
+// the sections, 0x4000 reverses the order, 0x1 opens the sort tab,
+// decide (0x80) buys the cursor row after the confirmation (screen 25),
+// cancel (0x100) closes the screen, and in mode 1 the page
 // buttons (0x1000/0x2000) move to the neighbouring production screen.
+// The list's scroll bar (the "scrollBar" sub-package of "Product_Base")
+// shows where the page stands and takes the pointer.
 //
-// States: 0 opening fade, 1 tutorial, 5 back to input, 10 input, 50
-// waiting for a child screen, 60 waiting for the fade, 990 closing, -1
+// States: 0 opening fade, 1 tutorial, 5 back to input, 10 input, 14 a
+// title-tab click to carry out, 15 the title turning, 50 waiting for a
+// child screen, 60 waiting for the fade, 990 closing, -1
 // ended.
 
 #include <cstdint>
@@ -33,6 +37,9 @@
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+namespace CommonLayout {
+class CommonScrollBar;
 }
 namespace Database {
 class MachineSpec;
@@ -63,6 +70,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   static constexpr const char* kStatusLayout = "Product_Status";
   static constexpr const char* kFilterLayout = "FilterTab";
   static constexpr int32_t kRowsPerPage = 9;
+  // The scroll bar's length along the page of rows, and its least thumb.
+  static constexpr float kScrollBarLength = 576.0f;
+  static constexpr float kScrollBarThumb = 24.0f;
   // Filters.
   static constexpr int32_t kFilterNew = 101000;
   static constexpr int32_t kFilterCost = 100990;
@@ -93,6 +103,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
     kStateTutorial = 1,
     kStateResume = 5,
     kStateInput = 10,
+    kStateTabClick = 14,
     kStateFilterTab = 15,
     kStateChild = 50,
     kStateFade = 60,
@@ -122,6 +133,11 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   bool HasListRoom() const { return listRoom_; }
   int32_t GetSectionIndex() const { return section_; }
   int32_t GetCursorRow() const { return pageTop_ + pageRow_; }
+  int32_t GetPageTop() const { return pageTop_; }
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
+  // The title tab's place: 0 its left step, 1 the shown title, 2 its
+  // right step; kept with the view state.
+  int32_t GetSeriesTab() const { return seriesTab_; }
   const std::vector<std::vector<ProductItem>>& GetSections() const { return sections_; }
   // Message ids, or series words in the series view.
   const std::vector<int32_t>& GetSectionTitles() const { return titles_; }
@@ -170,8 +186,20 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // list.
   void SortSections(const std::function<std::vector<int64_t>(const ProductItem&)>& keys);
   void RefreshList();
+  // While the list takes input: a page the scroll bar moved to becomes
+  // the list's, the cursor kept on its item while it stays in the page.
+  void UpdateScroll();
   void ClampCursor();
   void HandleInput(const Input::ButtonState& buttons);
+  // To the section `step` away (wrapping), with the title's turn; the list
+  // waits for it in state 15.
+  void StepSection(int32_t step);
+  // A click on a step button of the title tab (`tab` 0 left, 2 right):
+  // the step is carried out by state 14 of the next update.
+  void OnFilterTabClick(int32_t tab, uint32_t mask);
+  // The title tab's step buttons call this screen back (or, `bind`
+  // false, nothing: the layouts outlive the screen).
+  void BindFilterTab(bool bind);
   void OpenConfirmDialog();
   void OnConfirmResult(int32_t answer);
   // Whether the section title's change (animation 1 of "FilterTab") is
@@ -223,6 +251,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   int32_t pageTop_ = 0;
   int32_t pageRow_ = 0;
   bool ascending_ = true;
+  int32_t seriesTab_ = 1;
+  // A title-tab click waits for state 14.
+  bool tabClicked_ = false;
   bool cursorVisible_ = true;
   bool inputEnabled_ = false;
   bool listRoom_ = false;
@@ -232,6 +263,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   int32_t child_ = -1;
   int32_t switchTo_ = -1;
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
   std::vector<std::vector<ProductItem>> sections_;
   std::vector<int32_t> titles_;
   std::vector<std::string> titleTexts_;

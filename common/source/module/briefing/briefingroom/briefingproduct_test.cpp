@@ -19,6 +19,7 @@
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/abilityspec.h"
@@ -93,6 +94,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
     folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
+    folder_.Write("data/layout/external/scrollBar.zip", LayoutSample::BuildScrollBarPackage());
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -689,6 +691,119 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
             Database::GetSeriesName(Database::FindSeries(kVanguard.series)));
 }
 
+// The title tab's step buttons take the pointer: a click on "R1Button" or
+// "L1Button" steps the sections (wrapping) with the title's turn, and the
+// list takes input again once it has turned. A view of one title hides
+// them, and a notice over the list holds them as it holds the keys.
+TEST_F(BriefingProductTest, TheTitleTabsStepButtonsStepTheSectionsUnderThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // The roster is full, so that a decide shows the list-full notice.
+  ASSERT_GE(Briefing::BBUnitList::CreateAddList(Database::FindMachineSpec(kSentinel), -1, false),
+            0);
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterCost);
+  EXPECT_TRUE(DrawnSpots(BriefingProductBase::kFilterLayout, "L1Button").empty());
+  EXPECT_TRUE(DrawnSpots(BriefingProductBase::kFilterLayout, "R1Button").empty());
+  // The size view: five sections.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  for (int i = 0; i < 3; ++i) Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterSize);
+  ASSERT_EQ(screen->GetSections().size(), 5u);
+  ASSERT_EQ(screen->GetSectionIndex(), 0);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  const struct {
+    const char* button;
+    int32_t section;  // after the click
+  } steps[] = {{"R1Button", 1}, {"R1Button", 2}, {"L1Button", 1}, {"L1Button", 0},
+               {"L1Button", 4}, {"R1Button", 0}, {"R1Button", 1}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(testing::Message() << c.button << " to " << c.section);
+    const std::vector<Spot> at = DrawnSpots(BriefingProductBase::kFilterLayout, c.button);
+    ASSERT_EQ(at.size(), 1u);
+    SoundTest::TakePlayedEffects();
+    Click(at[0]);
+    EXPECT_EQ(screen->GetSectionIndex(), c.section);
+    EXPECT_EQ(screen->GetCursorRow(), 0);
+    EXPECT_EQ(screen->GetSeriesTab(), 0) << "the tab's place waits for the next click";
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00080.hqa"});
+    EXPECT_EQ(product->GetNodeText(BriefingProductBase::kFilterLayout, "Text_all")->GetText(),
+              screen->GetSectionTitleText(c.section));
+    ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  }
+  // The list-full notice (on the Vanguard, size class 2) holds the tab
+  // until it is closed.
+  ASSERT_EQ(screen->GetListItem().id, kVanguard);
+  Frame(Input::kConfirm);
+  Frame();
+  ASSERT_NE(Screen<BriefingDialog>(kScreenDialog), nullptr);
+  const std::vector<Spot> right = DrawnSpots(BriefingProductBase::kFilterLayout, "R1Button");
+  ASSERT_EQ(right.size(), 1u);
+  Click(right[0]);
+  EXPECT_EQ(screen->GetSectionIndex(), 1) << "the notice holds the tab";
+  EXPECT_NE(Screen<BriefingDialog>(kScreenDialog), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  Click(right[0]);
+  EXPECT_EQ(screen->GetSectionIndex(), 2);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+
+  // The series view's tab steps from series to series under their names.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  Frame(Input::kDown);  // size, then series
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterSeries);
+  ASSERT_GE(screen->GetSectionTitles().size(), 2u);
+  EXPECT_EQ(screen->GetSeriesTab(), 1);
+  Click(right[0]);
+  EXPECT_EQ(screen->GetSectionIndex(), 1);
+  EXPECT_EQ(
+      std::string(product->GetNodeText(BriefingProductBase::kFilterLayout, "Text_all")->GetText()),
+      std::string(Database::GetSeriesName(
+          Database::FindSeries(static_cast<uint32_t>(screen->GetSectionTitles()[1])))));
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+}
+
+// The title tab's place travels with the view state: the series view opens
+// on the place it was left at, any other view (or a place out of range)
+// on the shown title.
+TEST_F(BriefingProductTest, TheTitleTabsPlaceIsKeptForTheSeriesViewOnly) {
+  const struct {
+    int32_t filter;
+    uint32_t place;
+    int32_t opened;
+  } cases[] = {{BriefingProductBase::kFilterSeries, 2, 2},
+               {BriefingProductBase::kFilterSeries, 0, 0},
+               {BriefingProductBase::kFilterSeries, 7, 1},
+               {BriefingProductBase::kFilterSize, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filter << " place " << c.place);
+    GameFlags::SetWord(51, static_cast<uint32_t>(c.filter));
+    GameFlags::SetWord(52, 0x10000u | (c.place << 24));
+    GameFlags::SetWord(53, 0);
+    BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetFilter(), c.filter);
+    EXPECT_EQ(screen->GetSeriesTab(), c.opened);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenProductUnit) == nullptr; }));
+    EXPECT_EQ(GameFlags::GetWord(52) >> 24, static_cast<uint32_t>(c.opened));
+  }
+}
+
 // Opened for a machine, the option-part screen refuses a part that cannot
 // go onto it with the reason, and offers the rest for purchase.
 TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThatCannotGoOnIt) {
@@ -1110,6 +1225,96 @@ TEST_F(BriefingProductFormsTest, APartGivingAnAbilityTheMachineHasIsRefused) {
   Frame();
   EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+}
+
+}  // namespace
+}  // namespace BriefingRoom
+
+namespace BriefingRoom {
+namespace {
+
+// The sample tables with ten more units of the Vanguard's kind (ids
+// G1300U05000 to G1300U05900, one price step dearer each), so that the
+// unit list runs past its page of nine rows.
+class BriefingProductLongListTest : public BriefingProductTest {
+ protected:
+  static constexpr int kClones = 10;
+  const char* DataScript() const override {
+    return "import copy, json, languages, masterdata\n"
+           "load = json.load\n"
+           "def patch(f, **k):\n"
+           "    s = load(f, **k)\n"
+           "    if 'units' in s:\n"
+           "        first = s['units'][0]\n"
+           "        for i in range(10):\n"
+           "            u = copy.deepcopy(first)\n"
+           "            u['id'] = 'G1300U05%d00' % i\n"
+           "            u['name'] = 'Vanguard %d' % i\n"
+           "            u['price'] = first['price'] + 1 + i\n"
+           "            s['units'].append(u)\n"
+           "    return s\n"
+           "json.load = patch\n"
+           "languages.build('.'); masterdata.build('.')\n";
+  }
+  static Database::SpecId Clone(int i) {
+    return Database::ParseSpecId(("G1300U05" + std::to_string(i) + "00").c_str());
+  }
+};
+
+// A list longer than its page shows the scroll bar beside its rows: its
+// arrows move the page under the pointer, the cursor kept in the page (and
+// the detail on the cursor's item), and the keys' paging moves the bar.
+TEST_F(BriefingProductLongListTest, TheScrollBarPagesALongListUnderThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  for (int i = 0; i < kClones; ++i) ASSERT_TRUE(Briefing::RegisterUnitProduct(Clone(i), false));
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetSections().size(), 1u);
+  ASSERT_EQ(screen->GetSections()[0].size(), 12u);
+  auto* machines = dynamic_cast<BriefingProductMachine*>(screen);
+  ASSERT_NE(machines, nullptr);
+  const CommonLayout::CommonScrollBar* bar = screen->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 12);
+  EXPECT_EQ(bar->GetVisible(), BriefingProductBase::kRowsPerPage);
+  const char* barLayout = CommonLayout::CommonScrollBar::GetLayoutName();
+  const std::vector<Spot> rows = DrawnSpots(BriefingProductBase::kBaseLayout, "ItemPanelBtn",
+                                            /*acting=*/false);
+  ASSERT_EQ(rows.size(), 9u);
+  const Spot up = DrawnSpot(barLayout, "UpButton");
+  const Spot down = DrawnSpot(barLayout, "DownButton");
+  EXPECT_GE(up.left, rows[0].right) << "the bar stands right of the rows";
+  EXPECT_NEAR(up.top, rows[0].top, 40.0f);
+  EXPECT_GT(down.bottom, rows[8].top);
+
+  ASSERT_EQ(screen->GetCursorRow(), 0);
+  Click(down);
+  const int32_t top = screen->GetPageTop();
+  EXPECT_GT(top, 0) << "the down arrow pages the list";
+  EXPECT_EQ(bar->GetTop(), top);
+  EXPECT_EQ(screen->GetCursorRow(), top) << "the cursor stays in the page";
+  EXPECT_EQ(machines->GetSelectedId(), screen->GetListItem().id);
+  // The keys move the cursor within the page, and past its foot the page.
+  for (int i = 0; i < BriefingProductBase::kRowsPerPage; ++i) Frame(Input::kDown);
+  EXPECT_EQ(screen->GetCursorRow(), top + BriefingProductBase::kRowsPerPage);
+  EXPECT_EQ(screen->GetPageTop(), top + 1);
+  Frame();
+  EXPECT_EQ(bar->GetTop(), top + 1);
+  // Back up with the up arrow until the page is at the top: the cursor
+  // comes along with the page's foot.
+  for (int i = 0; i < 8 && screen->GetPageTop() > 0; ++i) Click(up);
+  EXPECT_EQ(screen->GetPageTop(), 0);
+  EXPECT_EQ(screen->GetCursorRow(), BriefingProductBase::kRowsPerPage - 1);
+  EXPECT_EQ(machines->GetSelectedId(), screen->GetListItem().id);
+  EXPECT_EQ(screen->GetState(), BriefingProductBase::kStateInput);
+  // The pointer's second button anywhere closes the list, as cancel does.
+  SoundTest::TakePlayedEffects();
+  Click({100.0f, 100.0f}, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
 }
 
 }  // namespace
