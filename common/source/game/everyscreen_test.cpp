@@ -706,7 +706,7 @@ const std::vector<Screen>& Screens() {
        kToUnitSortieWindow +
            Path{Press(SDL_SCANCODE_C), AwaitPressed(SDL_SCANCODE_C, "unitSally", "MasterTitle",
                                                     "unit sortie form list", "popupName", "Text")},
-       {"transformExchange"}},
+       {"transformExchange", "popupName"}},
       // Group dispatch's summary of the four groups stands beside the menu.
       {"management menu",
        kToManagementMenu,

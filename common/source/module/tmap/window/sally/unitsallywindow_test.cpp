@@ -553,6 +553,12 @@ TEST_F(UnitSallyFormChangeTest, TheFormListOpensBesideTheWindowAndHoldsTheInputU
   ASSERT_EQ(CursorName(window), "L");
   Frame(0);
   EXPECT_TRUE(Visible("IsTransform"));
+  // The mark's animation keeps the window over the map's panels.
+  const LayoutAnime::LayoutNodeBase* root = LayoutAnime::GetGlobalManager()
+                                                .FindPackage(UnitSallyWindow::kLayoutName)
+                                                ->FindNode(UnitSallyWindow::kLayoutName, "Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetPriority(), UnitSallyWindow::kRootPriority);
 
   // The pad's button: the list of the leader's forms, both groups offered.
   Frame(kFormChange);
