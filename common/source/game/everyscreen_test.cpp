@@ -715,6 +715,14 @@ const std::vector<Screen>& Screens() {
       // begins the stage with the group's units aboard the warship; on it
       // Launch, the sixth row of its menu, opens the unit sortie window.
       {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
+      // The window's cursor starts on the group's master, whose Vanguard
+      // has a second form: the form-change button (Accelerate, "C") opens
+      // the list of its forms beside the window.
+      {"unit sortie form list",
+       kToUnitSortieWindow +
+           Path{Press(SDL_SCANCODE_C), AwaitPressed(SDL_SCANCODE_C, "unitSally", "MasterTitle",
+                                                    "unit sortie form list", "popupName", "Text")},
+       {"transformExchange", "popupName"}},
       // Group dispatch's summary of the four groups stands beside the menu.
       {"management menu",
        kToManagementMenu,

@@ -593,12 +593,15 @@ TEST_F(CaptureListValueTest, TheDetailPanelShowsStatsBonusesIconsAndPartDescript
   EXPECT_FLOAT_EQ(color("DefenseParam").g, 0.784f);
   EXPECT_EQ(Text(ms, "ParamMov"), "５");
   EXPECT_EQ(Text(ms, "ParamSize"), "M");
-  EXPECT_EQ(panel.GetStatusIcons(), std::vector<int>({4})) << "it can carry a platform";
+  EXPECT_EQ(panel.GetStatusIcons(), std::vector<int>({1, 4}))
+      << "it changes form (to the Sentinel) and can carry a platform";
   LayoutAnime::LayoutNodeLoop* icons = Package()->GetNodeLoop(ms, "IconStatusLoop");
-  EXPECT_EQ(icons->GetLoopCount(), 1);
-  icons->SetCurrentIndex(0);
-  icons->CallItemCallback();
-  EXPECT_EQ(Package()->GetNodeSwitch(ms, "SWIcon")->GetSwitchIndex(), 4);
+  EXPECT_EQ(icons->GetLoopCount(), 2);
+  for (const int icon : {0, 1}) {
+    icons->SetCurrentIndex(icon);
+    icons->CallItemCallback();
+    EXPECT_EQ(Package()->GetNodeSwitch(ms, "SWIcon")->GetSwitchIndex(), icon == 0 ? 1 : 4);
+  }
 
   Step(panel, kRight);
   EXPECT_EQ(Text(ms, "TargetName"), "Titan");

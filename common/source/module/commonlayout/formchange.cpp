@@ -142,8 +142,10 @@ void FormChange::Setup() {
 
   const int count = static_cast<int>(rows_.size());
   height_ = static_cast<float>(count) * kRowHeight + kFrameHeight;
-  x_ = std::min(x_, kScreenWidth - kWidth);
-  y_ = std::min(y_, kScreenHeight - kBottomMargin - height_);
+  // Kept on the screen on every side: a window near the left edge asks
+  // for a place left of it.
+  x_ = std::max(0.0f, std::min(x_, kScreenWidth - kWidth));
+  y_ = std::max(0.0f, std::min(y_, kScreenHeight - kBottomMargin - height_));
   LayoutNodeBase* root = package_->GetNodeBase(kLayout, "Root");
   root->SetPosition(x_, y_, true);
   root->SetPriority(priority_, true);

@@ -191,6 +191,15 @@ TEST_F(FormChangeTest, WithoutItsLayoutTheListClosesAtOnce) {
 }
 
 TEST_F(FormChangeTest, TheListIsKeptOnScreenAndTheNameFollowsTheCursor) {
+  {
+    // Asked to stand left of and above the screen (a window near the
+    // left edge opens it at its left), it stands at the screen's corner.
+    FormChange left(NewMachine(kUnit), -268.0f, -40.0f, 40, nullptr, 3);
+    left.Refresh();
+    Step(left);
+    EXPECT_FLOAT_EQ(Node("Root")->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(Node("Root")->GetPosition().y, 0.0f);
+  }
   Line line;
   FormChange panel(NewMachine(kUnit), 1800.0f, 900.0f, 40, &line, 3);
   panel.Refresh();

@@ -204,6 +204,17 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
   EXPECT_TRUE(prototype.HasConversion(8));
   const Database::SpecId ren = Database::ParseSpecId("G1300C00100");
   EXPECT_EQ(prototype.GetPilotForm(ren).GetPilotBaseForm(), prototype);
+  // The Vanguard, the master of the player's first group, takes the
+  // Sentinel as its other form (an alternative) with its own
+  // transformation ability: the unit sortie window offers the change.
+  const Database::MachineSpec vanguard = Database::FindMachineSpecByText("G1300U00100");
+  EXPECT_EQ(vanguard.GetConversion(2), Database::FindMachineSpecByText("G1300U00200"));
+  bool transforms = false;
+  for (int a = 0; a < Database::MachineSpec::kAbilityCount; ++a) {
+    transforms |= vanguard.GetAbility(a) &&
+                  vanguard.GetAbility(a).GetId() == Database::GetConversionAbilityId(2);
+  }
+  EXPECT_TRUE(transforms);
 
   ASSERT_GE(Database::GetCharacterSpecCount(), 4);
   for (int i = 0; i < Database::GetCharacterSpecCount(); ++i) {

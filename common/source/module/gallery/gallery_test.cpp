@@ -610,7 +610,9 @@ TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesDevelopmentAndDesign
   EXPECT_TRUE(profile->IsDevelopAvailable());
   EXPECT_TRUE(profile->IsDesignAvailable());
 
-  // The development panel: its first target is not registered yet.
+  // The development panel: its second target, the Titan, is not
+  // registered yet (the first, the Sentinel, came in with the Vanguard as
+  // its other form).
   Frame(Input::kShowDetail);
   GalleryDevelop* develop = nullptr;
   ASSERT_TRUE(RunUntil([&] {
@@ -620,14 +622,18 @@ TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesDevelopmentAndDesign
   EXPECT_EQ(InformationId(), 3610);
   ASSERT_EQ(develop->GetTargetCount(), 2);
   EXPECT_EQ(develop->GetTarget(0)->id, Database::MakeSpecId("G1300U00200"));
+  EXPECT_EQ(develop->GetTarget(1)->id, Database::MakeSpecId("G1300U01000"));
+  Frame(Input::kRight);
+  ASSERT_EQ(develop->GetCursor(), 1);
   SoundTest::TakePlayedEffects();
   Frame(Input::kShowDetail);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00180.hqa"});
   EXPECT_EQ(develop->GetState(), CommonLayout::UnitDevelopBase::kInput);
 
-  // Registered meanwhile, it opens its status over the panel; the status
+  // The registered Sentinel opens its status over the panel; the status
   // closes back to the panel.
-  ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00200")));
+  Frame(Input::kLeft);
+  ASSERT_EQ(develop->GetCursor(), 0);
   Frame(Input::kShowDetail);
   BriefingRoom::BriefingStatusPanel* status = nullptr;
   ASSERT_TRUE(RunUntil([&] {

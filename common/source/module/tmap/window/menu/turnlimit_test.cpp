@@ -7,8 +7,11 @@
 
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/testsupport/gridstagebytes.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -86,67 +89,82 @@ TEST(TurnLimitRowTest, TheRowShowsTheLimitsOrTheNumbersTheTextAsksTheScriptFor) 
 }
 
 // One record of the normal set: `header` names the slot (0x20 with index
-// 0 the event, with index 1 the challenge), of `type`, without limits.
-void AddRecord(TMapTest::ListBytes* b, uint16_t header, uint8_t type) {
+// 0 the event, with index 1 the challenge), of `type` with `turnLimit`.
+void AddRecord(TMapTest::ListBytes* b, uint16_t header, uint8_t type, uint8_t turnLimit = 0) {
   b->U16(0x80 | header);
   for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i) b->Text("condition");
-  b->U8(type).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0);
+  b->U8(type).U8(turnLimit).U8(0).U8(0).U8(0).U8(0).U8(0);
   for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i) b->Text("short");
 }
+
+// The panel on a map root of an ordinary stage, its layout the sample's,
+// as the map sets it up; the globals it reads are put back at the end.
+class TurnLimitListTest : public ::testing::Test {
+ protected:
+  using Kinds = std::vector<uint8_t>;
+  static constexpr int32_t kVictory = StageConditions::kVictory;
+  static constexpr int32_t kEvent = StageConditions::kEvent;
+  static constexpr int32_t kChallenge = StageConditions::kChallenge;
+
+  void SetUp() override {
+    GetCurrentStageRecord().stageNumber = 1012;  // an ordinary stage
+    SetRoot(&root_);
+  }
+  void TearDown() override {
+    root_.DestroyTasks();
+    SetRoot(nullptr);
+    SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, option_);
+    GetCurrentStageRecord().stageNumber = stageNumber_;
+  }
+  // Loads the conditions, then frames until the panel has set up in the
+  // form of `option`.
+  void Start(const TMapTest::ListBytes& records, uint8_t option) {
+    SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, option);
+    const std::string file = records.Get();
+    ASSERT_TRUE(
+        root_.conditions.LoadFile(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    const std::string package = LayoutSample::BuildTurnLimitPackage();
+    layouts_.AddLayout(reinterpret_cast<const uint8_t*>(package.data()), package.size(),
+                       TurnLimit::kLayoutName);
+    panel_ = new TurnLimit;
+    root_.AddTask(panel_, Task::kPriorityLast);
+    for (int i = 0; i < 60 && panel_->GetPanelState() == TurnLimit::kSetUp; ++i) Frame();
+    ASSERT_NE(panel_->GetPanelState(), TurnLimit::kSetUp);
+  }
+  void Frame() {
+    layouts_.UpdateNoInput(1.0f / 60.0f);
+    root_.MergeNewTasks();
+    root_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+  }
+
+  const uint8_t option_ = SystemBuffer::GetConfigParameter().Get(TurnLimit::kOptionByte);
+  const int32_t stageNumber_ = GetCurrentStageRecord().stageNumber;
+  ConditionsRoot root_;
+  LayoutAnime::LayAniManager& layouts_ = LayoutAnime::GetGlobalManager();
+  TurnLimit* panel_ = nullptr;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_ = [] {
+    Input::MouseState mouse{};
+    Input::ClearMouseState(mouse);
+    return mouse;
+  }();
+};
 
 // Which kinds the panel lists, as the stage's statuses, the script's limits
 // and the form (the option that the options window and the system menu
 // apply) change: a decided kind leaves, a pending one with a limit comes
 // back, and the expanded form always lists the event and the challenge of
 // an ordinary stage.
-TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
-  using Kinds = std::vector<uint8_t>;
-  constexpr int32_t kVictory = StageConditions::kVictory;
-  constexpr int32_t kEvent = StageConditions::kEvent;
-  constexpr int32_t kChallenge = StageConditions::kChallenge;
-  const int32_t stageNumber = GetCurrentStageRecord().stageNumber;
-  GetCurrentStageRecord().stageNumber = 1012;  // an ordinary stage
-  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
-  const uint8_t option = options.Get(TurnLimit::kOptionByte);
-  options.Set(TurnLimit::kOptionByte, 0);  // the expanded form
-  ConditionsRoot root;
-  SetRoot(&root);
-  // Whatever the test's end, the panel goes with the root and the globals
-  // are put back.
-  struct Restore {
-    ConditionsRoot& root;
-    uint8_t option;
-    int32_t stageNumber;
-    ~Restore() {
-      root.DestroyTasks();
-      SetRoot(nullptr);
-      SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, option);
-      GetCurrentStageRecord().stageNumber = stageNumber;
-    }
-  } restore{root, option, stageNumber};
+TEST_F(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
   TMapTest::ListBytes b;
   b.Magic("TMSC").U16(StageConditions::kVersion);
-  AddRecord(&b, 0x00, 0);  // victory slot 0
-  AddRecord(&b, 0x20, 0);  // the event
-  AddRecord(&b, 0x21, 0);  // the challenge
-  const std::string file = b.Get();
-  ASSERT_TRUE(root.conditions.LoadFile(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
-  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  const std::string package = LayoutSample::BuildTurnLimitPackage();
-  layouts.AddLayout(reinterpret_cast<const uint8_t*>(package.data()), package.size(),
-                    TurnLimit::kLayoutName);
-  auto* panel = new TurnLimit;
-  root.AddTask(panel, Task::kPriorityLast);
-  Input::ButtonState buttons{};
-  Input::MouseState mouse{};
-  Input::ClearMouseState(mouse);
-  const auto frame = [&] {
-    layouts.UpdateNoInput(1.0f / 60.0f);
-    root.MergeNewTasks();
-    root.RunPass(TaskParam{&buttons, &mouse, 1.0f / 60.0f, 0});
-  };
-  for (int i = 0; i < 60 && panel->GetPanelState() == TurnLimit::kSetUp; ++i) frame();
-  ASSERT_NE(panel->GetPanelState(), TurnLimit::kSetUp);
+  AddRecord(&b, 0x00, 0);                // victory slot 0
+  AddRecord(&b, 0x20, 0);                // the event
+  AddRecord(&b, 0x21, 0);                // the challenge
+  ASSERT_NO_FATAL_FAILURE(Start(b, 0));  // the expanded form
+  TurnLimit* panel = panel_;
+  StageConditions& conditions = root_.conditions;
+  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
 
   EXPECT_FALSE(panel->IsCompact());
   EXPECT_EQ(panel->GetListedKinds(), (Kinds{kEvent, kChallenge}));
@@ -174,7 +192,7 @@ TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    if (step.statusKind >= 0) root.conditions.SetStatus(step.statusKind, step.status);
+    if (step.statusKind >= 0) conditions.SetStatus(step.statusKind, step.status);
     if (step.limitKind >= 0) panel->SetLimitOverride(step.limitKind, step.turns, step.count);
     EXPECT_EQ(panel->GetListedKinds(), step.listed);
   }
@@ -185,7 +203,7 @@ TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
   EXPECT_EQ(panel->GetListedKinds(), (Kinds{kVictory, kEvent}));
   // The compact form drops the script's limits and forces nothing; the
   // expanded form brings the pending challenge back without a limit.
-  root.conditions.SetStatus(kChallenge, StageConditions::kPending);
+  conditions.SetStatus(kChallenge, StageConditions::kPending);
   options.Set(TurnLimit::kOptionByte, 1);
   panel->ApplyOption();
   EXPECT_TRUE(panel->IsCompact());
@@ -194,6 +212,55 @@ TEST(TurnLimitListTest, StatusesLimitsAndTheFormDecideTheListedKinds) {
   panel->ApplyOption();
   EXPECT_FALSE(panel->IsCompact());
   EXPECT_EQ(panel->GetListedKinds(), (Kinds{kEvent, kChallenge}));
+}
+
+// On a running stage, each new turn (the turn counted, then the panel told,
+// as the phase cycle does) takes off the list every kind whose turns have
+// run out, while a kind with turns left, or with a machine limit alone,
+// stays; a kind that has left does not come back at a later turn.
+TEST_F(TurnLimitListTest, ANewTurnTakesOffTheKindsWhoseTurnsHaveRunOut) {
+  constexpr uint8_t kTurnLimited = 101;  // the first type with a turn limit
+  TMapTest::ListBytes b;
+  b.Magic("TMSC").U16(StageConditions::kVersion);
+  AddRecord(&b, 0x00, kTurnLimited, 2);  // victory slot 0: two turns
+  AddRecord(&b, 0x20, kTurnLimited, 3);  // the event: three turns
+  AddRecord(&b, 0x21, 0);                // the challenge: no turn limit
+  // A running stage (one empty map, no units) at its opening, before the
+  // first turn is counted.
+  TMapTest::GridStageBytes s;
+  s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+  s.Map(2, {{2}});
+  s.U8(0).U8(0).Text("units").U16(0);
+  auto* stage = new Stage(Stage::Options{});
+  const std::vector<uint8_t> image = s.Bytes();
+  ASSERT_TRUE(stage->Build(image.data(), image.size()));
+  root_.AddTask(stage, Task::kPriorityLast);
+  ASSERT_NO_FATAL_FAILURE(Start(b, 1));  // the compact form: nothing forced
+  ASSERT_TRUE(root_.IsTaskAlive(stage));
+  ASSERT_EQ(stage->GetTurn(), 0);
+
+  // The stage script opens the victory and the event and hands the panel
+  // their limits; it gives the challenge a machine limit of its own.
+  for (const int32_t kind : {kVictory, kEvent}) {
+    const StageConditions::Limits limits =
+        root_.conditions.OpenCondition(kind, 0, true, stage->GetTurn());
+    panel_->SetLimitOverride(kind, limits.turns, limits.count);
+  }
+  panel_->SetLimitOverride(kChallenge, -1, 2);
+  ASSERT_EQ(panel_->GetListedKinds(), (Kinds{kVictory, kEvent, kChallenge}));
+  const Kinds listedAtTurn[] = {
+      {kVictory, kEvent, kChallenge},  // 1: two and three turns left
+      {kVictory, kEvent, kChallenge},  // 2: one and two
+      {kEvent, kChallenge},            // 3: the victory's have run out
+      {kChallenge},                    // 4: the event's too
+      {kChallenge},                    // 5
+  };
+  for (const Kinds& listed : listedAtTurn) {
+    stage->AddTurn();
+    panel_->HideReachedLimits();
+    Frame();
+    EXPECT_EQ(panel_->GetListedKinds(), listed) << "turn " << stage->GetTurn();
+  }
 }
 
 }  // namespace

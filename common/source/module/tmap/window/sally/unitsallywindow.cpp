@@ -226,7 +226,9 @@ void UnitSallyWindow::SetUpLayout() {
   package->SetVisible(true, kLayout);
   if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root")) {
     root->SetAlpha(0.0f, true);
-    root->SetPriority(kRootPriority, false);
+    // In every animation: the form-change mark's animations would
+    // otherwise draw the window under the map's panels.
+    root->SetPriority(kRootPriority, true);
   }
   const Military::Group* group = unit->GetGroupRecord();
   const int teams = group->getTeamCount();

@@ -351,12 +351,14 @@ TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
   EXPECT_EQ(menuItems("A"), std::vector<uint16_t>{UnitSallyWindow::kCommandStatus});
   Press(kCancel);
   ASSERT_TRUE(RunUntil([window] { return window->state == UnitSallyWindow::kInput; }));
-  // The leader: sortie first; deciding it sends the leader out, alone
+  // The leader: sortie first, then its machine's other form (the sample
+  // Vanguard has one); deciding the sortie sends the leader out, alone
   // while its platform has acted this turn.
   units_.at("P")->state |= Unit::kStateFinished;
   Press(kUp);
   ASSERT_EQ(CursorName(window), "L") << window->page << " " << window->row << " " << window->state;
   EXPECT_EQ(menuItems("L"), (std::vector<uint16_t>{UnitSallyWindow::kCommandSortie,
+                                                   UnitSallyWindow::kCommandAlternative,
                                                    UnitSallyWindow::kCommandStatus}));
   ASSERT_TRUE(RunUntil([this, window] {
     if (const auto* menu =
@@ -498,8 +500,9 @@ TEST_F(UnitSallyWindowTest, AMemberOutMarksItsWarshipWhileTheCursorRestsOnIt) {
     EXPECT_EQ(dynamic_cast<const LockonEffectRenderer*>(t), nullptr) << "the marker has gone";
 }
 
-// In this suite's data the members' machine has a second form (an
-// alternative of kind 2): the window marks it, and the pad's form-change
+// In the sample data the members' machine, the Vanguard, has a second
+// form (the Sentinel, an alternative of kind 2) and the transformation
+// ability that takes it: the window marks it, and the pad's form-change
 // button or the row menu's alternative command opens the form list beside
 // the window, which holds the input until it closes; a unit that has acted
 // opens none. Deciding a form changes the machine.
@@ -508,13 +511,6 @@ class UnitSallyFormChangeTest : public UnitSallyWindowTest {
   static constexpr const char* kOtherForm = "G1300U00200";
   static constexpr uint32_t kFormChange = 0x200;
 
-  static void SetUpTestSuite() {
-    PrepareWorld(std::string("unit(src, 'G1300W00100')['size'] = 6\n"
-                             "src['machine_conversions'].append(['") +
-                 kPlayerUnit + "', '" + kOtherForm + "', 2])\n" +
-                 // The machine's own transformation ability lets it take the form.
-                 "unit(src, '" + kPlayerUnit + "')['abilities'].append(30)");
-  }
   void SetUp() override {
     UnitSallyWindowTest::SetUp();
     if (HasFatalFailure()) return;
@@ -557,6 +553,12 @@ TEST_F(UnitSallyFormChangeTest, TheFormListOpensBesideTheWindowAndHoldsTheInputU
   ASSERT_EQ(CursorName(window), "L");
   Frame(0);
   EXPECT_TRUE(Visible("IsTransform"));
+  // The mark's animation keeps the window over the map's panels.
+  const LayoutAnime::LayoutNodeBase* root = LayoutAnime::GetGlobalManager()
+                                                .FindPackage(UnitSallyWindow::kLayoutName)
+                                                ->FindNode(UnitSallyWindow::kLayoutName, "Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetPriority(), UnitSallyWindow::kRootPriority);
 
   // The pad's button: the list of the leader's forms, both groups offered.
   Frame(kFormChange);
