@@ -3964,10 +3964,10 @@ std::string BuildProductPackage() {
          // The list's scroll bar, beside its rows.
          ExternalOf("scrollBar", kScrollBarLayoutName, 1040.0f, kProductRowTop),
          Switch("ItemSwitch", 2, {Folder("HasItems"), Folder("NoItems")}),
-         Folder("Text_up", {Label("UpMark", "\u25B2", 1020.0f, 160.0f)}),
-         Folder("Text_down", {Label("DownMark", "\u25BC", 1020.0f, 160.0f)}),
-         Folder("L2", {Label("L2Mark", "<", 60.0f, 120.0f)}),
-         Folder("R2", {Label("R2Mark", ">", 1060.0f, 120.0f)}), Button("return")}},
+         // The order toggle with its marks, and the bar of the page
+         // buttons to the neighbouring production screens.
+         External(kOrderToggleLayoutName, 960.0f, 160.0f),
+         External(kProductSwitchLayoutName, 60.0f, 56.0f), Button("return")}},
        {"Product_Status",
         {Folder(
              "Panel",
@@ -4355,7 +4355,7 @@ NodeSpec StepButton(const char* name, int number, const char* mark, const char* 
 }
 
 // The stock panel's order toggle and sort button.
-constexpr const char* kTrainOrderToggle = "ascending_descending_01";
+constexpr const char* kTrainOrderToggle = kOrderToggleLayoutName;
 constexpr float kTrainSmallButton = 120.0f;
 // The stock tab strip stands above the stock rows.
 constexpr float kTrainFilterX = 880.0f;
@@ -4494,13 +4494,7 @@ std::string BuildTrainCharaPackage() {
                  ClippedText("AbilityEquipNameSCR", 640, 0.0f, 600.0f),
                  Text("AbilityEquipEffect", 0.0f, 640.0f),
                  // The order toggle with its marks, and the sort button.
-                 Folder("OrderPlace",
-                        {RowButton(kTrainOrderToggle, kTrainSmallButton),
-                         Folder("Text_up",
-                                {LabelOnButton("StockUpMark", "\u25B2 Up", kTrainSmallButton)}),
-                         Folder("Text_down", {LabelOnButton("StockDownMark", "\u25BC Down",
-                                                            kTrainSmallButton)})},
-                        1420.0f, 500.0f),
+                 Folder("OrderPlace", {External(kTrainOrderToggle)}, 1420.0f, 500.0f),
                  Folder("filter",
                         {RowButton("BtnFilter", kTrainSmallButton),
                          LabelOnButton("FilterMark", "Sort", kTrainSmallButton)},
@@ -5866,6 +5860,9 @@ std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
           RowButton("button", 960.0f, 0, 72.0f)};
 }
 
+// The order toggle's button, as wide as its marks.
+constexpr float kOrderToggleWidth = 120.0f;
+
 std::string BuildExternalPackage(const std::string& name) {
   if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
   // The status windows' and the music editor's second scroll bar.
@@ -5893,6 +5890,27 @@ std::string BuildExternalPackage(const std::string& name) {
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};
+  } else if (name == kOrderToggleLayoutName) {
+    // The list order toggle: its button, the mark of the order shown and
+    // the mark that turns when the order changes.
+    nodes = {RowButton("Button", kOrderToggleWidth),
+             Folder("Text_up", {LabelOnButton("UpMark", "\u25B2 Up", kOrderToggleWidth)}),
+             Folder("Text_down", {LabelOnButton("DownMark", "\u25BC Down", kOrderToggleWidth)}),
+             External("switch_mark", kOrderToggleWidth + 8.0f, 0.0f)};
+  } else if (name == kProductSwitchLayoutName) {
+    // The production screens' page bar: the page keys' marks, the arrows
+    // and three entries between them.
+    nodes = {Folder("L2", {Label("L2Mark", "L2", 0.0f, 0.0f)}),
+             External("list_cursor2_L", 60.0f, 0.0f)};
+    for (int i = 1; i <= 3; ++i) {
+      const std::string index = std::to_string(i);
+      nodes.push_back(
+          Folder("List" + index,
+                 {RowButton("BtnList" + index, 200.0f), Text("TextList" + index, 16.0f, 0.0f)},
+                 340.0f + 220.0f * static_cast<float>(i - 1), 0.0f));
+    }
+    nodes.push_back(External("list_cursor2_R", 1020.0f, 0.0f));
+    nodes.push_back(Folder("R2", {Label("R2Mark", "R2", 0.0f, 0.0f)}, 1300.0f, 0.0f));
   } else if (name == "list_cursor2_L" || name == "list_cursor2_R") {
     // The training screen's pane arrows: previous (1) and next (2).
     const bool left = name == "list_cursor2_L";

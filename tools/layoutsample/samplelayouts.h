@@ -41,6 +41,11 @@ inline constexpr const char* kEmbedPackagePath = "data/layout/external/sample_em
 inline constexpr const char* kCommonPackagePath = "data/layout/common/commonlayout_static.pkd";
 inline constexpr const char* kNowLoadingLayoutName = "nowloading";
 inline constexpr const char* kScrollBarLayoutName = "scrollBar";
+// The list order toggle (its button, its "Text_up"/"Text_down" marks and
+// its "switch_mark") and the production screens' page bar, both external
+// packages.
+inline constexpr const char* kOrderToggleLayoutName = "ascending_descending_01";
+inline constexpr const char* kProductSwitchLayoutName = "ProductSwitch";
 inline constexpr const char* kDialogLayoutName = "dialog";
 // The studio logo and the auto-save notice with its icon.
 inline constexpr const char* kStudioLogoLayoutName = "studiologo";
@@ -1057,6 +1062,11 @@ std::string BuildTopMenuPackage();
 // and decline "Btn2").
 inline constexpr const char* kBriefingTopPackagePath = "data/layout/briefing/BriefingTop.zip";
 inline constexpr const char* kProductPackagePath = "data/layout/briefing/Product.zip";
+// The external packages the production layouts show (nested ones
+// included), each built by BuildExternalPackage.
+inline constexpr const char* kProductExternals[] = {kScrollBarLayoutName, kOrderToggleLayoutName,
+                                                    "switch_mark",        kProductSwitchLayoutName,
+                                                    "list_cursor2_L",     "list_cursor2_R"};
 // Rows of the production list: first row's y and the step.
 inline constexpr float kProductRowTop = 220.0f;
 inline constexpr float kProductRowStep = 64.0f;

@@ -156,6 +156,9 @@ TEST_F(GroupDisplayerTest, TheManagementMenuShowsTheSummaryOverItsTopScreen) {
         std::pair{LayoutSample::kBriefingRoomPackagePath,
                   LayoutSample::BuildBriefingRoomPackage()}})
     folder_.Write(path, zip);
+  for (const char* external : LayoutSample::kProductExternals)
+    folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                  LayoutSample::BuildExternalPackage(external));
   WriteDispatch(1, 100, 1, kNow - 100, kNow + 100, 0);
   const Scene::Factory briefingFactory = Scene::GetFactory(Scene::kBriefingRoom);
   const Scene::Factory dispatchFactory = Scene::GetFactory(Scene::kGroupDispatch);

@@ -121,6 +121,9 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
     for (const char* external : {"develop_lv", "cursor_anime", "return_button"})
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
+    for (const char* external : LayoutSample::kProductExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},

@@ -50,6 +50,13 @@ constexpr int32_t kQuestBit = 4;
 // The production help line of the sort tab's labels; 0x1 opens the tab.
 constexpr uint32_t kSortButton = Input::kCallFunction;
 constexpr uint32_t kReverseButton = Input::kSwitch;
+// The sub-packages of the list layout: the order toggle, with its marks
+// and the mark that turns, and the page bar to the neighbouring screens.
+constexpr const char* kOrderToggle = "ascending_descending_01";
+constexpr const char* kOrderTurnMark = "switch_mark";
+constexpr const char* kPageBar = "ProductSwitch";
+constexpr std::pair<const char*, int32_t> kPageArrows[] = {{"list_cursor2_L", -1},
+                                                           {"list_cursor2_R", 1}};
 // The first GameFlags word of each kind's view state (filter, cursor,
 // page).
 constexpr int kViewWords[] = {51, 54, 60, 57, 63};
@@ -160,8 +167,15 @@ void BriefingProductBase::Start() {
     for (const char* layout : {kBaseLayout, kStatusLayout, kFilterLayout})
       package->SetVisible(true, layout);
     // The page buttons lead to the neighbouring screens from the menu only.
-    package->GetNodeBase(kBaseLayout, "L2")->SetVisible(mode_ == kModeTop, true);
-    package->GetNodeBase(kBaseLayout, "R2")->SetVisible(mode_ == kModeTop, true);
+    if (LayoutAnime::LayAniPackage* bar = package->FindSubPackage(kPageBar)) {
+      for (const char* mark : {"L2", "R2"})
+        bar->GetNodeBase(kPageBar, mark)->SetVisible(mode_ == kModeTop, true);
+    }
+    BindPageArrows(true);
+    if (LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle)) {
+      if (LayoutAnime::LayAniPackage* mark = order->FindSubPackage(kOrderTurnMark))
+        mark->SetAnime(1, nullptr, 0.0f, false, false, 1.0f, false);
+    }
     package->GetNodeLoop(kBaseLayout, "ItemLoop")
         ->SetItemCallback([this, package](LayoutAnime::LayoutNodeFolder* loop) {
           const int32_t row =
@@ -223,8 +237,35 @@ void BriefingProductBase::End() {
     package->GetNodeLoop(kBaseLayout, "ItemLoop")->SetItemCallback({});
     ReleaseDetailLoops();
     BindFilterTab(false);
+    BindPageArrows(false);
   }
   SaveViewState();
+}
+
+void BriefingProductBase::BindPageArrows(bool bind) {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  LayoutAnime::LayAniPackage* bar =
+      package != nullptr ? package->FindSubPackage(kPageBar) : nullptr;
+  if (bar == nullptr) return;
+  const bool takes = bind && mode_ == kModeTop;
+  for (const auto& [name, step] : kPageArrows) {
+    LayoutAnime::LayAniPackage* arrow = bar->FindSubPackage(name);
+    LayoutAnime::LayoutNodeButton* button =
+        arrow != nullptr ? arrow->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(name, "Button")
+                         : nullptr;
+    if (button == nullptr) continue;
+    button->SetButtonState(0);
+    button->SetAutoState(takes);
+    if (!takes) {
+      button->SetClickCallback({});
+      continue;
+    }
+    button->SetClickCallback([this, step = step](LayoutAnime::LayoutNodeButton*, unsigned mask) {
+      // As the page keys: only the list taking input turns the page, in
+      // its next update (the neighbour binds these very buttons).
+      if (mask == 1 && inputEnabled_ && state_ == kStateInput && IsActive()) pageStep_ = step;
+    });
+  }
 }
 
 void BriefingProductBase::BindFilterTab(bool bind) {
@@ -305,8 +346,12 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateInput:
       if (inputEnabled_ && IsActive()) {
         UpdateScroll();
-        // The pointer's second button is the list's cancel.
-        if ((param->mouse.triggered & Input::kSecondPointer) != 0)
+        // A page arrow's click turns the page; the pointer's second
+        // button is the list's cancel.
+        const int32_t pageStep = std::exchange(pageStep_, 0);
+        if (pageStep != 0)
+          SwitchScreen(pageStep);
+        else if ((param->mouse.triggered & Input::kSecondPointer) != 0)
           OnReturnButton(nullptr, 1);
         else
           HandleInput(param->buttons);
@@ -481,14 +526,20 @@ void BriefingProductBase::SortSections(
   RefreshList();
 }
 
-void BriefingProductBase::SetSortDirection(bool ascending) {
+void BriefingProductBase::SetSortDirection(bool ascending, bool animate) {
   if (ascending != ascending_) {
     ascending_ = ascending;
     for (std::vector<ProductItem>& items : sections_) std::reverse(items.begin(), items.end());
   }
-  if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
-    package->GetNodeBase(kBaseLayout, "Text_up")->SetVisible(ascending_, true);
-    package->GetNodeBase(kBaseLayout, "Text_down")->SetVisible(!ascending_, true);
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  LayoutAnime::LayAniPackage* order =
+      package != nullptr ? package->FindSubPackage(kOrderToggle) : nullptr;
+  if (order == nullptr) return;
+  order->GetNodeBase(kOrderToggle, "Text_up")->SetVisible(ascending_, true);
+  order->GetNodeBase(kOrderToggle, "Text_down")->SetVisible(!ascending_, true);
+  if (animate) {
+    if (LayoutAnime::LayAniPackage* mark = order->FindSubPackage(kOrderTurnMark))
+      mark->PlayAnime(1, true, nullptr, false, false, 0.0f, 1.0f);
   }
 }
 
@@ -553,7 +604,7 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
     return;
   }
   if (buttons.IsTriggered(kReverseButton)) {
-    SetSortDirection(!ascending_);
+    SetSortDirection(!ascending_, true);
     RefreshList();
     RefreshDetail();
     return;

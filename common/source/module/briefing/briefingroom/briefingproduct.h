@@ -150,8 +150,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
 
   // The filter's section titles; with reset the cursor goes to the top.
   void SetFilter(int32_t filter, bool resetCursor);
-  // Shows the direction; a change reverses every section.
-  void SetSortDirection(bool ascending);
+  // Shows the direction (with `animate`, its mark turns); a change
+  // reverses every section.
+  void SetSortDirection(bool ascending, bool animate = false);
 
  protected:
   // Kind hooks.
@@ -200,6 +201,10 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // The title tab's step buttons call this screen back (or, `bind`
   // false, nothing: the layouts outlive the screen).
   void BindFilterTab(bool bind);
+  // The page bar's arrows: from the menu a click (first pointer button)
+  // opens the neighbouring screen as the page keys do; elsewhere, or
+  // with `bind` false, they take nothing.
+  void BindPageArrows(bool bind);
   void OpenConfirmDialog();
   void OnConfirmResult(int32_t answer);
   // Whether the section title's change (animation 1 of "FilterTab") is
@@ -224,7 +229,11 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // with this screen suspended until it closes.
   void OpenResultList();
   virtual BriefingTask::BriefingTaskHandler* CreateResultList(int16_t* id) = 0;
-  void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
+  // Input off also drops a page arrow's click not yet carried out.
+  void SetInputEnabled(bool enabled) {
+    inputEnabled_ = enabled;
+    if (!enabled) pageStep_ = 0;
+  }
   // Empties the detail's and the rows' icon and aptitude loops and drops
   // their callbacks: the layouts outlive the screen that bound them.
   void ReleaseDetailLoops();
@@ -254,6 +263,8 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   int32_t seriesTab_ = 1;
   // A title-tab click waits for state 14.
   bool tabClicked_ = false;
+  // A page arrow's click waiting for the next update (-1, 1; 0 none).
+  int32_t pageStep_ = 0;
   bool cursorVisible_ = true;
   bool inputEnabled_ = false;
   bool listRoom_ = false;

@@ -94,7 +94,9 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
     folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
-    folder_.Write("data/layout/external/scrollBar.zip", LayoutSample::BuildScrollBarPackage());
+    for (const char* external : LayoutSample::kProductExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -600,6 +602,35 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
   EXPECT_NE(AwaitInput(kScreenProductOParts), nullptr);
 }
 
+// The page bar's arrows take the pointer as the page keys: from the menu
+// a click opens the neighbouring screen, and the bar's key marks show
+// there only.
+TEST_F(BriefingProductTest, ThePageBarsArrowsOpenTheNeighbouringScreensUnderThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  ASSERT_NE(OpenEntry(0, kScreenProductUnit), nullptr);
+  LayoutAnime::LayAniPackage* bar = task_->GetPackage(BriefingRoomTask::kProductPackage)
+                                        ->FindSubPackage(LayoutSample::kProductSwitchLayoutName);
+  ASSERT_NE(bar, nullptr);
+  for (const char* mark : {"L2", "R2"})
+    EXPECT_TRUE(bar->GetNodeBase(LayoutSample::kProductSwitchLayoutName, mark)->IsVisible())
+        << mark;
+  const struct {
+    const char* arrow;
+    int16_t screen;
+    int16_t left;
+  } steps[] = {{"list_cursor2_R", kScreenProductWarship, kScreenProductUnit},
+               {"list_cursor2_L", kScreenProductUnit, kScreenProductWarship},
+               {"list_cursor2_L", kScreenProductOParts, kScreenProductUnit}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.screen);
+    const Spot arrow = DrawnSpot(step.arrow, "Button");
+    ASSERT_GE(arrow.x, 0.0f) << "the arrow takes the pointer";
+    Click(arrow);
+    ASSERT_NE(AwaitInput(step.screen), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(step.left) == nullptr; }));
+  }
+}
+
 TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButtonReversesThem) {
   // A remembered "new" view with nothing new left opens by cost.
   Briefing::ProductListUnits::Get().ClearNew();
@@ -663,10 +694,22 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   const std::vector<ProductItem> before = unit->GetSections()[1];
   ASSERT_EQ(before.size(), 2u);
   EXPECT_TRUE(unit->IsAscending());
+  const auto shownMark = [this] {
+    LayoutAnime::LayAniPackage* toggle = task_->GetPackage(BriefingRoomTask::kProductPackage)
+                                             ->FindSubPackage(LayoutSample::kOrderToggleLayoutName);
+    if (toggle == nullptr) return std::string("no toggle");
+    const bool up =
+        toggle->GetNodeBase(LayoutSample::kOrderToggleLayoutName, "Text_up")->IsVisible();
+    const bool down =
+        toggle->GetNodeBase(LayoutSample::kOrderToggleLayoutName, "Text_down")->IsVisible();
+    return std::string(up ? "up" : "") + (down ? "down" : "");
+  };
+  EXPECT_EQ(shownMark(), "up");
   Frame(Input::kSwitch);
   EXPECT_FALSE(unit->IsAscending());
   EXPECT_EQ(unit->GetSections()[1][0].id, before[1].id);
   EXPECT_EQ(unit->GetSections()[1][1].id, before[0].id);
+  EXPECT_EQ(shownMark(), "down") << "the toggle's own mark shows the order";
 
   // The series view: a section per series of the table, both units in
   // their series' section, under the series' name.
@@ -890,6 +933,7 @@ TEST_F(BriefingProductTest, OpenedFromAListTheScreenBuysIntoItsEntryAndCloses) {
 // is refused with the size notice, the page buttons stay on this screen,
 // and a fitting one is bought, handed back and the screen closes.
 TEST_F(BriefingProductTest, OpenedForATeamSlotTheScreenBuysOnlyWhatFits) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
   const Database::SpecId titan = Database::ParseSpecId("G1300U01000");  // 40,000, size 5
   ASSERT_TRUE(Briefing::RegisterUnitProduct(titan, true));
   Military::Buffers* pool = Military::Buffers::get(0);
@@ -918,6 +962,19 @@ TEST_F(BriefingProductTest, OpenedForATeamSlotTheScreenBuysOnlyWhatFits) {
   Frame();
   EXPECT_EQ(task_->GetTask(kScreenProductWarship), nullptr) << "no paging from the board";
   ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  {
+    // Nor by the page bar: its marks are hidden and its arrows take nothing.
+    LayoutAnime::LayAniPackage* bar = task_->GetPackage(BriefingRoomTask::kProductPackage)
+                                          ->FindSubPackage(LayoutSample::kProductSwitchLayoutName);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->GetNodeBase(LayoutSample::kProductSwitchLayoutName, "R2")->IsVisible());
+    EXPECT_TRUE(DrawnSpots("list_cursor2_R", "Button").empty());
+    const std::vector<Spot> arrows = DrawnSpots("list_cursor2_R", "Button", false);
+    ASSERT_EQ(arrows.size(), 1u);
+    Click(arrows[0]);
+    EXPECT_EQ(task_->GetTask(kScreenProductWarship), nullptr);
+    ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  }
   Frame(Input::kDown);
   Frame(Input::kDown);
   ASSERT_EQ(screen->GetListItem().id, titan);

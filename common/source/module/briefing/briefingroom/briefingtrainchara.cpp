@@ -1339,12 +1339,10 @@ void BriefingTrainChara::Refresh() {
         room->GetNodeButton(kFilterLayout, "BtnZero")
             ->SetButtonState(inStock || hoveredAllZero_ == 1 ? 2 : 0);
       }
-      // The order marks stand in the order toggle's package, or beside it.
-      LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle);
-      for (const char* mark : {"Text_up", "Text_down"}) {
-        LayoutAnime::LayoutNodeBase* node = order != nullptr ? order->FindNode(kOrderToggle, mark)
-                                                             : package->FindNode(kLayoutName, mark);
-        if (node != nullptr) node->SetVisible(ascending_ == (mark[5] == 'u'), true);
+      // The order marks stand in the order toggle's package.
+      if (LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle)) {
+        for (const char* mark : {"Text_up", "Text_down"})
+          order->GetNodeBase(kOrderToggle, mark)->SetVisible(ascending_ == (mark[5] == 'u'), true);
       }
       break;
     }

@@ -76,7 +76,8 @@ constexpr uint16_t kRally = 3460;           // 5,000
 constexpr int32_t kCheapStep = 300;
 using Effects = std::vector<std::string>;
 // The packages the training layout embeds: its looping decorations and
-// its pane arrows' marks.
+// its pane arrows' marks (the stock's order toggle comes with the
+// production layouts' packages).
 constexpr const char* kTrainExternals[] = {"cursol_3",         "cursor_anime",   "icon_new",
                                            "TrainHeaderAnime", "list_cursor2_L", "list_cursor2_R"};
 
@@ -105,6 +106,9 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
     folder_.Write(LayoutSample::kTrainCharaPackagePath, LayoutSample::BuildTrainCharaPackage());
     folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
     for (const char* external : kTrainExternals)
+      folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
+    for (const char* external : LayoutSample::kProductExternals)
       folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
@@ -805,9 +809,18 @@ TEST_F(BriefingTrainCharaTest, TheStockPanelsTabsOrderAndSortTakeThePointer) {
   Click(SpotOf(kStrip, "BtnAll"));
   EXPECT_EQ(screen->GetShownTab(), 0);
   // The order toggle reverses the list: the dearest first.
-  const Spot order = SpotOf(BriefingTrainChara::kLayoutName, "ascending_descending_01");
+  const Spot order = SpotOf(LayoutSample::kOrderToggleLayoutName, "Button");
   Click(order);
   EXPECT_FALSE(screen->IsAscending());
+  {
+    // The toggle's own marks show the order.
+    LayoutAnime::LayAniPackage* toggle =
+        TrainPackage()->FindSubPackage(LayoutSample::kOrderToggleLayoutName);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->GetNodeBase(LayoutSample::kOrderToggleLayoutName, "Text_up")->IsVisible());
+    EXPECT_TRUE(
+        toggle->GetNodeBase(LayoutSample::kOrderToggleLayoutName, "Text_down")->IsVisible());
+  }
   EXPECT_EQ(screen->GetStockTabs()[0].front()->id, kRally);
   EXPECT_EQ(std::string(TrainPackage()
                             ->GetNodeText(BriefingTrainChara::kLayoutName, "AbilityStockNameSCR")
