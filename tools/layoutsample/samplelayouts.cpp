@@ -5753,6 +5753,9 @@ Pb::LayoutManager BuildCursorAnimeLayout() {
 std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
   return {
       Tinted(Fill("group_name_scroll_mask", 280, 48.0f, 160.0f, 12.0f), 0x182838u),
+      // The heading ("No group" while none is chosen) stands on a plate of
+      // its own as the name stands on its mask.
+      Tinted(Fill("group_heading_plate", 144, 48.0f, 8.0f, 12.0f), 0x182838u),
       // Left-aligned and kept inside its column, clear of the name.
       BoxText("group_heading_text", 136, 16.0f, 20.0f),
       ClippedText("group_name_text", 280, 160.0f, 20.0f),

@@ -63,8 +63,12 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -187,6 +191,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
         "data/language/japanese/messagestring.tbl",
         LanguageTest::BuildTable({{static_cast<uint32_t>(GetGroupHeadingId(0)), "Group 1"},
                                   {static_cast<uint32_t>(GetGroupHeadingId(1)), "Group 2"},
+                                  {static_cast<uint32_t>(GetGroupHeadingId({})), "No group"},
                                   {kLevelLabelMessage, "Lv"},
                                   {VM::kConfirmStart, "Send?"},
                                   {GroupDispatchItemDialog::kMessageId, "Use %s items?"},
@@ -1585,6 +1590,55 @@ TEST_F(GroupDispatchRaidSceneTest, AGroupRowsHeadingAndNameStandApart) {
   Frame(Input::kStart);
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
   standApart(kSituationItemLayoutName, "Group 2");
+}
+
+// The dispatch setting before a group is chosen: the group row's heading
+// reads "No group", drawn inside its plate as the name sits on its own.
+TEST_F(GroupDispatchRaidSceneTest, TheNoGroupHeadingStandsInsideItsPlate) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  UseLayoutMessages();
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  ASSERT_FALSE(Scene().GetModel().GetGroup().has_value());
+  std::optional<LayoutAnime::DrawnButton> row;
+  LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.layout == kGroupItemLayoutName && drawn.node == "group_button") row = drawn;
+  });
+  const DrawnTexts drawn = Draw();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  const LayoutAnime::DrawnText* heading = nullptr;
+  for (const LayoutAnime::DrawnText& t : drawn.texts)
+    if (t.layout == kGroupItemLayoutName && t.node == "group_heading_text") heading = &t;
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(heading->text, "No group");
+  ASSERT_TRUE(row.has_value());
+  // The row's origin on screen is where its button's hit area is drawn
+  // less the hit area's place in the row; the plate lies at its own place.
+  LayoutAnime::LayoutNodeExternal* external =
+      Scene().GetPackage()->GetNodeExternal(VM::kLayoutNames[VM::kTop], "group_item");
+  ASSERT_NE(external, nullptr);
+  LayoutAnime::LayAniObject* item = external->GetLayout(nullptr);
+  ASSERT_NE(item, nullptr);
+  auto* button =
+      LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeButton>(item->FindNode("group_button"));
+  auto* plate = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeFillRect>(
+      item->FindNode("group_heading_plate"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(plate, nullptr) << "the heading has a plate";
+  const float originX = row->left - button->GetHitRect().left;
+  const float originY = row->top - button->GetHitRect().top;
+  const float left = originX + plate->GetPosition().x;
+  const float top = originY + plate->GetPosition().y;
+  const float right = left + plate->GetSize().width;
+  const float bottom = top + plate->GetSize().height;
+  EXPECT_TRUE(heading->left >= left && heading->right <= right && heading->top >= top &&
+              heading->bottom <= bottom)
+      << "heading [" << heading->left << ", " << heading->top << ", " << heading->right << ", "
+      << heading->bottom << "] plate [" << left << ", " << top << ", " << right << ", " << bottom
+      << "]";
 }
 
 // A player with only a mouse in the dispatch setting: pointing at the
