@@ -16,6 +16,7 @@
 #include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneutil.h"
@@ -753,6 +754,11 @@ void FinishBattleFlow() {
   }
   JoinLoaderThread();
   RestoreCamera();
+  // The scenes set the 3-D layers' mirror, colour filter and lights on
+  // each draw; the map draws into the same layers after the battle and
+  // must not inherit what the last scene left (a scene staged from the
+  // enemy's half would show the map mirrored).
+  if (TheFlow().cameraSaved) Scene::SceneManager::ResetLayerSettings();
   TheFlow().cameraSaved = false;
 }
 

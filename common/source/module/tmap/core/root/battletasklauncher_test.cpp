@@ -52,6 +52,7 @@
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -59,6 +60,8 @@
 #include "engine/effect/effect.h"
 #include "engine/font/fontcache.h"
 #include "engine/font/testsupport/testfonts.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
@@ -363,6 +366,11 @@ class BattleOnScreenTest : public BattleSceneLaunchTest {
   void SetUp() override {
     BattleSceneLaunchTest::SetUp();
     if (HasFatalFailure()) return;
+    // The battle's rolls come from the shared engine: a seed of the test's
+    // own fixes the battle, one whose last scene is staged from the
+    // enemy's half (drawn mirrored).
+    keptRandom_ = GetSharedRandom();
+    MersenneTwister::Seed(GetSharedRandom(), kBattleSeed);
     window_ = std::make_unique<dav::Window>(kWidth, kHeight, "battle on screen");
     ASSERT_NE(window_->GetHandle(), nullptr);
     window_->Show();
@@ -399,6 +407,7 @@ class BattleOnScreenTest : public BattleSceneLaunchTest {
     if (effects_) dav::effect::Finalize();
     TMapTest::CloseScreenWindow(window_);
     BattleSceneLaunchTest::TearDown();
+    GetSharedRandom() = keptRandom_;
   }
 
   // Frame() rendered as the game's loop renders a frame, and read back.
@@ -509,8 +518,16 @@ class BattleOnScreenTest : public BattleSceneLaunchTest {
     return brightest;
   }
 
+  static constexpr uint32_t kBattleSeed = 1;
+  // Whether the first 3-D layer is set to draw mirrored.
+  static bool Mirrored() {
+    const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+    return layer != nullptr && layer->flip;
+  }
+
   std::unique_ptr<dav::Window> window_;
   bool effects_ = false;
+  MersenneTwister keptRandom_;
 };
 
 TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
@@ -523,6 +540,7 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
   int slidIn = 0;
   int closed = 0;
   bool resultTextBeforeResult = false;
+  bool mirroredScene = false;
   std::vector<Shot> handOver;
   const auto shotDue = [&]() -> Shot* {
     if (!launched) {
@@ -537,6 +555,7 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
                  : 0;
     if (covered.Empty() && closed == 3) return &covered;
     // The HUD has slid in over the playing scene.
+    mirroredScene |= loader && Mirrored();
     if (loader && Btl::GetUiHudState() == Btl::kUiPlaying) {
       const Btl::UiResultText* text = Btl::GetUiResultText();
       resultTextBeforeResult |= text != nullptr && text->IsShown();
@@ -630,7 +649,10 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
     EXPECT_GT(Brightest(battle, x - 55, 499, x - 20, 510), 128) << "no HP figure at " << x;
     EXPECT_GT(Brightest(battle, x + 5, 499, x + 30, 510), 128) << "no maximum HP at " << x;
   }
-  // The map back: most of the screen as before the battle.
+  // The map back: most of the screen as before the battle, drawn the
+  // right way round after a scene staged from the enemy's half.
+  EXPECT_TRUE(mirroredScene) << "the seed's battle drew no mirrored scene";
+  EXPECT_FALSE(Mirrored()) << "the map inherited the last scene's mirror";
   EXPECT_GT(Alike(after, before), 0.6);
   EXPECT_LT(Alike(after, covered, 0, 420), 0.3);
 }

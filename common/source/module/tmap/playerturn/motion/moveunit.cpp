@@ -102,10 +102,14 @@ void ZoomMapCamera(float scale) {
   root->AddTask(new CameraAction(scale, CameraAction::kZoomStepSeconds), Task::kPriorityLast);
 }
 
-void ZoomMapCameraToView(int view) {
+float GetMapCameraViewScale(int view) {
   const CameraControl* camera = GetCameraControl();
-  const float scale = GetCameraScale(
+  return GetCameraScale(
       view, camera != nullptr ? camera->ReadCameraOption() : CameraControl::kDefaultCameraOption);
+}
+
+void ZoomMapCameraToView(int view) {
+  const float scale = GetMapCameraViewScale(view);
   if (scale > 0.0f) ZoomMapCamera(scale);
 }
 

@@ -28,6 +28,10 @@ uint8_t GetMapAnimationOption();
 // The map camera's zoom to `scale` in the root's zoom steps (a running
 // zoom is replaced); nothing without a camera or at that zoom already.
 void ZoomMapCamera(float scale);
+// The scale of camera view `view` (0 command, 1 move, 2 attack, 3
+// standard) under the camera's option (the default option without a
+// camera); 0 when the map's constants give that view no scale.
+float GetMapCameraViewScale(int view);
 // The same to the scale of camera view `view` (0 command, 1 move, 2
 // attack, 3 standard) under the camera's option; nothing when the map's
 // constants give that view no scale.

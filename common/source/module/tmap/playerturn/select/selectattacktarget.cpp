@@ -93,6 +93,14 @@ void SetOperationFlag(Task* task, uint8_t bit, bool on) {
                           : static_cast<uint8_t>(op->operationFlags & ~bit);
 }
 
+// A menu of the choice closes back to the attack view (under the camera
+// option's automatic zoom); it keeps its own scale when the map's
+// constants give that view none.
+void KeepAttackZoom(CommandMenu* menu) {
+  const float scale = GetMapCameraViewScale(kAtkCameraAttack);
+  if (scale > 0.0f) menu->restoreScale = scale;
+}
+
 }  // namespace
 
 void SelectAttackTarget::SetForecastFactory(ForecastFactory factory) { gForecastFactory = factory; }
@@ -722,7 +730,7 @@ void SelectAttackTarget::OpenAttackMenu() {
   menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
   // Undo once two supporters are in.
   if (pickedFrom_.size() >= 2) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
-  menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
+  KeepAttackZoom(menu);
   root->AddTask(menu, kPriorityLast);
   menuOpen_ = true;
   if (BattleUnitStack* stack = GetStack()) stack->SetSupportPreview(false);
@@ -783,7 +791,7 @@ void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
   if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) == 0) return;
   if (mode_ != kTargetChosen && mode_ != kGroupTargetChosen) return;
   PopMode();
-  ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+  ZoomMapCameraToView(kAtkCameraAttack);
 }
 
 void SelectAttackTarget::StartForecast() {
@@ -808,7 +816,7 @@ void SelectAttackTarget::StartForecast() {
     root->SuspendTasks({kMoveSelectionType, kAtkFirstCommandType});
     inputStatesPaused_ = true;
   }
-  ZoomMapCamera(GetCameraScale(kAtkCameraStandard, 0));
+  ZoomMapCameraToView(kAtkCameraStandard);
   operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
   if (IsGroupAttack()) ShowMembers();
 }
@@ -823,7 +831,7 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
   if (GetState() == kEnded) return true;
   ResumeTopState();
   if (mode_ == kChooseTarget) {
-    ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+    ZoomMapCameraToView(kAtkCameraAttack);
     ResetSupporters();
   }
   // A group attack comes back to its menu with its targets kept, in the
@@ -835,7 +843,7 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
       stack->ClearTargetReactions();
     }
   } else if (mode_ == kChooseGroupTarget) {
-    ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+    ZoomMapCameraToView(kAtkCameraAttack);
     ClearGroupMarks();
     target_ = nullptr;
   }
@@ -1127,7 +1135,7 @@ void SelectAttackTarget::OpenGroupMenu() {
   menu->AddItem(kAttackItem, true, 0, -1, -1, -1);
   menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
   if (chosen.size() >= 2) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
-  menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
+  KeepAttackZoom(menu);
   root->AddTask(menu, kPriorityLast);
   menuOpen_ = true;
   // The targets' panel gives way to the menu.

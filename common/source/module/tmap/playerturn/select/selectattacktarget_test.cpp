@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/playerturn/testsupport/panellayout.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -37,6 +39,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/scenegraph/camera.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -236,6 +239,60 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   ASSERT_NE(selection->GetStack(), nullptr);
   ASSERT_NE(selection->GetStack()->GetTargetSideEntry(0), nullptr);
   EXPECT_EQ(selection->GetStack()->GetTargetSideEntry(0)->unit, near);
+}
+
+// The map's camera under constants that give each view its own scale,
+// with the camera option's automatic zoom on.
+class AttackTargetZoomTest : public SelectAttackTargetTest {
+ protected:
+  static constexpr float kAttackScale = 1.25f;
+  static constexpr float kStandardScale = 0.8f;
+  void SetUp() override {
+    SelectAttackTargetTest::SetUp();
+    if (HasFatalFailure()) return;
+    {
+      std::ofstream constants(kMapConstantPath);
+      constants << "GridSize = " << kStageGridSize
+                << "\nCameraScaleCmd = 1.5\nCameraScaleMov = 1.1\nCameraScaleAtk = " << kAttackScale
+                << "\nCameraScaleStd = " << kStandardScale << "\n";
+    }
+    ResetMapConstants();
+    ASSERT_TRUE(::LoadMapConstants());
+    camera_ = std::make_unique<CameraControl>(&cameraNode_);
+    camera_->SetOptionReader([]() -> uint8_t { return CameraControl::kOptionAutoZoom | 35; });
+    SetCameraControl(camera_.get());
+  }
+  void TearDown() override {
+    SelectAttackTargetTest::TearDown();
+    SetCameraControl(nullptr);
+    camera_.reset();
+  }
+  // Frames until the camera stands at `zoom` with no zoom running, then a
+  // few more: whether it stays there.
+  bool ZoomStaysAt(float zoom) {
+    const auto there = [&] {
+      return registry_.FindTask(CameraAction::kTypeZoom) == nullptr && camera_->GetZoom() == zoom;
+    };
+    if (!RunUntil(there)) return false;
+    for (int i = 0; i < 12; ++i) Frame(0);
+    return there();
+  }
+  dav::Camera cameraNode_;
+  std::unique_ptr<CameraControl> camera_;
+};
+
+// The forecast stands at the standard view; when it closes without a
+// battle the choice goes back to the attack view.
+TEST_F(AttackTargetZoomTest, TheForecastZoomsToTheStandardViewAndItsCloseBackToTheAttackView) {
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  Press(Op::kPadDecide);
+  ASSERT_NE(gLastForecast, nullptr);
+  EXPECT_TRUE(ZoomStaysAt(kStandardScale)) << camera_->GetZoom();
+  gLastForecast->End();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetState() != Task::kSuspended; }));
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
+  EXPECT_TRUE(ZoomStaysAt(kAttackScale)) << camera_->GetZoom();
 }
 
 // The forecast panel's sample layout while the test runs.

@@ -96,7 +96,9 @@ constexpr uint32_t kDestSingleLayerMapFlag = 1u << 9;
 
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
-void ZoomDestCamera(int kind) { ZoomMapCamera(GetCameraScale(kind, 0)); }
+// The camera's zoom follows the views only while the camera option's
+// automatic zoom is on.
+void ZoomDestCamera(int kind) { ZoomMapCameraToView(kind); }
 
 uint8_t PlayerPhaseOfArmy() {
   const Army* player = Army::get(0);
