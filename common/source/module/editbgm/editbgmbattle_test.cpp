@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
@@ -610,6 +611,47 @@ TEST_F(EditBGMNewGameScreenTest, ChipTextsAreClippedByTheirOwnBasesAndTheListFad
   EXPECT_LT(listAlpha(), 1.0f);
   for (int i = 0; i < 20 && task_->GetTask(kScreenBattle) != nullptr; ++i) Frame();
   EXPECT_EQ(task_->GetTask(kScreenBattle), nullptr);
+}
+
+// The pick list's cells draw their names after their own mask, each
+// cell's through its own stencil reference (its place in the window) and
+// above the list's cells by its index (from 10); the current and default
+// names are clipped by their boxes as well.
+TEST_F(EditBGMNewGameScreenTest, ThePickListsNamesAreClippedByTheirCellsMasks) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  EditBGMSelect* select = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  constexpr const char* kLayout = EditBGMSelect::kLayoutName;
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  std::vector<std::pair<int32_t, uint32_t>> cells;
+  std::vector<std::string> clipped;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout != kLayout || t.text.empty()) return;
+    if (t.stencil) clipped.push_back(t.node);
+    if (t.node != "MstName_F" && t.node != "MstName_T") return;
+    const LayoutAnime::LayoutNodeBase* node = package->GetNodeBase(kLayout, t.node.c_str());
+    const LayoutAnime::LayoutNodeBase* mask = package->GetNodeBase(kLayout, "MstMask");
+    EXPECT_EQ(mask->GetStencilRef(), node->GetStencilRef()) << t.node;
+    EXPECT_EQ(mask->GetPriority(), node->GetPriority()) << t.node;
+    cells.emplace_back(node->GetPriority(), node->GetStencilRef());
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  ASSERT_GT(cells.size(), 1u);
+  std::sort(cells.begin(), cells.end());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    // The window shows the list's top: cell i holds item i.
+    EXPECT_EQ(cells[i].first, static_cast<int32_t>(i) + 10);
+    EXPECT_EQ(cells[i].second, i + 1);
+  }
+  for (const char* node : {"SrcName", "DefName", "MstName_T"})
+    EXPECT_NE(std::find(clipped.begin(), clipped.end(), node), clipped.end()) << node;
 }
 
 // The pick list shows the series logo of the slot's current track and of
