@@ -16,6 +16,7 @@
 #include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/gallerytask.h"
+#include "common/source/module/movie/eventplayer.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -139,7 +140,7 @@ class CampaignPlayTest : public GameTest::PlaySession {
     ASSERT_NE(stage, nullptr);
     int destroyed = 0;
     for (const auto& unit : stage->GetUnits()) {
-      const uint8_t army = Military::Army::indexOf(unit->GetForce());
+      const uint8_t army = ::Army::indexOf(unit->GetForce());
       if (army < 3 || army > 5) continue;
       unit->hp = 0;
       ++destroyed;
