@@ -945,6 +945,8 @@ struct NodeSpec {
   // 1: writes its stencil reference wherever it covers; 2: draws only
   // where the stencil holds its reference (the screen sets the references).
   int stencil = 0;
+  // The stencil reference the layout gives (0: the screen sets it).
+  uint32_t stencilRef = 0;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -1082,6 +1084,7 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       record.set_stencil_enabled(true);
       record.set_stencil_func(spec.stencil == 1 ? Pb::STENCIL_ALWAYS : Pb::STENCIL_EQUAL);
       record.set_stencil_op(spec.stencil == 1 ? Pb::STENCIL_OP_REPLACE : Pb::STENCIL_OP_KEEP);
+      if (spec.stencilRef != 0) record.set_stencil_ref(spec.stencilRef);
     }
   }
   switch (spec.type) {
@@ -8783,6 +8786,13 @@ bool WriteGalleryData(const std::string& outputFolder) {
 // ---- Music editor ---------------------------------------------------------------------
 
 std::string BuildEditBgmPackage() {
+  // The stencil reference of the battle screen's target name (the chips
+  // take 1 to 35).
+  constexpr uint32_t kTargetStencil = 100;
+  // Those of the pick list's current and default names (its cells take 1
+  // to 12).
+  constexpr uint32_t kSourceStencil = 101;
+  constexpr uint32_t kDefaultStencil = 102;
   // A button that takes the pointer where its sign is drawn: at (x, y),
   // `width` wide, the sign on it.
   const auto signButton = [](std::string name, std::string sign, std::string words, float x,
@@ -8798,6 +8808,20 @@ std::string BuildEditBgmPackage() {
   full.rgb = 0x101828u;
   NodeSpec band = Fill("BgBand", 1920, 72.0f);
   band.rgb = 0x203048u;
+  // A sliding text clipped by its box: the base (drawn first, in the
+  // text's box) writes the stencil reference the text is drawn through.
+  const auto clipBase = [](std::string name, int width, float x, float y, uint32_t reference) {
+    NodeSpec base = Fill(std::move(name), width, 44.0f, x, y);
+    base.rgb = 0x182838u;
+    base.stencil = 1;
+    base.stencilRef = reference;
+    return base;
+  };
+  const auto clipped = [](NodeSpec text, uint32_t reference) {
+    text.stencil = 2;
+    text.stencilRef = reference;
+    return text;
+  };
   // The chip's mark of a character serving in a fielded unit's crew.
   const NodeSpec crewMark = Switch(
       "GroupSwitch", 2, {Folder(""), Folder("CrewMark", {Label("CrewSign", "C", 36.0f, -6.0f)})});
@@ -8826,9 +8850,9 @@ std::string BuildEditBgmPackage() {
        {Folder("ReturnFol",
                {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth)}, 0.0f,
                -80.0f),
-        // Wide enough for the longest names to stand still: the marquee
-        // moves the text with its box, which would pass over the chips.
-        ClippedText("TargetName", 740, 1140.0f, 0.0f),
+        // A longer name slides inside its box.
+        clipBase("TargetBase", 500, 1140.0f, 0.0f, kTargetStencil),
+        clipped(ClippedText("TargetName", 500, 1140.0f, 0.0f), kTargetStencil),
         // The cursor character's picture, its cut-in with a shadow and its
         // series' logo, above the target's name.
         Folder("CharaPanel",
@@ -8839,21 +8863,36 @@ std::string BuildEditBgmPackage() {
                 SmallLogo("ImageLogo", 240.0f, 72.0f)},
                1140.0f, -220.0f),
         // Each chip: the name or the sort key's value, and the level.
-        Loop("LoopY", 7,
-             {Loop("LoopX", 5,
-                   {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
-                    // The character's icon, marked when it serves in a
-                    // fielded unit's crew.
-                    Picture("ListLChip", 32.0f, 12.0f, 4.0f), crewMark,
-                    // The cursor chip's text in the marquee's nodes.
-                    Switch("SwitchName", 2,
-                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 100, 50.0f),
-                                                      Text("ChipStatus_T", 50.0f)}),
-                            Folder("ChipTextRest", {ClippedText("ChipName_F", 100, 50.0f),
-                                                    Text("ChipStatus_F", 50.0f)})}),
-                    Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
-                   220.0f, 0.0f)},
-             0.0f, 48.0f),
+        // The chip list fades in and out as one.
+        Folder("List_Base",
+               {Loop("LoopY", 7,
+                     {Loop("LoopX", 5,
+                           {RowButton("NormalBtn", 210.0f),
+                            Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                            // The character's icon in its frame, marked when it
+                            // serves in a fielded unit's crew.
+                            Folder("DarkFol",
+                                   {Tinted(Fill("ChipLFrame", 36, 36.0f, 10.0f, 2.0f), 0x8090A0u),
+                                    Picture("ListLChip", 32.0f, 12.0f, 4.0f)}),
+                            crewMark,
+                            // The cursor chip's text in the marquee's nodes;
+                            // each chip's texts are clipped by its own base
+                            // (the screen gives each chip its reference).
+                            Switch("SwitchName", 2,
+                                   {Folder("ChipTextCursor",
+                                           {clipBase("StencilBase_T", 100, 50.0f, 0.0f, 0),
+                                            clipped(ClippedText("ChipName_T", 100, 50.0f), 0),
+                                            clipped(ClippedText("ChipStatus_T", 100, 50.0f), 0)}),
+                                    Folder("ChipTextRest",
+                                           {clipBase("StencilBase_F", 100, 50.0f, 0.0f, 0),
+                                            clipped(ClippedText("ChipName_F", 100, 50.0f), 0),
+                                            clipped(ClippedText("ChipStatus_F", 100, 50.0f), 0)})}),
+                            Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
+                           220.0f, 0.0f)},
+                     0.0f, 48.0f)}),
+        // What follows the pointer while a chip is dragged (nothing here),
+        // faded with the list.
+        Folder("DragItem"),
         // The bar left of the chips: the rectangle gives its place, the
         // external node draws it.
         Fill("_ScrollBar", 16, 336.0f, -40.0f, 0.0f),
@@ -8909,20 +8948,24 @@ std::string BuildEditBgmPackage() {
             {Loop(
                 "BGM_LoopY", 4,
                 {Loop("BGM_LoopX", 3,
-                      {Folder(
-                          "FolMst",
-                          {RowButton("BtnMst", 420.0f),
-                           Folder("MstCursor", {Rect("MstCursorBar", 8)}),
-                           // The cursor cell's name in the marquee's text.
-                           Switch("SWBGMName", 2,
-                                  {Folder("MstNameCursor", {ClippedText("MstName_T", 200, 20.0f)}),
-                                   Folder("MstNameRest", {ClippedText("MstName_F", 200, 20.0f)})}),
-                           Text("MstNum", 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
-                           Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
-                           Folder("FolMstPlay",
-                                  {signButton("MstPlay", "MstPlaySign", ">", 340.0f, 0.0f, 32.0f),
-                                   signButton("BtnSabiFlag", "SabiFlagSign", "~", 380.0f, 0.0f,
-                                              32.0f)})})},
+                      {Folder("FolMst",
+                              {RowButton("BtnMst", 420.0f),
+                               Folder("MstCursor", {Rect("MstCursorBar", 8)}),
+                               // The cursor cell's name in the marquee's text;
+                               // each cell's names are clipped by its mask
+                               // (the screen gives each cell its reference).
+                               clipBase("MstMask", 200, 20.0f, 0.0f, 0),
+                               Switch("SWBGMName", 2,
+                                      {Folder("MstNameCursor",
+                                              {clipped(ClippedText("MstName_T", 200, 20.0f), 0)}),
+                                       Folder("MstNameRest",
+                                              {clipped(ClippedText("MstName_F", 200, 20.0f), 0)})}),
+                               Text("MstNum", 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
+                               Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
+                               Folder("FolMstPlay", {signButton("MstPlay", "MstPlaySign", ">",
+                                                                340.0f, 0.0f, 32.0f),
+                                                     signButton("BtnSabiFlag", "SabiFlagSign", "~",
+                                                                380.0f, 0.0f, 32.0f)})})},
                       440.0f, 0.0f)},
                 0.0f, 56.0f)},
             0.0f, 120.0f),
@@ -8945,11 +8988,15 @@ std::string BuildEditBgmPackage() {
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
         Folder("Current",
                {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
-                ClippedText("SrcName", 600, 120.0f, 40.0f), SmallLogo("SrcLogo", 740.0f, 40.0f)},
+                clipBase("SrcNameBase", 600, 120.0f, 40.0f, kSourceStencil),
+                clipped(ClippedText("SrcName", 600, 120.0f, 40.0f), kSourceStencil),
+                SmallLogo("SrcLogo", 740.0f, 40.0f)},
                0.0f, 660.0f),
         Folder("Default",
                {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
-                ClippedText("DefName", 600, 120.0f, 40.0f), SmallLogo("DefLogo", 740.0f, 40.0f)},
+                clipBase("DefNameBase", 600, 120.0f, 40.0f, kDefaultStencil),
+                clipped(ClippedText("DefName", 600, 120.0f, 40.0f), kDefaultStencil),
+                SmallLogo("DefLogo", 740.0f, 40.0f)},
                0.0f, 740.0f),
         Folder("Buttons",
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
@@ -77,7 +78,11 @@ float RectHeight(LayoutAnime::LayAniPackage* package, const char* layout) {
 
 CommandMenu::CommandMenu(float x, float y, int32_t priority) : priority_(priority), x_(x), y_(y) {}
 
-CommandMenu::~CommandMenu() = default;
+CommandMenu::~CommandMenu() {
+  // Another menu drawing the package binds its own again.
+  if (!bound_) return;
+  if (LayoutAnime::LayAniPackage* package = FindReadyPackage()) BindCallbacks(package, true);
+}
 
 void CommandMenu::AddCommand(int32_t command, bool unavailable, int32_t value, int32_t textId) {
   if (!InTable(command)) return;
@@ -212,25 +217,10 @@ void CommandMenu::Build(LayoutAnime::LayAniPackage* package) {
   }
   if (LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layoutName_, "CommandListLoop")) {
     loop->SetLoopCount(static_cast<int>(entries_.size()), false);
-    loop->SetItemCallback([this, package, loop](LayoutAnime::LayoutNodeFolder*) {
-      FillRow(package, loop->GetCurrentIndex());
-    });
   }
-  if (LayoutAnime::LayoutNodeButton* button =
-          package->GetNodeButton(layoutName_, "CommandButton")) {
-    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layoutName_, "CommandListLoop");
-    button->SetCursorEnterCallback([this, loop](LayoutAnime::LayoutNodeButton*) {
-      OnFocus(loop != nullptr ? loop->GetCurrentIndex() : 0);
-    });
-    button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == kFirstPointer) decided = true;
-    });
-  }
+  BindCallbacks(package, false);
   if (LayoutAnime::LayAniPackage* close = package->FindSubPackage(kCloseButton)) {
     if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(kCloseButton, "Button")) {
-      button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-        if (mask == kFirstPointer) closeRequested = true;
-      });
       button->SetAutoState(true);
     }
   }
@@ -243,6 +233,42 @@ void CommandMenu::Build(LayoutAnime::LayAniPackage* package) {
     highlight_->AddInterpolation(row, BriefingTask::kCurveLinear, 0.0f, kHighlightSeconds, false);
     highlight_->AddInterpolation(row, BriefingTask::kCurveLinear, 0.0f, kOneFrameSeconds, false);
     highlight_->StartIPO(row, kHighlightRestTime, true);
+  }
+}
+
+void CommandMenu::BindCallbacks(LayoutAnime::LayAniPackage* package, bool unbind) {
+  bound_ = !unbind;
+  LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layoutName_, "CommandListLoop");
+  if (loop != nullptr) {
+    loop->SetItemCallback(unbind ? std::function<void(LayoutAnime::LayoutNodeFolder*)>{}
+                                 : [this, package, loop](LayoutAnime::LayoutNodeFolder*) {
+                                     FillRow(package, loop->GetCurrentIndex());
+                                   });
+  }
+  if (LayoutAnime::LayoutNodeButton* button =
+          package->GetNodeButton(layoutName_, "CommandButton")) {
+    if (unbind) {
+      button->SetCursorEnterCallback({});
+      button->SetReleaseCallback({});
+    } else {
+      button->SetCursorEnterCallback([this, loop](LayoutAnime::LayoutNodeButton*) {
+        OnFocus(loop != nullptr ? loop->GetCurrentIndex() : 0);
+      });
+      button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+        if (mask == kFirstPointer) decided = true;
+      });
+    }
+  }
+  if (LayoutAnime::LayAniPackage* close = package->FindSubPackage(kCloseButton)) {
+    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(kCloseButton, "Button")) {
+      if (unbind) {
+        button->SetReleaseCallback({});
+      } else {
+        button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (mask == kFirstPointer) closeRequested = true;
+        });
+      }
+    }
   }
 }
 
@@ -322,7 +348,10 @@ void CommandMenu::FillRow(LayoutAnime::LayAniPackage* package, int row) {
 
 void CommandMenu::Draw() {
   if (!built_) return;
-  if (LayoutAnime::LayAniPackage* package = FindReadyPackage()) package->Draw();
+  if (LayoutAnime::LayAniPackage* package = FindReadyPackage()) {
+    BindCallbacks(package, false);
+    package->Draw();
+  }
 }
 
 }  // namespace CommonLayout

@@ -119,6 +119,11 @@ class CommandMenu {
  private:
   LayoutAnime::LayAniPackage* FindReadyPackage() const;
   void Build(LayoutAnime::LayAniPackage* package);
+  // The package is shared by every menu: the rows and buttons call the
+  // menu that draws it (bound again on each draw, so a menu that closed
+  // over this one leaves none of its callbacks behind), and a menu going
+  // away takes its own with it (`unbind`).
+  void BindCallbacks(LayoutAnime::LayAniPackage* package, bool unbind);
   void FillRow(LayoutAnime::LayAniPackage* package, int row);
   // The cursor's group fades in, the previous cursor's group out.
   void Highlight(int row, bool forward);
@@ -126,6 +131,8 @@ class CommandMenu {
 
   int32_t cursor_ = 0;
   int32_t previousCursor_ = -1;
+  // Whether the package's callbacks were last bound to this menu.
+  bool bound_ = false;
   int32_t priority_;
   std::vector<Entry> entries_;
   float x_;

@@ -235,5 +235,29 @@ TEST_F(CommandMenuTest, RowsShowNameMarksAndTheCostOfTheCursorRow) {
   EXPECT_FALSE(cost->IsVisible());
 }
 
+// The menus share their package: one opened over another (a sub-menu)
+// binds the rows to itself; once it has gone, nothing calls it any more
+// and the menu under it fills its own rows again as it draws.
+TEST_F(CommandMenuTest, AMenuClosedOverAnotherLeavesThePackageToIt) {
+  RegisterPackage();
+  CommandMenu under(0.0f, 0.0f, 100);
+  under.AddCommand(16, false, 0, -1);  // "Move"
+  under.Update(0.0f, nullptr);
+  ASSERT_TRUE(under.IsBuilt());
+  {
+    CommandMenu over(0.0f, 0.0f, 200);
+    over.AddCommand(26, false, 0, -1);  // "Skill"
+    over.Update(0.0f, nullptr);
+    FillRow(0);
+    EXPECT_EQ(Text("CommandName"), "Skill");
+  }
+  FillRow(0);  // the closed menu's row fill went with it
+  EXPECT_EQ(Text("CommandName"), "Skill");
+  under.Draw();
+  EXPECT_EQ(Text("CommandName"), "Move");
+  FillRow(0);
+  EXPECT_EQ(Text("CommandName"), "Move");
+}
+
 }  // namespace
 }  // namespace CommonLayout

@@ -9,6 +9,7 @@
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefingframe.h"
+#include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
@@ -53,6 +54,13 @@ constexpr uint32_t kLinkMask = Input::kAccelerate;
 constexpr uint32_t kResetMask = Input::kReset;
 constexpr int32_t kNoName = 100922;
 constexpr int32_t kTrackGone = 109492;
+constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int32_t kListFadeGroup = 0;
+constexpr float kListFadeSeconds = 0.2f;
+// The nodes the list's fade shows and hides.
+constexpr const char* kFadedNodes[] = {"List_Base", "DragItem"};
+// A chip's four texts: the cursor chip's (the marquee's) and the others'.
+constexpr const char* kChipTexts[] = {"ChipName_T", "ChipStatus_T", "ChipName_F", "ChipStatus_F"};
 
 const char* Message(int32_t id) {
   const Language::StringTable* table = Language::FindTable("messagestring");
@@ -170,6 +178,11 @@ void EditBattleBGM::Start() {
   if (sortKeys_[0] == 0 && sortKeys_[1] == 0 && sortKeys_[2] == 0) sortKeys_[0] = kDefaultSortKey;
   BuildRoster();
   UnpackCursor(GameFlags::GetWord(kWordCursor), static_cast<int>(roster_.size()), &cursor_, &top_);
+  fade_ = std::make_unique<BriefingTask::BriefingIPOGroupManager>();
+  fade_->CreateGroup(kListFadeGroup, 0.0f);
+  fade_->AddInterpolation(kListFadeGroup, BriefingTask::kCurveLinear, 0.0f, kListFadeSeconds,
+                          false);
+  fade_->StartIPO(kListFadeGroup, 0.0f, false);
   BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned int m) {
     if (state_ == kStateList) OnReturn(button, m);
   });
@@ -314,6 +327,12 @@ void EditBattleBGM::ShowTarget(const std::string& name) {
 }
 
 void EditBattleBGM::UpdateList(float dt) {
+  if (fade_ != nullptr) {
+    fade_->Update(dt);
+    const float alpha = fade_->CalcIPO(kListFadeGroup, 0, 0.0f, 1.0f);
+    for (const char* name : kFadedNodes)
+      if (auto* node = package_->GetNodeBase(kLayoutName, name)) node->SetAlpha(alpha, false);
+  }
   if (scrollBar_ != nullptr) {
     scrollBar_->Update(top_, dt);
     if (state_ == kStateList) {
@@ -513,8 +532,24 @@ void EditBattleBGM::BindRows() {
     chips->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
       const auto* rows = package_->GetNodeLoop(kLayoutName, "LoopY");
       const int row = rows != nullptr ? rows->GetCurrentIndex() : 0;
-      const int index = (row + top_) * kColumns + node->AsLoop()->GetCurrentIndex();
+      const int column = node->AsLoop()->GetCurrentIndex();
+      const int index = (row + top_) * kColumns + column;
       const bool inList = index < static_cast<int>(roster_.size());
+      // Each chip's texts draw after every chip's text base, and only over
+      // their own chip's base: a name sliding in the marquee stays inside
+      // its box.
+      const int number = column + row * kColumns + 1;
+      for (const char* text : kChipTexts)
+        if (auto* n = package_->GetNodeBase(kLayoutName, text)) {
+          n->SetPriority(number, false);
+          n->SetRenderParameter250(static_cast<uint32_t>(number));
+        }
+      for (const char* base : {"StencilBase_T", "StencilBase_F"})
+        if (auto* n = package_->GetNodeBase(kLayoutName, base))
+          n->SetRenderParameter250(static_cast<uint32_t>(number));
+      if (auto* frame = package_->GetNodeBase(kLayoutName, "ChipLFrame"))
+        frame->SetColor(kWhite, false);
+      if (auto* dark = package_->GetNodeBase(kLayoutName, "DarkFol")) dark->SetColor(kWhite, false);
       const Military::Character* c =
           inList ? Briefing::BBCharaList::GetCharacter(roster_[static_cast<size_t>(index)])
                  : nullptr;
@@ -550,7 +585,9 @@ void EditBattleBGM::BindRows() {
         crew->SetSwitchIndex(c != nullptr && c->getMember() != nullptr ? 1 : 0, false);
       if (auto* lv = package_->GetNodeBase(kLayoutName, "Lv")) lv->SetVisible(c != nullptr, false);
       if (auto* level = package_->GetNodeText(kLayoutName, "ChipLV"))
-        level->SetTextString(c != nullptr ? Language::ToFullWidthNumber(c->level, 2) : "", false);
+        level->SetTextString(
+            c != nullptr ? Language::ToFullWidthNumber(c->level, 2) : std::string(Message(kNoName)),
+            false);
     });
   }
   if (auto* slots = package_->GetNodeLoop(kLayoutName, "SlotLoop")) {
@@ -629,7 +666,7 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
   UpdateList(param != nullptr ? param->deltaTime : 0.0f);
   switch (state_) {
     case kStateFade:
-      if (package_->IsAnimePlaying(kLayoutName)) break;
+      if (fade_ != nullptr && !fade_->IsEnd(kListFadeGroup)) break;
       state_ = kStateRefresh;
       [[fallthrough]];
     case kStateRefresh:
@@ -660,7 +697,7 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
       ShowHelp();
       break;
     case kStateLeaving:
-      if (package_->IsAnimePlaying(kLayoutName)) break;
+      if (fade_ != nullptr && !fade_->IsEnd(kListFadeGroup)) break;
       state_ = kStateDone;
       EndTask(kSelf, GetReturnId());
       break;
@@ -785,6 +822,7 @@ void EditBattleBGM::Leave() {
   PlaySe(kCancelSound);
   state_ = kStateLeaving;
   SetListInput(false);
+  if (fade_ != nullptr) fade_->StartIPO(kListFadeGroup, 0.0f, true);
 }
 
 void EditBattleBGM::End() {

@@ -14,6 +14,10 @@
 
 #include "common/source/module/editbgm/editbgmtask.h"
 
+namespace BriefingTask {
+class BriefingIPOGroupManager;
+}  // namespace BriefingTask
+
 namespace CommonLayout {
 class CommonScrollBar;
 class ScrollText;
@@ -163,6 +167,9 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   std::array<int32_t, 3> sortKeys_{};
   bool showNames_ = false;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  // The list's fade: in as the screen starts, out as it leaves; its value
+  // is the alpha of the chip list.
+  std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
   std::unique_ptr<CommonLayout::ScrollText> targetMarquee_;
   // The cursor chip's name or value runs in the marquees' texts.
   std::unique_ptr<CommonLayout::ScrollText> chipMarquees_[2];

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
@@ -52,6 +53,7 @@
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/font/fontcache.h"
@@ -504,7 +506,9 @@ TEST_F(EditBGMNewGameScreenTest, TheChipsShowTheCharactersIconsAndMarkTheCrewOfF
   for (int i = 0; i < 30; ++i) Frame();
   std::vector<LayoutAnime::DrawnText> levels;
   LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
-    if (t.layout == kLayout && t.node == "ChipLV" && !t.text.empty()) levels.push_back(t);
+    // The chips past the roster show the placeholder as their level.
+    if (t.layout == kLayout && t.node == "ChipLV" && !t.text.empty() && t.text != "--")
+      levels.push_back(t);
   });
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
   Frame(0, [&] {
@@ -533,6 +537,121 @@ TEST_F(EditBGMNewGameScreenTest, TheChipsShowTheCharactersIconsAndMarkTheCrewOfF
         coloured += at(level.left + dx, level.top + dy) != background;
     EXPECT_GT(coloured, 6) << "the icon is drawn";
   }
+}
+
+// Each chip's texts draw after every chip's text base and through their
+// own chip's stencil reference (its place in the window), so a name
+// sliding in the marquee stays inside its box; so do the target's name and
+// the pick list's names. The icon's frame and folder draw at full colour;
+// a chip past the roster shows the placeholder level and no words. The
+// list fades in and out over 0.2 s, and the screen ends once it is out.
+TEST_F(EditBGMNewGameScreenTest, ChipTextsAreClippedByTheirOwnBasesAndTheListFades) {
+  EditBattleBGM* battle = OpenAfterNewGame(1);
+  ASSERT_NE(battle, nullptr);
+  constexpr const char* kLayout = EditBattleBGM::kLayoutName;
+  constexpr int kColumns = EditBattleBGM::kColumns;
+  const int listed = static_cast<int>(
+      std::min(battle->GetRoster().size(), size_t{kColumns * EditBattleBGM::kVisibleRows}));
+  ASSERT_NE(listed % kColumns, 0) << "the sample roster leaves empty chips in its last row";
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  struct Drawn {
+    std::string node, text;
+    int32_t priority;
+    uint32_t reference;
+    bool stencil;
+  };
+  std::vector<Drawn> drawn;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout != kLayout) return;
+    const LayoutAnime::LayoutNodeBase* node = package->GetNodeBase(kLayout, t.node.c_str());
+    drawn.push_back({t.node, t.text, node->GetPriority(), node->GetStencilRef(), t.stencil});
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  std::vector<int32_t> chips;
+  int placeholders = 0;
+  for (const Drawn& d : drawn) {
+    SCOPED_TRACE(d.node + " \"" + d.text + "\"");
+    if (d.node == "ChipLV") placeholders += d.text == "--";
+    if (d.node == "TargetName") {
+      EXPECT_TRUE(d.stencil);
+      EXPECT_GT(d.reference, uint32_t{kColumns * EditBattleBGM::kVisibleRows});
+    }
+    if (d.node.rfind("ChipName_", 0) != 0 && d.node.rfind("ChipStatus_", 0) != 0) continue;
+    EXPECT_TRUE(d.stencil);
+    EXPECT_EQ(d.reference, static_cast<uint32_t>(d.priority));
+    if (!d.text.empty()) chips.push_back(d.priority);
+  }
+  std::sort(chips.begin(), chips.end());
+  std::vector<int32_t> expected(static_cast<size_t>(listed));
+  for (int i = 0; i < listed; ++i) expected[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(chips, expected) << "one worded text per listed chip, numbered by its place";
+  EXPECT_EQ(placeholders, kColumns - listed % kColumns);
+  for (const char* base : {"StencilBase_T", "StencilBase_F", "TargetBase"}) {
+    const LayoutAnime::LayoutNodeBase* node = package->GetNodeBase(kLayout, base);
+    ASSERT_NE(node, nullptr) << base;
+    EXPECT_EQ(node->GetStencilFunc(), LayoutAnimakerPb::STENCIL_ALWAYS) << base;
+    EXPECT_NE(node->GetStencilRef(), 0u) << base;
+  }
+  EXPECT_EQ(package->GetNodeBase(kLayout, "TargetBase")->GetStencilRef(),
+            package->GetNodeBase(kLayout, "TargetName")->GetStencilRef());
+  for (const char* node : {"ChipLFrame", "DarkFol"}) {
+    const LayoutAnime::Color4 color = package->GetNodeBase(kLayout, node)->GetColor();
+    EXPECT_EQ(color.r + color.g + color.b + color.a, 4.0f) << node;
+  }
+  const auto listAlpha = [&] { return package->GetNodeBase(kLayout, "List_Base")->GetColor().a; };
+  EXPECT_EQ(listAlpha(), 1.0f) << "faded in";
+
+  // Out: the list fades over 12 frames of 1/60 s, then the screen ends.
+  Frame(Input::kCancel);
+  ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateLeaving);
+  Frame();  // the fade's start
+  Frame();
+  EXPECT_GT(listAlpha(), 0.0f);
+  EXPECT_LT(listAlpha(), 1.0f);
+  for (int i = 0; i < 20 && task_->GetTask(kScreenBattle) != nullptr; ++i) Frame();
+  EXPECT_EQ(task_->GetTask(kScreenBattle), nullptr);
+}
+
+// The pick list's cells draw their names after their own mask, each
+// cell's through its own stencil reference (its place in the window) and
+// above the list's cells by its index (from 10); the current and default
+// names are clipped by their boxes as well.
+TEST_F(EditBGMNewGameScreenTest, ThePickListsNamesAreClippedByTheirCellsMasks) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  EditBGMSelect* select = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  constexpr const char* kLayout = EditBGMSelect::kLayoutName;
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  std::vector<std::pair<int32_t, uint32_t>> cells;
+  std::vector<std::string> clipped;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout != kLayout || t.text.empty()) return;
+    if (t.stencil) clipped.push_back(t.node);
+    if (t.node != "MstName_F" && t.node != "MstName_T") return;
+    const LayoutAnime::LayoutNodeBase* node = package->GetNodeBase(kLayout, t.node.c_str());
+    const LayoutAnime::LayoutNodeBase* mask = package->GetNodeBase(kLayout, "MstMask");
+    EXPECT_EQ(mask->GetStencilRef(), node->GetStencilRef()) << t.node;
+    EXPECT_EQ(mask->GetPriority(), node->GetPriority()) << t.node;
+    cells.emplace_back(node->GetPriority(), node->GetStencilRef());
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  ASSERT_GT(cells.size(), 1u);
+  std::sort(cells.begin(), cells.end());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    // The window shows the list's top: cell i holds item i.
+    EXPECT_EQ(cells[i].first, static_cast<int32_t>(i) + 10);
+    EXPECT_EQ(cells[i].second, i + 1);
+  }
+  for (const char* node : {"SrcName", "DefName", "MstName_T"})
+    EXPECT_NE(std::find(clipped.begin(), clipped.end(), node), clipped.end()) << node;
 }
 
 // The pick list shows the series logo of the slot's current track and of

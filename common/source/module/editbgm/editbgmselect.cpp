@@ -463,6 +463,14 @@ void EditBGMSelect::BindRows() {
       if (auto* folder = package_->GetNodeBase(kLayoutName, "FolMst"))
         folder->SetVisible(inList, false);
       if (!inList) return;
+      // The cell's names draw after its mask and only over it: the
+      // cursor's name slides inside its box.
+      const int cell = row * kColumns + column + 1;
+      for (const char* name : {"MstName_T", "MstName_F", "MstMask"})
+        if (auto* n = package_->GetNodeBase(kLayoutName, name)) {
+          n->SetPriority(index + 10, false);
+          n->SetRenderParameter250(static_cast<uint32_t>(cell));
+        }
       const bool atCursor = row == grid.row && column == grid.column;
       if (auto* cursor = package_->GetNodeBase(kLayoutName, "MstCursor"))
         cursor->SetVisible(atCursor, false);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
@@ -292,6 +293,72 @@ class TextNodeGlTest : public TextNodeTest {
   LayoutTest::Screen screen_;
   Pb::BaseItem* root_ = nullptr;
 };
+
+// A sliding name runs past its box; the box's base writes the name's
+// stencil reference, so the name shows over the base only, wherever the
+// slide has moved it. The same words without the stencil run on.
+TEST_F(TextNodeGlTest, AStencilledTextShowsOnlyOverTheBaseThatWroteItsReference) {
+  constexpr uint32_t kReference = 7;
+  const auto stencil = [](Pb::BaseItem* item, Pb::StencilFunc function, Pb::StencilOp operation) {
+    Pb::BaseParameter* record = Base(item);
+    record->set_stencil_enabled(true);
+    record->set_stencil_func(function);
+    record->set_stencil_op(operation);
+    record->set_stencil_ref(kReference);
+  };
+  Pb::BaseItem* base = Add(root_, Pb::FillRect, "base");
+  SetVec2(Base(base)->mutable_position(), 40.0f, 20.0f);
+  SetSize(base->mutable_primitive_item()
+              ->mutable_fill_rect_item()
+              ->mutable_fill_rect_parameter()
+              ->add_parameters()
+              ->mutable_size(),
+          120.0f, 60.0f);
+  LayoutTest::SetSingleColor(Base(base), 0.0f, 0.0f, 0.0f, 1.0f);
+  stencil(base, Pb::STENCIL_ALWAYS, Pb::STENCIL_OP_REPLACE);
+  for (const auto& [name, y] : {std::pair{"clipped", 20.0f}, std::pair{"free", 120.0f}}) {
+    Pb::TextParameter* p = AddText(name, 40.0f, y, 120.0f, 60.0f);
+    p->set_text("ABCDEFGHIJKLMNOP");
+    p->set_fit_x(Pb::FIT_NONE);
+    p->set_align_x(Pb::ALIGN_LEFT);
+  }
+  stencil(root_->mutable_children(root_->children_size() - 2), Pb::STENCIL_EQUAL,
+          Pb::STENCIL_OP_KEEP);
+  layout_ = LayoutTest::Parse(message_);
+  ASSERT_NE(layout_, nullptr);
+  LayoutNodeText* clipped = Node<LayoutNodeText>(layout_.get(), "clipped");
+  ASSERT_TRUE(clipped->GetStencilEnable());
+
+  // White glyph pixels of the rows [top, top + 60) left of, inside and
+  // right of the box's columns [40, 160).
+  const auto white = [](int top) {
+    std::array<int, 3> counts{};
+    for (int y = top; y < top + 60; ++y) {
+      for (int x = 0; x < LayoutTest::Screen::kWidth; ++x) {
+        const std::array<int, 3> p = LayoutTest::Screen::Pixel(x, y);
+        if (p[0] > 160 && p[1] > 160 && p[2] > 160) ++counts[x < 40 ? 0 : x < 160 ? 1 : 2];
+      }
+    }
+    return counts;
+  };
+  // At rest and slid left by 60 (as a marquee moves it).
+  for (float shift : {0.0f, -60.0f}) {
+    SCOPED_TRACE(shift);
+    clipped->SetPosition(40.0f + shift, 20.0f, false);
+    Node<LayoutNodeText>(layout_.get(), "free")->SetPosition(40.0f + shift, 120.0f, false);
+    Frames([&] {
+      const std::array<int, 3> inBox = white(20);
+      const std::array<int, 3> free = white(120);
+      EXPECT_GT(inBox[1], 100) << "the words show over the base";
+      EXPECT_EQ(inBox[0], 0) << "nothing left of the box";
+      EXPECT_EQ(inBox[2], 0) << "nothing right of the box";
+      EXPECT_GT(free[2], 100) << "the free words run past the box";
+      if (shift < 0.0f) {
+        EXPECT_GT(free[0], 20) << "and slid left of it";
+      }
+    });
+  }
+}
 
 TEST_F(TextNodeGlTest, TextsAreLaidOutOnScreenWithTheirLinesFitsAndAlignment) {
   // The decide message in white with a red outline.
