@@ -180,6 +180,16 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     });
     return ok ? screen : nullptr;
   }
+  // The function button over a list: whether its sort tab opens and takes
+  // input.
+  bool OpenSortTab() {
+    Frame(Input::kCallFunction);
+    return RunUntil([&] {
+      auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+      return tab != nullptr && tab->GetTab() != nullptr &&
+             tab->GetTab()->GetState() == BriefingSortTab::kInput;
+    });
+  }
   // From the menu's first row down `row` rows into that entry's screen.
   BriefingProductBase* OpenEntry(int row, int16_t id) {
     if (!RunUntil([&] {
@@ -641,12 +651,7 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   EXPECT_EQ(screen->GetFilter(), BriefingProductBase::kFilterCost);
   ASSERT_EQ(screen->GetSections().size(), 1u);
   EXPECT_EQ(screen->GetSections()[0].size(), 2u);
-  Frame(Input::kCallFunction);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
-    return tab != nullptr && tab->GetTab() != nullptr &&
-           tab->GetTab()->GetState() == BriefingSortTab::kInput;
-  }));
+  ASSERT_TRUE(OpenSortTab());
   // Rows: new, cost (in use), terrain, stats, size, name.
   for (int i = 0; i < 3; ++i) Frame(Input::kDown);
   Frame(Input::kConfirm);
@@ -680,12 +685,7 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   // direction button turns each section over.
   screen = nullptr;
   auto* unit = Screen<BriefingProductBase>(kScreenProductUnit);
-  Frame(Input::kCallFunction);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
-    return tab != nullptr && tab->GetTab() != nullptr &&
-           tab->GetTab()->GetState() == BriefingSortTab::kInput;
-  }));
+  ASSERT_TRUE(OpenSortTab());
   Frame(Input::kUp);
   Frame(Input::kConfirm);
   ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
@@ -713,12 +713,7 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
 
   // The series view: a section per series of the table, both units in
   // their series' section, under the series' name.
-  Frame(Input::kCallFunction);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
-    return tab != nullptr && tab->GetTab() != nullptr &&
-           tab->GetTab()->GetState() == BriefingSortTab::kInput;
-  }));
+  ASSERT_TRUE(OpenSortTab());
   Frame(Input::kDown);
   Frame(Input::kDown);
   Frame(Input::kConfirm);
@@ -749,12 +744,7 @@ TEST_F(BriefingProductTest, TheTitleTabsStepButtonsStepTheSectionsUnderThePointe
   EXPECT_TRUE(DrawnSpots(BriefingProductBase::kFilterLayout, "L1Button").empty());
   EXPECT_TRUE(DrawnSpots(BriefingProductBase::kFilterLayout, "R1Button").empty());
   // The size view: five sections.
-  Frame(Input::kCallFunction);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
-    return tab != nullptr && tab->GetTab() != nullptr &&
-           tab->GetTab()->GetState() == BriefingSortTab::kInput;
-  }));
+  ASSERT_TRUE(OpenSortTab());
   for (int i = 0; i < 3; ++i) Frame(Input::kDown);
   Frame(Input::kConfirm);
   ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
@@ -799,12 +789,7 @@ TEST_F(BriefingProductTest, TheTitleTabsStepButtonsStepTheSectionsUnderThePointe
   ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
 
   // The series view's tab steps from series to series under their names.
-  Frame(Input::kCallFunction);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
-    return tab != nullptr && tab->GetTab() != nullptr &&
-           tab->GetTab()->GetState() == BriefingSortTab::kInput;
-  }));
+  ASSERT_TRUE(OpenSortTab());
   Frame(Input::kDown);  // size, then series
   Frame(Input::kConfirm);
   ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);

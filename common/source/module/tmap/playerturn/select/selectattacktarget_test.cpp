@@ -29,6 +29,7 @@
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/playerturn/testsupport/panellayout.h"
+#include "common/source/module/tmap/playerturn/testsupport/viewscalecamera.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
@@ -241,44 +242,14 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   EXPECT_EQ(selection->GetStack()->GetTargetSideEntry(0)->unit, near);
 }
 
-// The map's camera under constants that give each view its own scale,
-// with the camera option's automatic zoom on.
-class AttackTargetZoomTest : public SelectAttackTargetTest {
+// The map's camera with the camera option's automatic zoom on.
+class AttackTargetZoomTest : public MoveTest::ViewScaleCameraTest<SelectAttackTargetTest> {
  protected:
-  static constexpr float kAttackScale = 1.25f;
-  static constexpr float kStandardScale = 0.8f;
   void SetUp() override {
-    SelectAttackTargetTest::SetUp();
+    ViewScaleCameraTest::SetUp();
     if (HasFatalFailure()) return;
-    {
-      std::ofstream constants(kMapConstantPath);
-      constants << "GridSize = " << kStageGridSize
-                << "\nCameraScaleCmd = 1.5\nCameraScaleMov = 1.1\nCameraScaleAtk = " << kAttackScale
-                << "\nCameraScaleStd = " << kStandardScale << "\n";
-    }
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
-    camera_ = std::make_unique<CameraControl>(&cameraNode_);
     camera_->SetOptionReader([]() -> uint8_t { return CameraControl::kOptionAutoZoom | 35; });
-    SetCameraControl(camera_.get());
   }
-  void TearDown() override {
-    SelectAttackTargetTest::TearDown();
-    SetCameraControl(nullptr);
-    camera_.reset();
-  }
-  // Frames until the camera stands at `zoom` with no zoom running, then a
-  // few more: whether it stays there.
-  bool ZoomStaysAt(float zoom) {
-    const auto there = [&] {
-      return registry_.FindTask(CameraAction::kTypeZoom) == nullptr && camera_->GetZoom() == zoom;
-    };
-    if (!RunUntil(there)) return false;
-    for (int i = 0; i < 12; ++i) Frame(0);
-    return there();
-  }
-  dav::Camera cameraNode_;
-  std::unique_ptr<CameraControl> camera_;
 };
 
 // The forecast stands at the standard view; when it closes without a

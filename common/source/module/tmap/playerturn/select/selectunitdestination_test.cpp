@@ -23,6 +23,7 @@
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
+#include "common/source/module/tmap/playerturn/testsupport/viewscalecamera.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/input/input.h"
@@ -205,43 +206,7 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), selection);
 }
 
-// The map's camera under constants that give each view its own scale.
-class DestinationZoomTest : public SelectUnitDestinationTest {
- protected:
-  static constexpr float kMoveScale = 1.25f;
-  static constexpr float kStandardScale = 0.8f;
-  void SetUp() override {
-    SelectUnitDestinationTest::SetUp();
-    if (HasFatalFailure()) return;
-    {
-      std::ofstream constants(kMapConstantPath);
-      constants << "GridSize = " << kStageGridSize
-                << "\nCameraScaleCmd = 1.5\nCameraScaleMov = " << kMoveScale
-                << "\nCameraScaleAtk = 0.9\nCameraScaleStd = " << kStandardScale << "\n";
-    }
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
-    camera_ = std::make_unique<CameraControl>(&cameraNode_);
-    SetCameraControl(camera_.get());
-  }
-  void TearDown() override {
-    SelectUnitDestinationTest::TearDown();
-    SetCameraControl(nullptr);
-    camera_.reset();
-  }
-  // Frames until the camera stands at `zoom` with no zoom running, then a
-  // few more: whether it stays there.
-  bool ZoomStaysAt(float zoom) {
-    const auto there = [&] {
-      return registry_.FindTask(CameraAction::kTypeZoom) == nullptr && camera_->GetZoom() == zoom;
-    };
-    if (!RunUntil(there)) return false;
-    for (int i = 0; i < 12; ++i) Frame(0);
-    return there();
-  }
-  dav::Camera cameraNode_;
-  std::unique_ptr<CameraControl> camera_;
-};
+using DestinationZoomTest = MoveTest::ViewScaleCameraTest<SelectUnitDestinationTest>;
 
 // With the camera option's automatic zoom on, the choice zooms to the move
 // view and its end to the standard view; with it off the camera keeps its
@@ -256,9 +221,7 @@ TEST_F(DestinationZoomTest, TheChoiceZoomsToTheMoveViewUnderTheAutomaticZoomOnly
       {[]() -> uint8_t { return 35; }, 1.0f, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choosing);
-    camera_ = std::make_unique<CameraControl>(&cameraNode_);
-    SetCameraControl(camera_.get());
-    camera_->SetOptionReader(c.option);
+    InstallCamera(c.option);
     SelectUnitDestination* selection = Start();
     ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
     EXPECT_TRUE(ZoomStaysAt(c.choosing)) << camera_->GetZoom();
