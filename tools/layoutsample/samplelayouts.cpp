@@ -8282,6 +8282,43 @@ std::string BuildGroupDispatchGroupDisplayerPackage() {
                900.0f, 140.0f)}));
 }
 
+// The dispatch state of one group in the management menu: the group's
+// situation row with its commands to the right, each a plate button with
+// its label over it (beside the button, so that the label stays while
+// the button shows its focus).
+std::string BuildGroupDispatchStatePackage() {
+  auto command = [](const char* folder, const char* button, int32_t text, float x) {
+    NodeSpec hit = Button(button);
+    hit.hitWidth = 140.0f;
+    hit.hitHeight = 56.0f;
+    return Folder(folder,
+                  {Tinted(Fill(std::string(button) + "_plate", 140, 56.0f), 0x2A4A7Au), hit,
+                   Message(std::string(button) + "_text", text, 12.0f, 12.0f)},
+                  x, 12.0f);
+  };
+  auto highlight = [] {
+    return Folder("highlight",
+                  {Tinted(Fill("highlight_plate", static_cast<int>(kGroupDispatchStateWidth),
+                               kGroupDispatchStateHeight),
+                          0x203850u)});
+  };
+  const NodeSpec row =
+      ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName, 0.0f, 4.0f);
+  return BuildTreePackage(
+      "group_dispatch_state",
+      {{"group_dispatch_state_working",
+        {highlight(), row,
+         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 990.0f)}},
+       {"group_dispatch_state_returned",
+        {highlight(), row,
+         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 990.0f),
+         command("command_return_report", "return_report_button", kGroupDispatchReportTextId,
+                 1145.0f)}},
+       {"group_dispatch_state_sortie",
+        {highlight(), command("sortie_cancel_command", "sortie_cancel_button",
+                              kGroupDispatchSortieCancelTextId, 990.0f)}}});
+}
+
 // ---- Gallery ------------------------------------------------------------------------
 
 namespace {
@@ -8950,6 +8987,7 @@ bool WriteSampleData(const std::string& outputFolder) {
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
       !WriteFile(root / kGroupDispatchGroupDisplayerPackagePath,
                  BuildGroupDispatchGroupDisplayerPackage()) ||
+      !WriteFile(root / kGroupDispatchStatePackagePath, BuildGroupDispatchStatePackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),
                  BuildReturnedGroupsNumberPackage()) ||
