@@ -8283,18 +8283,19 @@ std::string BuildGroupDispatchGroupDisplayerPackage() {
 }
 
 // The dispatch state of one group in the management menu: the group's
-// situation row with its commands to the right, each a plate button with
-// its label over it (beside the button, so that the label stays while
-// the button shows its focus).
+// situation row with its commands under its right half, each a plate
+// button with its label over it (beside the button in its folder, so
+// that the label stays while the button shows its focus).
 std::string BuildGroupDispatchStatePackage() {
+  constexpr float kCommandY = 78.0f;
   auto command = [](const char* folder, const char* button, int32_t text, float x) {
     NodeSpec hit = Button(button);
-    hit.hitWidth = 140.0f;
-    hit.hitHeight = 56.0f;
+    hit.hitWidth = 160.0f;
+    hit.hitHeight = 40.0f;
     return Folder(folder,
-                  {Tinted(Fill(std::string(button) + "_plate", 140, 56.0f), 0x2A4A7Au), hit,
-                   Message(std::string(button) + "_text", text, 12.0f, 12.0f)},
-                  x, 12.0f);
+                  {Tinted(Fill(std::string(button) + "_plate", 160, 40.0f), 0x2A4A7Au), hit,
+                   Message(std::string(button) + "_text", text, 12.0f, 4.0f)},
+                  x, kCommandY);
   };
   auto highlight = [] {
     return Folder("highlight",
@@ -8302,21 +8303,20 @@ std::string BuildGroupDispatchStatePackage() {
                                kGroupDispatchStateHeight),
                           0x203850u)});
   };
-  const NodeSpec row =
-      ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName, 0.0f, 4.0f);
+  const NodeSpec row = ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName);
   return BuildTreePackage(
       "group_dispatch_state",
       {{"group_dispatch_state_working",
         {highlight(), row,
-         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 990.0f)}},
+         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 600.0f)}},
        {"group_dispatch_state_returned",
         {highlight(), row,
-         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 990.0f),
+         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 600.0f),
          command("command_return_report", "return_report_button", kGroupDispatchReportTextId,
-                 1145.0f)}},
+                 780.0f)}},
        {"group_dispatch_state_sortie",
         {highlight(), command("sortie_cancel_command", "sortie_cancel_button",
-                              kGroupDispatchSortieCancelTextId, 990.0f)}}});
+                              kGroupDispatchSortieCancelTextId, 600.0f)}}});
 }
 
 // ---- Gallery ------------------------------------------------------------------------

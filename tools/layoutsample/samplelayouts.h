@@ -1317,8 +1317,8 @@ std::string BuildGroupDispatchGroupDisplayerPackage();
 // buttons' plates.
 inline constexpr const char* kGroupDispatchStatePackagePath =
     "data/layout/group_dispatch/group_dispatch_state.zip";
-inline constexpr float kGroupDispatchStateWidth = 1300.0f;
-inline constexpr float kGroupDispatchStateHeight = 80.0f;
+inline constexpr float kGroupDispatchStateWidth = 1000.0f;
+inline constexpr float kGroupDispatchStateHeight = 124.0f;
 inline constexpr int32_t kGroupDispatchRecallTextId = 108590;
 inline constexpr int32_t kGroupDispatchReportTextId = 108591;
 inline constexpr int32_t kGroupDispatchSortieCancelTextId = 108592;

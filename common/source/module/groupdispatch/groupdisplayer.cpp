@@ -136,10 +136,11 @@ namespace {
 // entering a command, pick the group whose commands the buttons work.
 class GroupSummaryPanel final : public BriefingRoom::MenuPanel {
  public:
-  // Where the first state form stands, and the step to the next one.
-  static constexpr float kStateX = 60.0f;
-  static constexpr float kStateY = 580.0f;
-  static constexpr float kStateStep = 92.0f;
+  // Where the first state form stands (under the summary, right of the
+  // menu's entries), and the step to the next one.
+  static constexpr float kStateX = 900.0f;
+  static constexpr float kStateY = 500.0f;
+  static constexpr float kStateStep = 128.0f;
 
   void Initialize() override {
     displayer_.Initialize();
