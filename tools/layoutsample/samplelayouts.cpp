@@ -8294,7 +8294,9 @@ std::string BuildGroupDispatchStatePackage() {
     hit.hitHeight = 40.0f;
     return Folder(folder,
                   {Tinted(Fill(std::string(button) + "_plate", 160, 40.0f), 0x2A4A7Au), hit,
-                   Message(std::string(button) + "_text", text, 12.0f, 4.0f)},
+                   // Centred on the plate (texts centre in their 400 x 48 box).
+                   Message(std::string(button) + "_text", text, (160.0f - 400.0f) / 2.0f,
+                           (40.0f - 48.0f) / 2.0f)},
                   x, kCommandY);
   };
   auto highlight = [] {

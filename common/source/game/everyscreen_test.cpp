@@ -465,6 +465,30 @@ const Path kToUnitDevelopment =
 // The top menu's rows from the third on, each opened from the one before.
 const Path kToGroupDispatch =
     TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")};
+// A group sent on the first mission (Confirm opens the dispatch setting,
+// Confirm there picks a group, the third row starts and the question is
+// answered yes, after which the mission's row reads out), then back
+// through the top menu (its cursor on the dispatch row) to the management
+// menu, which shows the group out under its summary with the recall.
+const Path kToGroupStates =
+    kToGroupDispatch +
+    Path{Press(kConfirm),
+         Await("dispatch setting", "group_dispatch_top", "setting_group_label"),
+         Press(kConfirm),
+         Await("group picked", "group_dispatch_group_item", "group_name_text"),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         Await("dispatch question", "group_dispatch_dialog02", "dialog_message"),
+         Press(kConfirm),
+         Gone("group_dispatch_dialog02", "dialog_message"),
+         Await("mission out", "group_dispatch_mission_item", "out_text"),
+         Press(kCancel),
+         AwaitPressed(kCancel, "group_dispatch_top", "heading_text", "top menu", "TopMenu",
+                      "command_name"),
+         Press(kUp),
+         Press(kConfirm),
+         Await("group states", "group_dispatch_state_working", "abort_button_text")};
 const Path kToQuestList = kToGroupDispatch +
                           BackToTopMenuRow("group_dispatch_top", "heading_text", 1) +
                           Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
@@ -767,6 +791,11 @@ const std::vector<Screen>& Screens() {
        {"group_dispatch_top", "group_dispatch_bg"},
        nullptr,
        ListsMissionsByNameAndTime},
+      // The group sent out shows its state and recall under the summary.
+      {"management menu with a group out",
+       kToGroupStates,
+       {"group_dispatch_state_working", "group_dispatch_situation_item",
+        "group_dispatch_group_displayer"}},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
