@@ -7799,7 +7799,15 @@ std::string BuildGroupDispatchPackage() {
              {Message("situation_heading", 108546), Text("dispatch_num", 400.0f, 0.0f),
               Loop("list_loop", 3,
                    {Folder("cursor", {RowCursorPlate("cursor_plate", 960, 72.0f)}),
-                    ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName)},
+                    ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName),
+                    // The row's recall, right of it: its label centred on
+                    // the plate (texts centre in their 400 x 48 box).
+                    Folder("command_01",
+                           {Tinted(Fill("abort_plate", 160, 40.0f), 0x2A4A7Au),
+                            RowButton("abort_button", 160.0f, 0, 40.0f),
+                            Message("abort_text", kGroupDispatchRecallTextId,
+                                    (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
+                           980.0f, 16.0f)},
                    0.0f, 96.0f),
               cursor("return_cursor", 0.0f, 320.0f),
               labelled("return_report_button", 108548, 16.0f, 320.0f),

@@ -1584,8 +1584,9 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchSettingTakesThePointer) {
 }
 
 // The dispatched groups with a mouse: pointing at a row moves the cursor
-// to it, a click on a row decides there as the decide key does, and the
-// list's own Back button leads back to the mission list.
+// to it, a click on a row decides there as the decide key does, a click on
+// a row's recall asks to recall that row's group, and the list's own Back
+// button leads back to the mission list.
 TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByTheirButton) {
   OpenWindow();
   if (HasFatalFailure()) return;
@@ -1610,6 +1611,16 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByT
             (std::vector<std::string>{"sa00140.hqa", "sa00070.hqa"}))
       << "the row is refused as its decide key is: nothing to use on it here";
   EXPECT_EQ(Scene().GetState(), VM::kSituationList);
+  // Each row's recall asks for its own group; a no keeps it out.
+  const auto recalls = Buttons(VM::kLayoutNames[VM::kSituation], "abort_button");
+  ASSERT_EQ(recalls.size(), 2u) << "a recall beside each group out, none on the empty row";
+  Click(recalls[1].first, recalls[1].second);
+  EXPECT_EQ(Scene().GetSituationCursor(), 1);
+  ASSERT_TRUE(RunUntil([&] { return Dialog("confirm")->IsOpened(); }));
+  EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmRecall);
+  ASSERT_TRUE(Answer("confirm", Input::kCancel));
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  EXPECT_TRUE(IsGroupDispatched(1));
   const auto back = Buttons(VM::kLayoutNames[VM::kSituation], "situation_back_button");
   ASSERT_EQ(back.size(), 1u) << "a Back button on the list";
   Click(back[0].first, back[0].second);

@@ -383,6 +383,9 @@ void GroupDispatchViewModel::Bind() {
           item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kSituation), "cursor"))
           cursor->SetVisible(row == situationCursor_, false);
+        // Its recall only beside a group.
+        if (auto* command = p->GetNodeBase(Layout(kSituation), "command_01"))
+          command->SetVisible(present, false);
       }
     });
   }
@@ -447,6 +450,21 @@ void GroupDispatchViewModel::Bind() {
         return;
       MoveSituationCursor(index);
       DecideSituationRow();
+    });
+  }
+  // A row's recall: the cursor goes to the row and its group is asked
+  // for as the recall key does.
+  if (auto* recall = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                             "abort_button")) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kSituation), "list_loop");
+    recall->SetAutoState(true);
+    recall->SetClickCallback([this, loop](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int32_t index = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      if (mask != Input::kFirstPointer || index < 0 || index >= kSituationRows ||
+          !IsInteractive() || state_ != kSituationList)
+        return;
+      MoveSituationCursor(index);
+      Recall();
     });
   }
   bind(kTop, "return_button", [this] {
