@@ -481,6 +481,34 @@ const Path kToItemSettingForm =
     Path{Press(kCancel), Gone("group_dispatch_group_setting", "group_setting_heading"),
          Press(kDown), Press(kConfirm),
          Await("item setting form", "group_dispatch_item_setting", "item_setting_heading")};
+// A group sent on the first mission (Confirm opens the dispatch setting,
+// Confirm there picks a group, the third row starts and the question is
+// answered yes, after which the mission's row reads out), then back
+// through the top menu (its cursor on the dispatch row) to the management
+// menu, which shows the group out under its summary with the recall.
+const Path kToGroupStates =
+    kToGroupDispatch +
+    Path{Press(kConfirm),
+         Await("dispatch setting", "group_dispatch_top", "setting_group_label"),
+         Press(kConfirm),
+         Await("group picked", "group_dispatch_group_item", "group_name_text"),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         Await("dispatch question", "group_dispatch_dialog01", "dialog_message"),
+         Press(kConfirm),
+         Gone("group_dispatch_dialog01", "dialog_message"),
+         Await("mission out", "group_dispatch_mission_item", "out_text"),
+         Press(kCancel),
+         AwaitPressed(kCancel, "group_dispatch_top", "heading_text", "top menu", "TopMenu",
+                      "command_name"),
+         Press(kUp),
+         Press(kConfirm),
+         Await("group states", "group_dispatch_state_working", "abort_button_text")};
+// The recall of the group out asks with the group's situation row.
+const Path kToRecallQuestion =
+    kToGroupStates + Path{Click("group_dispatch_state_working", "abort_button_text"),
+                          Await("recall question", "group_dispatch_dialog01", "dialog_message")};
 const Path kToQuestList = kToGroupDispatch +
                           BackToTopMenuRow("group_dispatch_top", "heading_text", 1) +
                           Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
@@ -788,6 +816,14 @@ const std::vector<Screen>& Screens() {
        kToGroupSettingForm,
        {"group_dispatch_group_setting", "group_dispatch_group_item"}},
       {"item setting form", kToItemSettingForm, {"group_dispatch_item_setting"}},
+      // The group sent out shows its state and recall under the summary.
+      {"management menu with a group out",
+       kToGroupStates,
+       {"group_dispatch_state_working", "group_dispatch_situation_item",
+        "group_dispatch_group_displayer"}},
+      {"recall question in the management menu",
+       kToRecallQuestion,
+       {"group_dispatch_dialog01", "group_dispatch_situation_item"}},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
@@ -1709,6 +1745,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},
     {"group setting form", "item setting form"},
+    {"management menu with a group out", "recall question in the management menu"},
 };
 
 size_t RowIndex(const std::string& name) {

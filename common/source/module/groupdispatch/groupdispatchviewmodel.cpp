@@ -72,7 +72,7 @@ const char* Layout(int32_t id) { return GroupDispatchViewModel::kLayoutNames[id]
 GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup)
     : model_(std::make_shared<GroupDispatchModel>(startGroup)),
       dialogs_(std::make_shared<SystemDialogService>()),
-      confirm_(std::make_shared<GroupDispatchCautionDialog>()),
+      confirm_(std::make_shared<GroupDispatchConfirmDialog>()),
       caution_(std::make_shared<GroupDispatchCautionDialog>()),
       reconnect_(std::make_shared<GroupDispatchCautionDialog>()),
       itemDialog_(std::make_shared<GroupDispatchItemDialog>()),
@@ -90,7 +90,9 @@ GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup
   LayoutAnime::GetGlobalManager().AddLayoutFile(kPackagePath, 1, nullptr, true);
   help_->SetPriority(kHelpPriority);
   help_->SetMessageId(CommonLayout::InformationMessage::kClear);
-  for (const auto& dialog : {confirm_, caution_, reconnect_}) dialog->SetPriority(kDialogPriority);
+  confirm_->SetPriority(kDialogPriority);
+  caution_->SetPriority(kDialogPriority);
+  reconnect_->SetPriority(kDialogPriority);
   // The cover starts black; the panels start hidden.
   screenFade_.SetValue(1.0f);
 }
@@ -392,6 +394,9 @@ void GroupDispatchViewModel::Bind() {
           item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kSituation), "cursor"))
           cursor->SetVisible(row == situationCursor_, false);
+        // Its recall only beside a group.
+        if (auto* command = p->GetNodeBase(Layout(kSituation), "command_01"))
+          command->SetVisible(present, false);
       }
     });
   }
@@ -456,6 +461,21 @@ void GroupDispatchViewModel::Bind() {
         return;
       MoveSituationCursor(index);
       DecideSituationRow();
+    });
+  }
+  // A row's recall: the cursor goes to the row and its group is asked
+  // for as the recall key does.
+  if (auto* recall = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                             "abort_button")) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kSituation), "list_loop");
+    recall->SetAutoState(true);
+    recall->SetClickCallback([this, loop](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int32_t index = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      if (mask != Input::kFirstPointer || index < 0 || index >= kSituationRows ||
+          !IsInteractive() || state_ != kSituationList)
+        return;
+      MoveSituationCursor(index);
+      Recall();
     });
   }
   bind(kTop, "return_button", [this] {
@@ -636,7 +656,7 @@ void GroupDispatchViewModel::RunState(const TaskUpdateParam& param) {
       }
       PostStep([this](std::optional<bool>) {
         SetState(kReturnQuestion);
-        OpenConfirm(kConfirmReturns, [this](int32_t result) {
+        OpenConfirm(kConfirmKindReturns, std::nullopt, [this](int32_t result) {
           if (result == Design::kResultDecide) BeginReturnReport();
         });
       });
@@ -947,7 +967,7 @@ void GroupDispatchViewModel::RequestStart(bool fromStartButton) {
     return;
   }
   PlaySound(kDecide);
-  OpenConfirm(kConfirmStart, [this](int32_t result) {
+  OpenConfirm(kConfirmKindStart, std::nullopt, [this](int32_t result) {
     if (result != Design::kResultDecide) return;
     // The mid-map save is given up first; only then are the time and the
     // mission checked, so that an agreed deletion happens even when the
@@ -1112,15 +1132,7 @@ bool GroupDispatchViewModel::UseItemsOnGroup(int32_t group, int32_t count) {
     PlaySound(kRefused);
     return false;
   }
-  if (count <= 0 || !IsGroupDispatched(group) || !GetItemObserver().Consume(count)) {
-    native::Log("%s", ItemObserver::kConsumeFailed);
-    return false;
-  }
-  const int64_t returns =
-      GetDispatchReturnTime(group) - int64_t{count} * GroupDispatchModel::kItemSeconds;
-  WriteDispatch(group, GetDispatchMissionId(group), GetDispatchSeed(group),
-                GetDispatchStartTime(group), returns, GetDispatchItemsUsed(group) + count);
-  Kpi::SendItemConsumed(GetDispatchMissionId(group), count);
+  if (!UseItemsOnDispatch(group, count)) return false;
   FillSituation();
   return true;
 }
@@ -1135,10 +1147,10 @@ void GroupDispatchViewModel::Recall() {
   if (situationCursor_ < 0 || situationCursor_ >= kSituationRows) return;
   const std::optional<int32_t> group = situationRows_[static_cast<size_t>(situationCursor_)];
   if (!group.has_value() || !IsGroupDispatched(*group)) return;
-  const int32_t message =
-      GetDispatchItemsUsed(*group) > 0 ? kConfirmRecallWithItems : kConfirmRecall;
+  const int32_t kind =
+      GetDispatchItemsUsed(*group) > 0 ? kConfirmKindRecallWithItems : kConfirmKindRecall;
   PlaySound(kDecide);
-  OpenConfirm(message, [this, g = *group](int32_t result) {
+  OpenConfirm(kind, group, [this, g = *group](int32_t result) {
     if (result != Design::kResultDecide) return;
     save_->BeginWithKind(
         [this, g] {
@@ -1444,9 +1456,11 @@ void GroupDispatchViewModel::OpenCaution(const char* name, int32_t kind,
   dialogs_->Open(name);
 }
 
-void GroupDispatchViewModel::OpenConfirm(int32_t message, std::function<void(int32_t)> onClosed) {
-  confirm_->SetMessageId(message);
-  confirm_->SetDialogType(1);
+void GroupDispatchViewModel::OpenConfirm(int32_t kind, std::optional<int32_t> group,
+                                         std::function<void(int32_t)> onClosed) {
+  // A question about no group shows no row left from an earlier one.
+  confirm_->SetGroup(group);
+  confirm_->SetKind(kind);
   confirm_->GetClosedEvent().Add(
       System::CreateLambdaHandler([this, onClosed = std::move(onClosed)](void*, System::EventArgs) {
         onClosed(confirm_->GetResult());
