@@ -398,9 +398,9 @@ TEST_F(GroupDispatchSaveTest, TheConfirmKindsSetTheQuestionAndTheRowShowsOnlyWit
     int32_t messageId;
     bool keepsGroup;
   };
-  const Case cases[] = {{0, 200730, false}, {1, 200770, true}, {2, 200790, true},
-                        {3, 200800, true},  {4, 200222, false}, {5, 200222, true},
-                        {-1, 200222, true}};  // unknown kinds change nothing
+  const Case cases[] = {
+      {0, 200730, false}, {1, 200770, true}, {2, 200790, true}, {3, 200800, true},
+      {4, 200222, false}, {5, 200222, true}, {-1, 200222, true}};  // unknown kinds change nothing
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     dialog.SetDialogType(0);
