@@ -482,15 +482,15 @@ const Path kToItemSettingForm =
          Press(kDown), Press(kConfirm),
          Await("item setting form", "group_dispatch_item_setting", "item_setting_heading")};
 // A group sent on the first mission (Confirm opens the dispatch setting,
-// Confirm there picks a group, the third row starts and the question is
-// answered yes, after which the mission's row reads out), then back
-// through the top menu (its cursor on the dispatch row) to the management
-// menu, which shows the group out under its summary with the recall.
+// Confirm there its group setting form, where Confirm picks the first
+// group; the third row starts and the question is answered yes, after
+// which the mission's row reads out), then back through the top menu (its
+// cursor on the dispatch row) to the management menu, which shows the
+// group out under its summary with the recall.
 const Path kToGroupStates =
-    kToGroupDispatch +
+    kToGroupSettingForm +
     Path{Press(kConfirm),
-         Await("dispatch setting", "group_dispatch_top", "setting_group_label"),
-         Press(kConfirm),
+         Gone("group_dispatch_group_setting", "group_setting_heading"),
          Await("group picked", "group_dispatch_group_item", "group_name_text"),
          Press(kDown),
          Press(kDown),
@@ -572,6 +572,7 @@ void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& ma
 void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
+void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -821,9 +822,13 @@ const std::vector<Screen>& Screens() {
        kToGroupStates,
        {"group_dispatch_state_working", "group_dispatch_situation_item",
         "group_dispatch_group_displayer"}},
+      // The question covers the state forms' rows; its own row of the group
+      // is read by the check.
       {"recall question in the management menu",
        kToRecallQuestion,
-       {"group_dispatch_dialog01", "group_dispatch_situation_item"}},
+       {"group_dispatch_dialog01"},
+       nullptr,
+       RecallQuestionShowsTheGroupsRow},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
@@ -1587,6 +1592,22 @@ void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image&)
     ASSERT_NE(time, times.end()) << "the row of \"" << name.text << "\" shows no time";
     EXPECT_FALSE(time->text.empty()) << "the row of \"" << name.text << "\" shows no time";
     EXPECT_TRUE(ShowsText(image, *time)) << "the time of \"" << name.text << "\" is not readable";
+  }
+}
+
+// The recall question shows the group's situation row: drawn after the
+// state forms under it, its heading, group and mission names are the last
+// of the row layout's, and each is readable over the dialog.
+void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image&) {
+  constexpr const char* kRow = "group_dispatch_situation_item";
+  for (const char* node : {"group_heading_text", "group_name_text", "mission_name_text"}) {
+    SCOPED_TRACE(node);
+    const DrawnText* last = nullptr;
+    for (const DrawnText& t : game.Labels())
+      if (t.layout == kRow && t.node == node && t.alpha >= kOpaque) last = &t;
+    ASSERT_NE(last, nullptr) << "the question shows no row; drew:\n" << Describe(game.Labels());
+    EXPECT_FALSE(last->text.empty());
+    EXPECT_TRUE(ShowsText(image, *last)) << "\"" << last->text << "\" is not readable";
   }
 }
 
