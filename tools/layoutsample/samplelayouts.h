@@ -1339,6 +1339,8 @@ inline constexpr float kGroupDispatchStateHeight = 124.0f;
 inline constexpr int32_t kGroupDispatchRecallTextId = 108603;
 inline constexpr int32_t kGroupDispatchReportTextId = 108604;
 inline constexpr int32_t kGroupDispatchSortieCancelTextId = 108605;
+// The dispatched groups' item use beside each row's recall.
+inline constexpr int32_t kGroupDispatchUseItemTextId = 108606;
 std::string BuildGroupDispatchStatePackage();
 
 // The gallery's package "data/layout/gallery/gallery.zip": the menu

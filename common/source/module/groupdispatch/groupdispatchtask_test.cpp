@@ -1638,8 +1638,9 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchSettingTakesThePointer) {
 
 // The dispatched groups with a mouse: pointing at a row moves the cursor
 // to it, a click on a row decides there as the decide key does, a click on
-// a row's recall asks to recall that row's group, and the list's own Back
-// button leads back to the mission list.
+// a row's recall asks to recall that row's group, one on its item use
+// opens the item setting form for it, and the list's own Back button
+// leads back to the mission list.
 TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByTheirButton) {
   OpenWindow();
   if (HasFatalFailure()) return;
@@ -1679,6 +1680,18 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByT
   ASSERT_TRUE(Answer("confirm", Input::kCancel));
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
   EXPECT_TRUE(IsGroupDispatched(1));
+  // Each row's item use opens the item setting form on its own group.
+  const auto uses = Buttons(VM::kLayoutNames[VM::kSituation], "use_item_button");
+  ASSERT_EQ(uses.size(), 2u) << "an item use beside each group out, none on the empty row";
+  SoundTest::TakePlayedEffects();
+  Click(uses[0].first, uses[0].second);
+  EXPECT_EQ(Scene().GetSituationCursor(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}));
+  ASSERT_TRUE(AwaitOpened(items));
+  EXPECT_TRUE(items.IsForGroup());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
   const auto back = Buttons(VM::kLayoutNames[VM::kSituation], "situation_back_button");
   ASSERT_EQ(back.size(), 1u) << "a Back button on the list";
   Click(back[0].first, back[0].second);

@@ -394,9 +394,23 @@ void GroupDispatchViewModel::Bind() {
           item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kSituation), "cursor"))
           cursor->SetVisible(row == situationCursor_, false);
-        // Its recall only beside a group.
+        // Its recall and item use only beside a group; the item use
+        // looks enabled only while the group is still out and the time
+        // is known, and both show the cursor's row.
         if (auto* command = p->GetNodeBase(Layout(kSituation), "command_01"))
           command->SetVisible(present, false);
+        if (auto* command = p->GetNodeBase(Layout(kSituation), "command_02"))
+          command->SetVisible(present, false);
+        const bool usable =
+            present &&
+            GetStateObserver().GetState(*situationRows_[static_cast<size_t>(row)]) == kOut &&
+            GetStateObserver().GetNow().has_value();
+        SetButtonState(
+            p->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation), "abort_button"),
+            row == situationCursor_, true);
+        SetButtonState(p->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                         "use_item_button"),
+                       row == situationCursor_, usable);
       }
     });
   }
@@ -476,6 +490,21 @@ void GroupDispatchViewModel::Bind() {
         return;
       MoveSituationCursor(index);
       Recall();
+    });
+  }
+  // A row's item use: the cursor goes to the row, which then decides as
+  // its decide key does (the item setting form for a group still out).
+  if (auto* use = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                          "use_item_button")) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kSituation), "list_loop");
+    use->SetAutoState(true);
+    use->SetClickCallback([this, loop](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int32_t index = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      if (mask != Input::kFirstPointer || index < 0 || index >= kSituationRows ||
+          !IsInteractive() || state_ != kSituationList)
+        return;
+      MoveSituationCursor(index);
+      DecideSituationRow();
     });
   }
   bind(kTop, "return_button", [this] {
