@@ -7802,30 +7802,34 @@ std::string BuildGroupDispatchPackage() {
   const std::vector<NodeSpec> situation = {
       Folder("01_all_list",
              {Message("situation_heading", 108546), Text("dispatch_num", 400.0f, 0.0f),
-              Loop("list_loop", 3,
-                   {Folder("cursor", {RowCursorPlate("cursor_plate", 960, 72.0f)}),
-                    ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName),
-                    // The row's recall, right of it: its label centred on
-                    // the plate (texts centre in their 400 x 48 box).
-                    Folder("command_01",
-                           {Tinted(Fill("abort_plate", 160, 40.0f), 0x2A4A7Au),
-                            RowButton("abort_button", 160.0f, 0, 40.0f),
-                            Message("abort_text", kGroupDispatchRecallTextId,
-                                    (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
-                           980.0f, 16.0f),
-                    // Its item use beside the recall.
-                    Folder("command_02",
-                           {Tinted(Fill("use_item_plate", 160, 40.0f), 0x2A4A7Au),
-                            RowButton("use_item_button", 160.0f, 0, 40.0f),
-                            Message("use_item_text", kGroupDispatchUseItemTextId,
-                                    (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
-                           1160.0f, 16.0f)},
-                   0.0f, 96.0f),
-              cursor("return_cursor", 0.0f, 320.0f),
-              labelled("return_report_button", 108548, 16.0f, 320.0f),
+              // The rows start under the heading.
+              Folder("list_place",
+                     {Loop("list_loop", 3,
+                           {Folder("cursor", {RowCursorPlate("cursor_plate", 960, 72.0f)}),
+                            ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName),
+                            // The row's recall, right of it: its label centred on
+                            // the plate (texts centre in their 400 x 48 box).
+                            Folder("command_01",
+                                   {Tinted(Fill("abort_plate", 160, 40.0f), 0x2A4A7Au),
+                                    RowButton("abort_button", 160.0f, 0, 40.0f),
+                                    Message("abort_text", kGroupDispatchRecallTextId,
+                                            (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
+                                   980.0f, 16.0f),
+                            // Its item use beside the recall.
+                            Folder("command_02",
+                                   {Tinted(Fill("use_item_plate", 160, 40.0f), 0x2A4A7Au),
+                                    RowButton("use_item_button", 160.0f, 0, 40.0f),
+                                    Message("use_item_text", kGroupDispatchUseItemTextId,
+                                            (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
+                                   1160.0f, 16.0f)},
+                           0.0f, 96.0f)},
+                     0.0f, 56.0f),
+              cursor("return_cursor", 0.0f, 376.0f),
+              // Wide enough for its label, which centres right of the start.
+              labelled("return_report_button", 108548, 16.0f, 376.0f, 320.0f),
               // Back to the mission list (the header's button is covered
               // while the list is shown).
-              labelled("situation_back_button", 108542, 320.0f, 320.0f)},
+              labelled("situation_back_button", 108542, 400.0f, 376.0f)},
              40.0f, 200.0f)};
   const std::vector<NodeSpec> start = {
       Tinted(Fill("start_band", 1920, 240.0f, 0.0f, 420.0f), 0x203860u),

@@ -487,7 +487,7 @@ const Path kToItemSettingForm =
 // which the mission's row reads out), then back through the top menu (its
 // cursor on the dispatch row) to the management menu, which shows the
 // group out under its summary with the recall.
-const Path kToGroupStates =
+const Path kToMissionOut =
     kToGroupSettingForm +
     Path{Press(kConfirm),
          Gone("group_dispatch_group_setting", "group_setting_heading"),
@@ -498,13 +498,19 @@ const Path kToGroupStates =
          Await("dispatch question", "group_dispatch_dialog01", "dialog_message"),
          Press(kConfirm),
          Gone("group_dispatch_dialog01", "dialog_message"),
-         Await("mission out", "group_dispatch_mission_item", "out_text"),
-         Press(kCancel),
+         Await("mission out", "group_dispatch_mission_item", "out_text")};
+const Path kToGroupStates =
+    kToMissionOut +
+    Path{Press(kCancel),
          AwaitPressed(kCancel, "group_dispatch_top", "heading_text", "top menu", "TopMenu",
                       "command_name"),
-         Press(kUp),
-         Press(kConfirm),
+         Press(kUp), Press(kConfirm),
          Await("group states", "group_dispatch_state_working", "abort_button_text")};
+// Start (right Shift) shows the dispatched groups: the group sent, with
+// its recall and item use beside it.
+const Path kToDispatchedGroups =
+    kToMissionOut + Path{Press(SDL_SCANCODE_RSHIFT),
+                         Await("dispatched groups", "group_dispatch_situation", "abort_text")};
 // The recall of the group out asks with the group's situation row.
 const Path kToRecallQuestion =
     kToGroupStates + Path{Click("group_dispatch_state_working", "abort_button_text"),
@@ -822,6 +828,9 @@ const std::vector<Screen>& Screens() {
        kToGroupStates,
        {"group_dispatch_state_working", "group_dispatch_situation_item",
         "group_dispatch_group_displayer"}},
+      {"dispatched groups",
+       kToDispatchedGroups,
+       {"group_dispatch_situation", "group_dispatch_situation_item"}},
       // The question covers the state forms' rows; its own row of the group
       // is read by the check.
       {"recall question in the management menu",
