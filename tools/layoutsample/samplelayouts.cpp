@@ -7838,15 +7838,34 @@ std::string BuildGroupDispatchPackage() {
   const std::vector<NodeSpec> situation = {
       Folder("01_all_list",
              {Message("situation_heading", 108546), Text("dispatch_num", 400.0f, 0.0f),
-              Loop("list_loop", 3,
-                   {Folder("cursor", {RowCursorPlate("cursor_plate", 960, 72.0f)}),
-                    ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName)},
-                   0.0f, 96.0f),
-              cursor("return_cursor", 0.0f, 320.0f),
-              labelled("return_report_button", 108548, 16.0f, 320.0f),
+              // The rows start under the heading.
+              Folder("list_place",
+                     {Loop("list_loop", 3,
+                           {Folder("cursor", {RowCursorPlate("cursor_plate", 960, 72.0f)}),
+                            ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName),
+                            // The row's recall, right of it: its label centred on
+                            // the plate (texts centre in their 400 x 48 box).
+                            Folder("command_01",
+                                   {Tinted(Fill("abort_plate", 160, 40.0f), 0x2A4A7Au),
+                                    RowButton("abort_button", 160.0f, 0, 40.0f),
+                                    Message("abort_text", kGroupDispatchRecallTextId,
+                                            (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
+                                   980.0f, 16.0f),
+                            // Its item use beside the recall.
+                            Folder("command_02",
+                                   {Tinted(Fill("use_item_plate", 160, 40.0f), 0x2A4A7Au),
+                                    RowButton("use_item_button", 160.0f, 0, 40.0f),
+                                    Message("use_item_text", kGroupDispatchUseItemTextId,
+                                            (160.0f - 400.0f) / 2.0f, (40.0f - 48.0f) / 2.0f)},
+                                   1160.0f, 16.0f)},
+                           0.0f, 96.0f)},
+                     0.0f, 56.0f),
+              cursor("return_cursor", 0.0f, 376.0f),
+              // Wide enough for its label, which centres right of the start.
+              labelled("return_report_button", 108548, 16.0f, 376.0f, 320.0f),
               // Back to the mission list (the header's button is covered
               // while the list is shown).
-              labelled("situation_back_button", 108542, 320.0f, 320.0f)},
+              labelled("situation_back_button", 108542, 400.0f, 376.0f)},
              40.0f, 200.0f)};
   const std::vector<NodeSpec> start = {
       Tinted(Fill("start_band", 1920, 240.0f, 0.0f, 420.0f), 0x203860u),
@@ -8256,10 +8275,22 @@ bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
                    BuildGroupDispatchWhatsNewPackage());
 }
 
+// The confirm dialog: the caution dialog's parts, with the situation row
+// of the group asked about between the question and the buttons.
+std::string BuildGroupDispatchConfirmPackage() {
+  Pb::LayoutManager layout = BuildGroupDispatchCautionLayout();
+  Pb::BaseItem* root = layout.mutable_root();
+  BuildNode(root,
+            ExternalOf("group_situation", kGroupDispatchSituationItemLayoutName, 480.0f, 548.0f));
+  return BuildSinglePackage(kGroupDispatchConfirmLayoutName, layout);
+}
+
 bool WriteGroupDispatchSaveData(const std::string& outputFolder) {
   const std::filesystem::path folder = std::filesystem::path(outputFolder) / kGroupDispatchFolder;
   return WriteFile(folder / (std::string(kGroupDispatchCautionLayoutName) + ".zip"),
                    BuildGroupDispatchCautionPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchConfirmLayoutName) + ".zip"),
+                   BuildGroupDispatchConfirmPackage()) &&
          WriteFile(folder / (std::string(kGroupDispatchSaveProcessLayoutName) + ".zip"),
                    BuildGroupDispatchSaveProcessPackage());
 }
@@ -8454,6 +8485,45 @@ std::string BuildGroupDispatchGroupDisplayerPackage() {
                {Loop("group_loop", 4, {ExternalOf("group_item", kGroupDispatchGroupItemLayoutName)},
                      0.0f, 80.0f)},
                900.0f, 140.0f)}));
+}
+
+// The dispatch state of one group in the management menu: the group's
+// situation row with its commands under its right half, each a plate
+// button with its label over it (beside the button in its folder, so
+// that the label stays while the button shows its focus).
+std::string BuildGroupDispatchStatePackage() {
+  constexpr float kCommandY = 78.0f;
+  auto command = [](const char* folder, const char* button, int32_t text, float x) {
+    NodeSpec hit = Button(button);
+    hit.hitWidth = 160.0f;
+    hit.hitHeight = 40.0f;
+    return Folder(folder,
+                  {Tinted(Fill(std::string(button) + "_plate", 160, 40.0f), 0x2A4A7Au), hit,
+                   // Centred on the plate (texts centre in their 400 x 48 box).
+                   Message(std::string(button) + "_text", text, (160.0f - 400.0f) / 2.0f,
+                           (40.0f - 48.0f) / 2.0f)},
+                  x, kCommandY);
+  };
+  auto highlight = [] {
+    return Folder("highlight",
+                  {Tinted(Fill("highlight_plate", static_cast<int>(kGroupDispatchStateWidth),
+                               kGroupDispatchStateHeight),
+                          0x203850u)});
+  };
+  const NodeSpec row = ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName);
+  return BuildTreePackage(
+      "group_dispatch_state",
+      {{"group_dispatch_state_working",
+        {highlight(), row,
+         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 600.0f)}},
+       {"group_dispatch_state_returned",
+        {highlight(), row,
+         command("command_abort", "abort_button", kGroupDispatchRecallTextId, 600.0f),
+         command("command_return_report", "return_report_button", kGroupDispatchReportTextId,
+                 780.0f)}},
+       {"group_dispatch_state_sortie",
+        {highlight(), command("sortie_cancel_command", "sortie_cancel_button",
+                              kGroupDispatchSortieCancelTextId, 600.0f)}}});
 }
 
 // ---- Gallery ------------------------------------------------------------------------
@@ -9168,6 +9238,7 @@ bool WriteSampleData(const std::string& outputFolder) {
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
       !WriteFile(root / kGroupDispatchGroupDisplayerPackagePath,
                  BuildGroupDispatchGroupDisplayerPackage()) ||
+      !WriteFile(root / kGroupDispatchStatePackagePath, BuildGroupDispatchStatePackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),
                  BuildReturnedGroupsNumberPackage()) ||

@@ -1215,6 +1215,10 @@ std::string BuildGroupDispatchGroupSettingPackage();
 std::string BuildGroupDispatchItemSettingPackage();
 std::string BuildGroupDispatchItemDialogPackage();
 std::string BuildGroupDispatchCautionPackage();
+// The confirm dialog "group_dispatch_dialog01": the caution dialog's parts
+// and "group_situation", an External of the situation list's row.
+inline constexpr const char* kGroupDispatchConfirmLayoutName = "group_dispatch_dialog01";
+std::string BuildGroupDispatchConfirmPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);
 // The group dispatch scene: package "group_dispatch" with five layouts.
@@ -1328,6 +1332,26 @@ inline constexpr const char* kGroupDispatchGroupDisplayerPackagePath =
 inline constexpr const char* kGroupDispatchGroupDisplayerLayoutName =
     "group_dispatch_group_displayer";
 std::string BuildGroupDispatchGroupDisplayerPackage();
+// The management menu's dispatch state of one group:
+// "data/layout/group_dispatch/group_dispatch_state.zip" with three layouts,
+// each kGroupDispatchStateWidth x kGroupDispatchStateHeight from its
+// origin: "group_dispatch_state_working" (the External situation row
+// "situation_item" and the folder "command_abort" with "abort_button"),
+// "group_dispatch_state_returned" (also "command_return_report" with
+// "return_report_button") and "group_dispatch_state_sortie" (the folder
+// "sortie_cancel_command" with "sortie_cancel_button"); each has a
+// "highlight" plate under the rest and the command labels beside the
+// buttons' plates.
+inline constexpr const char* kGroupDispatchStatePackagePath =
+    "data/layout/group_dispatch/group_dispatch_state.zip";
+inline constexpr float kGroupDispatchStateWidth = 1000.0f;
+inline constexpr float kGroupDispatchStateHeight = 124.0f;
+inline constexpr int32_t kGroupDispatchRecallTextId = 108603;
+inline constexpr int32_t kGroupDispatchReportTextId = 108604;
+inline constexpr int32_t kGroupDispatchSortieCancelTextId = 108605;
+// The dispatched groups' item use beside each row's recall.
+inline constexpr int32_t kGroupDispatchUseItemTextId = 108606;
+std::string BuildGroupDispatchStatePackage();
 
 // The gallery's package "data/layout/gallery/gallery.zip": the menu
 // "GalleryTop" (the repeated "MenuLoop" of "BtnMenu", "MenuCursor" and

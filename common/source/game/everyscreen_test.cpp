@@ -481,6 +481,40 @@ const Path kToItemSettingForm =
     Path{Press(kCancel), Gone("group_dispatch_group_setting", "group_setting_heading"),
          Press(kDown), Press(kConfirm),
          Await("item setting form", "group_dispatch_item_setting", "item_setting_heading")};
+// A group sent on the first mission (Confirm opens the dispatch setting,
+// Confirm there its group setting form, where Confirm picks the first
+// group; the third row starts and the question is answered yes, after
+// which the mission's row reads out), then back through the top menu (its
+// cursor on the dispatch row) to the management menu, which shows the
+// group out under its summary with the recall.
+const Path kToMissionOut =
+    kToGroupSettingForm +
+    Path{Press(kConfirm),
+         Gone("group_dispatch_group_setting", "group_setting_heading"),
+         Await("group picked", "group_dispatch_group_item", "group_name_text"),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         Await("dispatch question", "group_dispatch_dialog01", "dialog_message"),
+         Press(kConfirm),
+         Gone("group_dispatch_dialog01", "dialog_message"),
+         Await("mission out", "group_dispatch_mission_item", "out_text")};
+const Path kToGroupStates =
+    kToMissionOut +
+    Path{Press(kCancel),
+         AwaitPressed(kCancel, "group_dispatch_top", "heading_text", "top menu", "TopMenu",
+                      "command_name"),
+         Press(kUp), Press(kConfirm),
+         Await("group states", "group_dispatch_state_working", "abort_button_text")};
+// Start (right Shift) shows the dispatched groups: the group sent, with
+// its recall and item use beside it.
+const Path kToDispatchedGroups =
+    kToMissionOut + Path{Press(SDL_SCANCODE_RSHIFT),
+                         Await("dispatched groups", "group_dispatch_situation", "abort_text")};
+// The recall of the group out asks with the group's situation row.
+const Path kToRecallQuestion =
+    kToGroupStates + Path{Click("group_dispatch_state_working", "abort_button_text"),
+                          Await("recall question", "group_dispatch_dialog01", "dialog_message")};
 const Path kToQuestList = kToGroupDispatch +
                           BackToTopMenuRow("group_dispatch_top", "heading_text", 1) +
                           Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
@@ -544,6 +578,7 @@ void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& ma
 void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
+void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -796,6 +831,21 @@ const std::vector<Screen>& Screens() {
        kToGroupSettingForm,
        {"group_dispatch_group_setting", "group_dispatch_group_item"}},
       {"item setting form", kToItemSettingForm, {"group_dispatch_item_setting"}},
+      // The group sent out shows its state and recall under the summary.
+      {"management menu with a group out",
+       kToGroupStates,
+       {"group_dispatch_state_working", "group_dispatch_situation_item",
+        "group_dispatch_group_displayer"}},
+      {"dispatched groups",
+       kToDispatchedGroups,
+       {"group_dispatch_situation", "group_dispatch_situation_item"}},
+      // The question covers the state forms' rows; its own row of the group
+      // is read by the check.
+      {"recall question in the management menu",
+       kToRecallQuestion,
+       {"group_dispatch_dialog01"},
+       nullptr,
+       RecallQuestionShowsTheGroupsRow},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
@@ -1562,6 +1612,22 @@ void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image&)
   }
 }
 
+// The recall question shows the group's situation row: drawn after the
+// state forms under it, its heading, group and mission names are the last
+// of the row layout's, and each is readable over the dialog.
+void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image&) {
+  constexpr const char* kRow = "group_dispatch_situation_item";
+  for (const char* node : {"group_heading_text", "group_name_text", "mission_name_text"}) {
+    SCOPED_TRACE(node);
+    const DrawnText* last = nullptr;
+    for (const DrawnText& t : game.Labels())
+      if (t.layout == kRow && t.node == node && t.alpha >= kOpaque) last = &t;
+    ASSERT_NE(last, nullptr) << "the question shows no row; drew:\n" << Describe(game.Labels());
+    EXPECT_FALSE(last->text.empty());
+    EXPECT_TRUE(ShowsText(image, *last)) << "\"" << last->text << "\" is not readable";
+  }
+}
+
 // A command list reads as a list: one name per row, top to bottom, each
 // on its row's plate, the plates on the list's panel (the panel as wide as
 // the rows, and long enough for all of them), its close button's package
@@ -1717,6 +1783,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},
     {"group setting form", "item setting form"},
+    {"management menu with a group out", "recall question in the management menu"},
 };
 
 size_t RowIndex(const std::string& name) {

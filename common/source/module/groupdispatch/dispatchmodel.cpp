@@ -1,12 +1,15 @@
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/dispatchmission.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/observers.h"
+#include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -129,6 +132,22 @@ void StartDispatch(const GroupDispatchModel& model, int64_t now) {
     returnTime = model.GetDuration() > 0 ? INT64_MAX : INT64_MIN;
   }
   WriteDispatch(*group, *mission, seed, now, returnTime, model.GetItemTotal());
+}
+
+bool UseItemsOnDispatch(int group, int32_t items) {
+  if (items <= 0 || !IsGroupDispatched(group) || !GetNetworkObserver().IsOnline()) return false;
+  if (!GetItemObserver().Consume(items)) return false;
+  // An earlier return past the start of the time range stays at its start.
+  int64_t returnTime = 0;
+  if (__builtin_sub_overflow(GetDispatchReturnTime(group),
+                             int64_t{items} * GroupDispatchModel::kItemSeconds, &returnTime))
+    returnTime = INT64_MIN;
+  const int32_t used = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{GetDispatchItemsUsed(group)} + items, INT32_MAX));
+  WriteDispatch(group, GetDispatchMissionId(group), GetDispatchSeed(group),
+                GetDispatchStartTime(group), returnTime, used);
+  Kpi::SendItemConsumed(GetDispatchMissionId(group), items);
+  return true;
 }
 
 void AddAchievementPoints(const Database::GroupSendingMission& mission, int32_t n) {

@@ -100,6 +100,15 @@ class GroupDispatchModel : public Design::BindableObject {
 // items.
 void StartDispatch(const GroupDispatchModel& model, int64_t now);
 
+// Uses `items` time-shortening items on group `group` while it is out:
+// only while the platform user is logged on, the items are spent from the
+// stock (a spend the stock cannot pay is reported by the item observer
+// and changes nothing), then the group's record counts them and its
+// return time comes n x 1800 s earlier, and the telemetry of the spend is
+// sent. True when the items were used; nothing for a group that is not
+// out or a count not above 0.
+bool UseItemsOnDispatch(int group, int32_t items);
+
 // Adds n to the mission's achievement counter (the operation status entry
 // of the mission's id, int32 at its byte 20), kept within 0..the points of
 // a full achievement (the record's second word). Nothing when the mission

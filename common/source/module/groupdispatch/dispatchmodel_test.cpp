@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,9 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/observers.h"
 #include "common/source/system/random/sharedrandom.h"
+#include "native/client/platformclient.h"
 
 namespace GroupDispatch {
 namespace {
@@ -167,6 +170,53 @@ TEST_F(DispatchModelTest, AReturnTimeNeedsAMissionRecordAndSaturates) {
   model.SetItemCount(10);  // -10800 s
   StartDispatch(model, INT64_MIN + 100);
   EXPECT_EQ(GetDispatchReturnTime(0), INT64_MIN);
+}
+
+// Items used on a group that is out come from the stock and bring the
+// group back 30 minutes earlier each; a spend the stock cannot pay, no
+// items, a group at home or a logged-off user change nothing.
+TEST_F(DispatchModelTest, ItemsUsedOnAGroupOutBringItBackEarlier) {
+  ASSERT_TRUE(native::client::Init());
+  GetItemObserver().AddItems(5 - GetItemObserver().GetStock());
+  WriteDispatch(0, kMission, 9, 1000, 1000 + 7200, 1);
+  struct Case {
+    const char* name;
+    bool online;
+    int group;
+    int32_t items;
+    bool used;
+    int32_t stock;
+    int64_t returnTime;
+    int32_t usedTotal;
+  };
+  const Case cases[] = {
+      {"two items", true, 0, 2, true, 3, 8200 - 2 * 1800, 3},
+      {"more than held", true, 0, 4, false, 3, 8200 - 2 * 1800, 3},
+      {"none", true, 0, 0, false, 3, 8200 - 2 * 1800, 3},
+      {"group at home", true, 1, 1, false, 3, 8200 - 2 * 1800, 3},
+      {"logged off", false, 0, 1, false, 3, 8200 - 2 * 1800, 3},
+      {"the rest", true, 0, 3, true, 0, 8200 - 5 * 1800, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.online) {
+      unsetenv("TAVIS_CLIENT_LOGGED_ON");
+    } else {
+      setenv("TAVIS_CLIENT_LOGGED_ON", "0", 1);
+    }
+    EXPECT_EQ(UseItemsOnDispatch(c.group, c.items), c.used);
+    GetItemObserver().Refresh();
+    EXPECT_EQ(GetItemObserver().GetStock(), c.stock);
+    EXPECT_EQ(GetDispatchReturnTime(0), c.returnTime);
+    EXPECT_EQ(GetDispatchItemsUsed(0), c.usedTotal);
+    EXPECT_EQ(GetDispatchMissionId(0), kMission);
+    EXPECT_EQ(GetDispatchStartTime(0), 1000);
+    EXPECT_EQ(GetDispatchSeed(0), 9u);
+    EXPECT_FALSE(IsGroupDispatched(1));
+  }
+  unsetenv("TAVIS_CLIENT_LOGGED_ON");
+  GetItemObserver().AddItems(-GetItemObserver().GetStock());
+  native::client::Shutdown();
 }
 
 }  // namespace

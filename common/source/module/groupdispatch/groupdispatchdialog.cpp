@@ -3,6 +3,7 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/rewarditem.h"
+#include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -114,6 +115,62 @@ void GroupDispatchCautionDialog::OnReady(LayoutAnime::LayAniObject* layout) {
   BindResultButton("command_02_ok_button", Design::kResultDecide);
   BindResultButton("command_05_cancel_button", Design::kResultCancel);
   BindResultButton("command_05_retry_button", 4);
+}
+
+// ---- GroupDispatchConfirmDialog --------------------------------------------------
+
+GroupDispatchConfirmDialog::GroupDispatchConfirmDialog() : GroupDispatchDialogBase(kLayoutName) {}
+
+GroupDispatchConfirmDialog::~GroupDispatchConfirmDialog() = default;
+
+int32_t GroupDispatchConfirmDialog::KindMessage(int32_t kind) {
+  static constexpr int32_t kMessages[kKindCount] = {200730, 200770, 200790, 200800, 200222};
+  return kind >= 0 && kind < kKindCount ? kMessages[kind] : 0;
+}
+
+void GroupDispatchConfirmDialog::SetKind(int32_t kind) {
+  const int32_t message = KindMessage(kind);
+  if (message == 0) return;
+  SetMessageId(message);
+  SetDialogType(1);
+  // A mission to send on and a sortie setting are no group out.
+  if (kind == 0 || kind == 4) SetGroup(std::nullopt);
+}
+
+void GroupDispatchConfirmDialog::SetGroup(std::optional<int32_t> group) {
+  group_ = group;
+  if (item_ != nullptr) item_->SetNames(group_);
+}
+
+void GroupDispatchConfirmDialog::OnReady(LayoutAnime::LayAniObject* layout) {
+  GroupDispatchDialogBase::OnReady(layout);
+  if (LayoutAnime::LayAniPackage* package = GetReadyPackage()) {
+    auto* external =
+        package->FindNodeOfClass<LayoutAnime::LayoutNodeExternal>(kLayoutName, "group_situation");
+    situation_ = external;
+    item_ = std::make_unique<SituationItem>();
+    item_->Attach(external);
+    item_->SetScrolling(true);
+    item_->SetClipValue(kClipValue);
+    if (situation_ != nullptr) situation_->SetVisible(false, false);
+  }
+  SetGroup(std::nullopt);
+  BindResultButton("command_01_ok_button", Design::kResultDecide);
+  BindResultButton("command_02_cancel_button", Design::kResultCancel);
+  BindResultButton("command_02_ok_button", Design::kResultDecide);
+}
+
+void GroupDispatchConfirmDialog::ApplyToRoot(LayoutAnime::LayAniObject* layout) {
+  GroupDispatchDialogBase::ApplyToRoot(layout);
+  if (situation_ != nullptr) situation_->SetVisible(group_.has_value(), false);
+  if (item_ == nullptr) return;
+  item_->SetGroup(group_);
+  SetButtonState(item_->GetButton(), true, true);
+}
+
+void GroupDispatchConfirmDialog::OnInput(float dt, Design::ButtonInput* input) {
+  GroupDispatchDialogBase::OnInput(dt, input);
+  if (item_ != nullptr) item_->UpdateTexts(dt);
 }
 
 // ---- GroupDispatchItemDialog -----------------------------------------------------

@@ -12,6 +12,7 @@
 // that button's result, but only once the dialog is fully opened.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -107,6 +108,47 @@ class GroupDispatchCautionDialog final : public GroupDispatchDialogBase {
   static bool KindValues(int32_t kind, int32_t* messageId, int32_t* type);
 
   void OnReady(LayoutAnime::LayAniObject* layout) override;
+};
+
+class SituationItem;
+
+// A yes/no question (OK and Cancel) about dispatching, recalling or
+// reporting, chosen by kind, that can show one group's situation row under
+// it ("group_situation", the row layout of the situation list).
+class GroupDispatchConfirmDialog final : public GroupDispatchDialogBase {
+ public:
+  static constexpr const char* kLayoutName = "group_dispatch_dialog01";
+  // 0 send on the mission, 1 recall, 2 recall with items lost, 3 receive
+  // the results of groups back, 4 take a group off the sortie.
+  static constexpr int32_t kKindCount = 5;
+  // The row's names scroll, clipped as the situation list clips them.
+  static constexpr int32_t kClipValue = 50;
+
+  GroupDispatchConfirmDialog();
+  ~GroupDispatchConfirmDialog() override;
+
+  // The kind's message with OK and Cancel; kinds 0 and 4 show no group.
+  // Other kinds leave the dialog as it is.
+  void SetKind(int32_t kind);
+  // The message a kind asks with; 0 for an unknown kind.
+  static int32_t KindMessage(int32_t kind);
+  // The group the row shows (none: the row is hidden); the row takes its
+  // names at once.
+  void SetGroup(std::optional<int32_t> group);
+  std::optional<int32_t> GetGroup() const { return group_; }
+  // The row (null before the layout is ready).
+  SituationItem* GetSituationItem() const { return item_.get(); }
+
+  void OnReady(LayoutAnime::LayAniObject* layout) override;
+  // The row shows exactly while a group is set, with its button focused.
+  void ApplyToRoot(LayoutAnime::LayAniObject* layout) override;
+  // The answer keys, and the row's marquees move on.
+  void OnInput(float dt, Design::ButtonInput* input) override;
+
+ private:
+  std::optional<int32_t> group_;
+  std::unique_ptr<SituationItem> item_;
+  LayoutAnime::LayoutNodeBase* situation_ = nullptr;
 };
 
 // Asks whether to spend time-shortening items: message 200700 with the

@@ -315,8 +315,12 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     if (!ok) ADD_FAILURE() << "page " << form.GetPage() << " awaited " << page;
     return ok;
   }
-  GroupDispatchCautionDialog* Dialog(const char* name) {
-    return dynamic_cast<GroupDispatchCautionDialog*>(Scene().GetDialogService()->Find(name));
+  GroupDispatchDialogBase* Dialog(const char* name) {
+    return dynamic_cast<GroupDispatchDialogBase*>(Scene().GetDialogService()->Find(name));
+  }
+  // The group whose row the confirm dialog shows.
+  std::optional<int32_t> ConfirmGroup() {
+    return dynamic_cast<GroupDispatchConfirmDialog&>(*Dialog("confirm")).GetGroup();
   }
   // Waits until the dialog can be answered, then answers it.
   bool Answer(const char* name, uint32_t button) {
@@ -537,6 +541,7 @@ TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBa
   fs::remove(SavePath(0));
   Frame(Input::kConfirm);
   EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmStart);
+  EXPECT_EQ(ConfirmGroup(), std::nullopt) << "a mission to send on is no group out";
   ASSERT_TRUE(Answer("confirm", Input::kConfirm));
   ASSERT_TRUE(RunUntil([&] { return IsGroupDispatched(0); }));
   EXPECT_EQ(GetDispatchMissionId(0), 11);
@@ -563,6 +568,7 @@ TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBa
       << "the one row of the group out, and no empty ones";
   Frame(Input::kReset);
   EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmRecall);
+  EXPECT_EQ(ConfirmGroup(), std::optional<int32_t>(0)) << "the question shows the group's row";
   ASSERT_TRUE(Answer("confirm", Input::kConfirm));
   ASSERT_TRUE(RunUntil([&] { return !IsGroupDispatched(0); }));
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
@@ -1685,8 +1691,10 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchSettingTakesThePointer) {
 }
 
 // The dispatched groups with a mouse: pointing at a row moves the cursor
-// to it, a click on a row decides there as the decide key does, and the
-// list's own Back button leads back to the mission list.
+// to it, a click on a row decides there as the decide key does, a click on
+// a row's recall asks to recall that row's group, one on its item use
+// opens the item setting form for it, and the list's own Back button
+// leads back to the mission list.
 TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByTheirButton) {
   OpenWindow();
   if (HasFatalFailure()) return;
@@ -1711,6 +1719,29 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByT
             (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}))
       << "the row decides as its decide key does: items for the group";
   const GroupDispatchItemSettingForm& items = Scene().GetItemSettingForm();
+  ASSERT_TRUE(AwaitOpened(items));
+  EXPECT_TRUE(items.IsForGroup());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  // Each row's recall asks for its own group; a no keeps it out.
+  const auto recalls = Buttons(VM::kLayoutNames[VM::kSituation], "abort_button");
+  ASSERT_EQ(recalls.size(), 2u) << "a recall beside each group out, none on the empty row";
+  Click(recalls[1].first, recalls[1].second);
+  EXPECT_EQ(Scene().GetSituationCursor(), 1);
+  ASSERT_TRUE(RunUntil([&] { return Dialog("confirm")->IsOpened(); }));
+  EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmRecall);
+  EXPECT_EQ(ConfirmGroup(), std::optional<int32_t>(1));
+  ASSERT_TRUE(Answer("confirm", Input::kCancel));
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  EXPECT_TRUE(IsGroupDispatched(1));
+  // Each row's item use opens the item setting form on its own group.
+  const auto uses = Buttons(VM::kLayoutNames[VM::kSituation], "use_item_button");
+  ASSERT_EQ(uses.size(), 2u) << "an item use beside each group out, none on the empty row";
+  SoundTest::TakePlayedEffects();
+  Click(uses[0].first, uses[0].second);
+  EXPECT_EQ(Scene().GetSituationCursor(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}));
   ASSERT_TRUE(AwaitOpened(items));
   EXPECT_TRUE(items.IsForGroup());
   Frame(Input::kCancel);

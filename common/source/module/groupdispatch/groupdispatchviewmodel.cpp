@@ -72,7 +72,7 @@ const char* Layout(int32_t id) { return GroupDispatchViewModel::kLayoutNames[id]
 GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup)
     : model_(std::make_shared<GroupDispatchModel>(startGroup)),
       dialogs_(std::make_shared<SystemDialogService>()),
-      confirm_(std::make_shared<GroupDispatchCautionDialog>()),
+      confirm_(std::make_shared<GroupDispatchConfirmDialog>()),
       caution_(std::make_shared<GroupDispatchCautionDialog>()),
       reconnect_(std::make_shared<GroupDispatchCautionDialog>()),
       itemDialog_(std::make_shared<GroupDispatchItemDialog>()),
@@ -90,7 +90,9 @@ GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup
   LayoutAnime::GetGlobalManager().AddLayoutFile(kPackagePath, 1, nullptr, true);
   help_->SetPriority(kHelpPriority);
   help_->SetMessageId(CommonLayout::InformationMessage::kClear);
-  for (const auto& dialog : {confirm_, caution_, reconnect_}) dialog->SetPriority(kDialogPriority);
+  confirm_->SetPriority(kDialogPriority);
+  caution_->SetPriority(kDialogPriority);
+  reconnect_->SetPriority(kDialogPriority);
   // The cover starts black; the panels start hidden.
   screenFade_.SetValue(1.0f);
 }
@@ -392,6 +394,23 @@ void GroupDispatchViewModel::Bind() {
           item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kSituation), "cursor"))
           cursor->SetVisible(row == situationCursor_, false);
+        // Its recall and item use only beside a group; the item use
+        // looks enabled only while the group is still out and the time
+        // is known, and both show the cursor's row.
+        if (auto* command = p->GetNodeBase(Layout(kSituation), "command_01"))
+          command->SetVisible(present, false);
+        if (auto* command = p->GetNodeBase(Layout(kSituation), "command_02"))
+          command->SetVisible(present, false);
+        const bool usable =
+            present &&
+            GetStateObserver().GetState(*situationRows_[static_cast<size_t>(row)]) == kOut &&
+            GetStateObserver().GetNow().has_value();
+        SetButtonState(
+            p->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation), "abort_button"),
+            row == situationCursor_, true);
+        SetButtonState(p->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                         "use_item_button"),
+                       row == situationCursor_, usable);
       }
     });
   }
@@ -453,6 +472,36 @@ void GroupDispatchViewModel::Bind() {
     row->SetClickCallback([this, rowIndex](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       const int32_t index = rowIndex();
       if (mask != Input::kFirstPointer || index < 0 || !IsInteractive() || state_ != kSituationList)
+        return;
+      MoveSituationCursor(index);
+      DecideSituationRow();
+    });
+  }
+  // A row's recall: the cursor goes to the row and its group is asked
+  // for as the recall key does.
+  if (auto* recall = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                             "abort_button")) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kSituation), "list_loop");
+    recall->SetAutoState(true);
+    recall->SetClickCallback([this, loop](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int32_t index = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      if (mask != Input::kFirstPointer || index < 0 || index >= kSituationRows ||
+          !IsInteractive() || state_ != kSituationList)
+        return;
+      MoveSituationCursor(index);
+      Recall();
+    });
+  }
+  // A row's item use: the cursor goes to the row, which then decides as
+  // its decide key does (the item setting form for a group still out).
+  if (auto* use = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(Layout(kSituation),
+                                                                          "use_item_button")) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(Layout(kSituation), "list_loop");
+    use->SetAutoState(true);
+    use->SetClickCallback([this, loop](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int32_t index = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      if (mask != Input::kFirstPointer || index < 0 || index >= kSituationRows ||
+          !IsInteractive() || state_ != kSituationList)
         return;
       MoveSituationCursor(index);
       DecideSituationRow();
@@ -636,7 +685,7 @@ void GroupDispatchViewModel::RunState(const TaskUpdateParam& param) {
       }
       PostStep([this](std::optional<bool>) {
         SetState(kReturnQuestion);
-        OpenConfirm(kConfirmReturns, [this](int32_t result) {
+        OpenConfirm(kConfirmKindReturns, std::nullopt, [this](int32_t result) {
           if (result == Design::kResultDecide) BeginReturnReport();
         });
       });
@@ -947,7 +996,7 @@ void GroupDispatchViewModel::RequestStart(bool fromStartButton) {
     return;
   }
   PlaySound(kDecide);
-  OpenConfirm(kConfirmStart, [this](int32_t result) {
+  OpenConfirm(kConfirmKindStart, std::nullopt, [this](int32_t result) {
     if (result != Design::kResultDecide) return;
     // The mid-map save is given up first; only then are the time and the
     // mission checked, so that an agreed deletion happens even when the
@@ -1112,15 +1161,7 @@ bool GroupDispatchViewModel::UseItemsOnGroup(int32_t group, int32_t count) {
     PlaySound(kRefused);
     return false;
   }
-  if (count <= 0 || !IsGroupDispatched(group) || !GetItemObserver().Consume(count)) {
-    native::Log("%s", ItemObserver::kConsumeFailed);
-    return false;
-  }
-  const int64_t returns =
-      GetDispatchReturnTime(group) - int64_t{count} * GroupDispatchModel::kItemSeconds;
-  WriteDispatch(group, GetDispatchMissionId(group), GetDispatchSeed(group),
-                GetDispatchStartTime(group), returns, GetDispatchItemsUsed(group) + count);
-  Kpi::SendItemConsumed(GetDispatchMissionId(group), count);
+  if (!UseItemsOnDispatch(group, count)) return false;
   FillSituation();
   return true;
 }
@@ -1135,10 +1176,10 @@ void GroupDispatchViewModel::Recall() {
   if (situationCursor_ < 0 || situationCursor_ >= kSituationRows) return;
   const std::optional<int32_t> group = situationRows_[static_cast<size_t>(situationCursor_)];
   if (!group.has_value() || !IsGroupDispatched(*group)) return;
-  const int32_t message =
-      GetDispatchItemsUsed(*group) > 0 ? kConfirmRecallWithItems : kConfirmRecall;
+  const int32_t kind =
+      GetDispatchItemsUsed(*group) > 0 ? kConfirmKindRecallWithItems : kConfirmKindRecall;
   PlaySound(kDecide);
-  OpenConfirm(message, [this, g = *group](int32_t result) {
+  OpenConfirm(kind, group, [this, g = *group](int32_t result) {
     if (result != Design::kResultDecide) return;
     save_->BeginWithKind(
         [this, g] {
@@ -1444,9 +1485,11 @@ void GroupDispatchViewModel::OpenCaution(const char* name, int32_t kind,
   dialogs_->Open(name);
 }
 
-void GroupDispatchViewModel::OpenConfirm(int32_t message, std::function<void(int32_t)> onClosed) {
-  confirm_->SetMessageId(message);
-  confirm_->SetDialogType(1);
+void GroupDispatchViewModel::OpenConfirm(int32_t kind, std::optional<int32_t> group,
+                                         std::function<void(int32_t)> onClosed) {
+  // A question about no group shows no row left from an earlier one.
+  confirm_->SetGroup(group);
+  confirm_->SetKind(kind);
   confirm_->GetClosedEvent().Add(
       System::CreateLambdaHandler([this, onClosed = std::move(onClosed)](void*, System::EventArgs) {
         onClosed(confirm_->GetResult());

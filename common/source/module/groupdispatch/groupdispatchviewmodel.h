@@ -65,6 +65,7 @@ class DialogService;
 class DispatchReport;
 class GroupDispatchCaptureList;
 class GroupDispatchCautionDialog;
+class GroupDispatchConfirmDialog;
 class GroupDispatchGroupSettingForm;
 class GroupDispatchItemDialog;
 class GroupDispatchItemSettingForm;
@@ -117,6 +118,11 @@ class GroupDispatchViewModel {
   static constexpr int32_t kConfirmRecall = 200770;
   static constexpr int32_t kConfirmRecallWithItems = 200790;
   static constexpr int32_t kConfirmReturns = 200800;
+  // Kinds of the confirm dialog asking them.
+  static constexpr int32_t kConfirmKindStart = 0;
+  static constexpr int32_t kConfirmKindRecall = 1;
+  static constexpr int32_t kConfirmKindRecallWithItems = 2;
+  static constexpr int32_t kConfirmKindReturns = 3;
   // Caution kinds of the caution dialog.
   static constexpr int32_t kCautionReconnect = 0;
   static constexpr int32_t kCautionLimit = 1;
@@ -277,9 +283,11 @@ class GroupDispatchViewModel {
   void BuildCaptures();
 
   // Dialogs: opens the caution dialog with a kind, or the confirm dialog
-  // with a message; `onClosed` gets the result.
+  // with a kind and the group its row shows (none: no row); `onClosed`
+  // gets the result.
   void OpenCaution(const char* name, int32_t kind, std::function<void(int32_t)> onClosed);
-  void OpenConfirm(int32_t message, std::function<void(int32_t)> onClosed);
+  void OpenConfirm(int32_t kind, std::optional<int32_t> group,
+                   std::function<void(int32_t)> onClosed);
 
   void PlayJingle(const char* name);
   void PlayMusic(int number);
@@ -287,7 +295,7 @@ class GroupDispatchViewModel {
 
   std::shared_ptr<GroupDispatchModel> model_;
   std::shared_ptr<DialogService> dialogs_;
-  std::shared_ptr<GroupDispatchCautionDialog> confirm_;
+  std::shared_ptr<GroupDispatchConfirmDialog> confirm_;
   std::shared_ptr<GroupDispatchCautionDialog> caution_;
   std::shared_ptr<GroupDispatchCautionDialog> reconnect_;
   std::shared_ptr<GroupDispatchItemDialog> itemDialog_;

@@ -1,10 +1,16 @@
 #include "common/source/module/groupdispatch/groupdisplayer.h"
 
+#include <optional>
+#include <utility>
+
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/groupdispatch/chipservice.h"
+#include "common/source/module/groupdispatch/groupdispatchtask.h"
+#include "common/source/module/groupdispatch/groupstate.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -124,16 +130,100 @@ void GroupDispatchGroupDisplayer::ApplyToRoot(LayoutAnime::LayAniObject* layout)
 
 namespace {
 
+// The summary, and under it the dispatch state of each group that is out
+// or back with its commands (recall; the report of a group back, which
+// leaves the menu for the dispatch scene). Left and right, or the pointer
+// entering a command, pick the group whose commands the buttons work.
 class GroupSummaryPanel final : public BriefingRoom::MenuPanel {
  public:
-  void Initialize() override { displayer_.Initialize(); }
-  void Finalize() override { displayer_.Finalize(); }
-  void Update(const TaskUpdateParam& param) override { displayer_.Update(param); }
-  void Draw() override { displayer_.Draw(); }
-  void SetShown(bool shown) override { displayer_.SetShown(shown); }
+  // Where the first state form stands (under the summary, right of the
+  // menu's entries), and the step to the next one.
+  static constexpr float kStateX = 900.0f;
+  static constexpr float kStateY = 500.0f;
+  static constexpr float kStateStep = 128.0f;
+
+  void Initialize() override {
+    displayer_.Initialize();
+    states_.Start();
+    for (int32_t group = 0; group < kGroupCount; ++group)
+      if (GroupDispatchGroupState* form = states_.GetForm(group))
+        form->SetPointerEnterCallback([this, group] {
+          if (!states_.IsBusy() && shown_) highlight_ = group;
+        });
+  }
+  void Finalize() override {
+    states_.Finalize();
+    displayer_.Finalize();
+  }
+  void Update(const TaskUpdateParam& param) override {
+    displayer_.Update(param);
+    if (states_.UpdateLoading(param.deltaTime)) return;
+    if (!shown_ && !states_.IsBusy()) {
+      // Behind another screen: the forms are hidden and take nothing.
+      TaskUpdateParam quiet;
+      quiet.deltaTime = param.deltaTime;
+      states_.Update(quiet);
+      return;
+    }
+    if (!states_.IsBusy() && param.buttons != nullptr) StepHighlight(*param.buttons);
+    Place();
+    states_.Update(param);
+    const std::optional<int32_t> group = states_.GetResultGroup();
+    if (states_.GetResult() == GroupStateController::kReportAsked && group.has_value()) {
+      GroupDispatchStartGroup() = *group;
+      dispatchRequest_ = true;
+    } else if (states_.GetResult() == GroupStateController::kSortieCancelled && group.has_value()) {
+      states_.SetSortie(*group, false);
+    }
+  }
+  void Draw() override {
+    displayer_.Draw();
+    states_.Draw();
+  }
+  void SetShown(bool shown) override {
+    shown_ = shown;
+    displayer_.SetShown(shown);
+    for (int32_t group = 0; group < kGroupCount; ++group) states_.SetVisible(group, shown);
+  }
+  bool IsBusy() const override { return states_.IsBusy(); }
+  bool TakeDispatchRequest() override { return std::exchange(dispatchRequest_, false); }
 
  private:
+  bool HasForm(int32_t group) const {
+    const GroupDispatchGroupState* form = states_.GetForm(group);
+    return form != nullptr && form->IsReady() && form->HasContent();
+  }
+  void StepHighlight(const Input::ButtonState& buttons) {
+    const bool left = (buttons.repeat & Input::kLeft) != 0;
+    const bool right = (buttons.repeat & Input::kRight) != 0;
+    if (left == right || !highlight_.has_value()) return;
+    for (int32_t i = 1; i < kGroupCount; ++i) {
+      const int32_t group = (*highlight_ + (right ? i : kGroupCount - i)) % kGroupCount;
+      if (!HasForm(group)) continue;
+      highlight_ = group;
+      BriefingRoom::PlaySe("sa00140.hqa");
+      return;
+    }
+  }
+  // The forms with something to show one under the other, in group
+  // order; the highlight stays on such a form (the first, when its own
+  // has gone).
+  void Place() {
+    if (highlight_.has_value() && !HasForm(*highlight_)) highlight_.reset();
+    int32_t slot = 0;
+    for (int32_t group = 0; group < kGroupCount; ++group) {
+      if (!HasForm(group)) continue;
+      if (!highlight_.has_value()) highlight_ = group;
+      states_.SetPosition(group, {kStateX, kStateY + kStateStep * static_cast<float>(slot++)});
+    }
+    states_.SetHighlight(highlight_);
+  }
+
   GroupDispatchGroupDisplayer displayer_;
+  GroupStateController states_;
+  std::optional<int32_t> highlight_;
+  bool shown_ = false;
+  bool dispatchRequest_ = false;
 };
 
 }  // namespace

@@ -167,7 +167,8 @@ TEST_F(GroupDisplayerTest, TheManagementMenuShowsTheSummaryOverItsTopScreen) {
   const int32_t uses = UseCount();
   std::unique_ptr<BaseTaskHandler> menu(Scene::GetFactory(Scene::kBriefingRoom)());
   menu->Start();
-  EXPECT_EQ(UseCount(), uses + 1);
+  // Held by the summary and by the group states under it.
+  EXPECT_GT(UseCount(), uses);
   auto* task = dynamic_cast<BriefingRoom::BriefingRoomTask*>(menu.get());
   ASSERT_NE(task, nullptr);
   std::vector<LayoutAnime::DrawnText> drawn;

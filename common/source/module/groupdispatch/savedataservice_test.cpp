@@ -378,6 +378,46 @@ TEST_F(GroupDispatchSaveTest, TheCautionKindsSetTheMessageAndButtonsThatTheLayou
   EXPECT_EQ(dialog.GetPriority(), 20000);
 }
 
+// The confirm dialog's kinds ask with OK and Cancel; those about no group
+// out (a mission to send on, a sortie setting) drop the group shown, and
+// the situation row shows exactly while a group is set.
+TEST_F(GroupDispatchSaveTest, TheConfirmKindsSetTheQuestionAndTheRowShowsOnlyWithAGroup) {
+  GroupDispatchConfirmDialog dialog;
+  ASSERT_TRUE(RunUntil([] {}, [&] { return !dialog.UpdateLoading(kFrame); }));
+  LayoutAnime::LayAniObject* layout = dialog.GetLayout();
+  ASSERT_NE(layout, nullptr);
+  LayoutAnime::LayAniPackage* package = dialog.GetReadyPackage();
+  ASSERT_NE(package, nullptr);
+  const char* name = GroupDispatchConfirmDialog::kLayoutName;
+  LayoutAnime::LayoutNodeBase* row = package->GetNodeBase(name, "group_situation");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(dialog.GetSituationItem(), nullptr);
+  EXPECT_EQ(dialog.GetGroup(), std::nullopt);
+  struct Case {
+    int32_t kind;
+    int32_t messageId;
+    bool keepsGroup;
+  };
+  const Case cases[] = {
+      {0, 200730, false}, {1, 200770, true}, {2, 200790, true}, {3, 200800, true},
+      {4, 200222, false}, {5, 200222, true}, {-1, 200222, true}};  // unknown kinds change nothing
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    dialog.SetDialogType(0);
+    dialog.SetGroup(2);
+    dialog.SetKind(c.kind);
+    dialog.ApplyToRoot(layout);
+    EXPECT_EQ(package->GetNodeText(name, "dialog_message")->GetStringId(), c.messageId);
+    EXPECT_EQ(package->GetNodeSwitch(name, "dialog_button_type")->GetSwitchIndex(),
+              c.kind >= 0 && c.kind < 5 ? 1 : 0);
+    EXPECT_EQ(dialog.GetGroup(), c.keepsGroup ? std::optional<int32_t>(2) : std::nullopt);
+    EXPECT_EQ(row->IsVisible(), c.keepsGroup);
+  }
+  dialog.SetGroup(std::nullopt);
+  dialog.ApplyToRoot(layout);
+  EXPECT_FALSE(row->IsVisible());
+}
+
 }  // namespace
 }  // namespace GroupDispatch
 

@@ -90,6 +90,11 @@ void BriefingRoomTask::Update(const TaskUpdateParam& param) {
   }
   // The panel loads beside the menu's packages and never holds them up.
   if (panel_ != nullptr) panel_->Update(param);
+  if (panel_ != nullptr && panel_->TakeDispatchRequest()) {
+    Scene::SetSceneResultCode(Scene::kResultGroupDispatch);
+    RequestEnd();
+    return;
+  }
   if (!ready_) {
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     for (const char* name : kPackages) {
@@ -112,6 +117,17 @@ void BriefingRoomTask::Update(const TaskUpdateParam& param) {
     exchangePool_ = BuildExchangePool();
     AddTask(new BriefingBG, kScreenBG, false, -1);
     AddTask(new BriefingTop, kScreenTop, true, -1);
+  }
+  if (panel_ != nullptr && panel_->IsBusy()) {
+    // The panel's question holds the input: the screens see none.
+    const Input::ButtonState none{};
+    Input::MouseState noPointer;
+    Input::ClearMouseState(noPointer);
+    TaskUpdateParam quiet = param;
+    quiet.buttons = &none;
+    quiet.mouse = &noPointer;
+    BriefingTaskManager::Update(quiet);
+    return;
   }
   BriefingTaskManager::Update(param);
 }
@@ -338,7 +354,12 @@ void BriefingTop::Start() {
   ShowHelpMessage(kHelp);
 }
 
-bool BriefingTop::TakesPointer() const { return IsActive() && !IsStarting() && !opening_; }
+bool BriefingTop::TakesPointer() const {
+  // Not while a question of the panel over the menu is open.
+  const bool panelBusy =
+      Task() != nullptr && Task()->GetPanel() != nullptr && Task()->GetPanel()->IsBusy();
+  return IsActive() && !IsStarting() && !opening_ && !panelBusy;
+}
 
 void BriefingTop::OnRowEnter(int32_t row) {
   if (!TakesPointer() || row < 0 || row >= kEntryCount || row == cursor_) return;

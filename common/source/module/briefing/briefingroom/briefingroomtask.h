@@ -76,6 +76,12 @@ class MenuPanel {
   virtual void Update(const TaskUpdateParam& param) = 0;
   virtual void Draw() = 0;
   virtual void SetShown(bool shown) = 0;
+  // True while the panel holds the player's input (a question of its own
+  // is open, or its answer is being saved): the menu's screens take none.
+  virtual bool IsBusy() const { return false; }
+  // The panel asks the menu to leave for group dispatch (reading clears
+  // the request).
+  virtual bool TakeDispatchRequest() { return false; }
 };
 using MenuPanelFactory = std::function<std::unique_ptr<MenuPanel>()>;
 // The panel the menus opened from now on make; an empty factory makes none.
