@@ -38,15 +38,29 @@ def write(path, data):
         f.write(data)
 
 
+def load_json(path):
+    """The JSON file, refused when an object names a key twice: the reader
+    would silently keep only the last of the two texts."""
+
+    def unique(pairs):
+        result = {}
+        for key, value in pairs:
+            if key in result:
+                raise ValueError("%s: the key %s is given twice" % (path, key))
+            result[key] = value
+        return result
+
+    with open(path, encoding="utf-8") as f:
+        return json.load(f, object_pairs_hook=unique)
+
+
 def build(out):
     folder = os.path.join(HERE, "language")
-    with open(os.path.join(folder, "strings.json"), encoding="utf-8") as f:
-        source = json.load(f)
+    source = load_json(os.path.join(folder, "strings.json"))
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".json") or name == "strings.json":
             continue
-        with open(os.path.join(folder, name), encoding="utf-8") as f:
-            extra = json.load(f)
+        extra = load_json(os.path.join(folder, name))
         # Help lines a screen gives by number also stand 300000 higher, where
         # the map's help line reads them (the management menu's reads them as
         # numbered).
