@@ -378,6 +378,51 @@ const Path kToMapCapturedUnits = kToMapAbilities + BackToMapLists("List_Ability"
                                  Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
                                       Await("map captured units", "List_MS", "TargetName")};
 
+// The lists' first row opens the troops information.
+const Path kToMapTroopsInformation =
+    kToMapCapturedUnits + BackToMapLists("List_MS", "TargetName") +
+    Path{Press(kConfirm), Await("map troops information", "unitTable", "MaxIndex")};
+// From a window over the map (its label `layout`/`node` on show), Cancel
+// closes it; a click on the map's System button opens the system menu,
+// where the row `rows` down opens its window.
+Path MapSystemMenuRow(const char* layout, const char* node, int rows) {
+  Path path{Press(kCancel), Gone(layout, node), Await("map", "systemCommandButton", "ButtonLabel"),
+            Click("systemCommandButton", "ButtonLabel"),
+            Await("map system menu", "systemCommand", "CommandName")};
+  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
+  path.push_back(Press(kConfirm));
+  return path;
+}
+// The system menu's sixth row opens the war records, its seventh the
+// music editor (its explanation page first, on a first visit), its eighth
+// the options.
+const Path kToMapWarRecords = kToMapTroopsInformation +
+                              MapSystemMenuRow("unitTable", "MaxIndex", 5) +
+                              Path{Await("map war records", "warRecord", "ContentText")};
+const Path kToMapMusicEditor =
+    kToMapWarRecords + MapSystemMenuRow("warRecord", "ContentText", 6) +
+    Path{Await("map music editor tutorial", "tutorialDialog", "DialogText"), Press(kConfirm),
+         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "map music editor", "EditBGMMenu",
+                      "MainText")};
+const Path kToMapOptions = kToMapMusicEditor + MapSystemMenuRow("EditBGMMenu", "MainText", 7) +
+                           Path{Await("map options", "config", "CategoryText")};
+// Cancel closes the enemy's menu; the first shoulder button ("3") takes
+// the cursor to the player's warship, the Argo, where Confirm (pressed
+// again while the cursor still moves) opens its menu, its cursor on Move
+// under Group move: two rows down, Group attack opens the group-attack
+// panel over the target choice (Confirm, pressed again while it shows,
+// closes the explanation page of a first group attack over it).
+const Path kToWarshipCommandMenu =
+    kToUnitCommandMenu +
+    Path{
+        Press(kCancel), Gone("command", "CommandName"), Press(SDL_SCANCODE_3), Press(kConfirm),
+        AwaitPressed(kConfirm, nullptr, nullptr, "warship command menu", "command", "CommandName")};
+const Path kToMapGroupAttackPanel =
+    kToWarshipCommandMenu +
+    Path{Press(kDown), Press(kDown), Press(kConfirm),
+         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "map group-attack panel",
+                      "playerGroupAttackPanel", "WeaponName")};
+
 // From a screen the top menu opened (its label `layout`/`node` on show),
 // Cancel back to the top menu, whose cursor stays on the row it opened,
 // then `rows` rows further down and Confirm.
@@ -731,6 +776,9 @@ const std::vector<Screen>& Screens() {
        {"command", "terrainSuitability"},
        nullptr,
        UnitMenuListsItsCommands},
+      // The warship group's attack: the panel of its power, lock count and
+      // reach.
+      {"map group-attack panel", kToMapGroupAttackPanel, {"playerGroupAttackPanel"}},
       // The system menu's lists row (the fourth) opens its sub-list:
       // the stocked abilities (its third row) and the captured units (its
       // fourth) open over the map, and its first row the troops
@@ -738,10 +786,10 @@ const std::vector<Screen>& Screens() {
       // under the cursor. The sub-list takes keys once it has faded in.
       {"map abilities list", kToMapAbilities, {"List_Ability"}},
       {"map captured units", kToMapCapturedUnits, {"List_Capture", "List_MS"}},
-      {"map troops information",
-       kToMapCapturedUnits + BackToMapLists("List_MS", "TargetName") +
-           Path{Press(kConfirm), Await("map troops information", "unitTable", "MaxIndex")},
-       {"unitTable"}},
+      {"map troops information", kToMapTroopsInformation, {"unitTable"}},
+      {"map war records", kToMapWarRecords, {"warRecord"}},
+      {"map music editor", kToMapMusicEditor, {"EditBGMMenu", "EditBGMBG"}},
+      {"map options", kToMapOptions, {"config"}},
       // The first shoulder button ("3") takes the cursor to the player's
       // warship, the Argo; Launch, the sixth row of its menu, opens the
       // unit sortie window over its group.
@@ -1771,9 +1819,11 @@ const std::vector<std::vector<const char*>> kSharedGames = {
      "series select tutorial", "series select", "stage select", "stage start",
      "stage talk skip dialog"},
     {"system menu", "options", "key assignment"},
-    {"dialogue log", "stage conditions", "map system menu", "unit command menu"},
+    {"dialogue log", "stage conditions", "map system menu", "unit command menu",
+     "map group-attack panel"},
     {"sortie screen", "unit sortie window"},
-    {"map abilities list", "map captured units", "map troops information"},
+    {"map abilities list", "map captured units", "map troops information", "map war records",
+     "map music editor", "map options"},
     {"management menu", "unit production", "unit purchase question", "unit roster",
      "warship production", "carrier-platform production", "option-part production",
      "character training"},

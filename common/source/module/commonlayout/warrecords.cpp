@@ -272,7 +272,7 @@ void WarRecordsPanel::SetUp(LayoutAnime::LayAniPackage* package) {
   if (LayoutAnime::LayoutNodeBase* bg = package->GetNodeBase(kLayout, "IsVisibleBg"))
     bg->SetVisible(showBackground_, false);
   if (LayoutAnime::LayAniPackage* back = package->FindSubPackage("return_button")) {
-    if (LayoutAnime::LayoutNodeButton* button = back->GetNodeButton(nullptr, "Button")) {
+    if (LayoutAnime::LayoutNodeButton* button = back->GetNodeButton("return_button", "Button")) {
       button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
         if (mask == kFirstPointer) closeRequested_ = true;
       });

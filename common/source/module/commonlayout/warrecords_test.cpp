@@ -30,6 +30,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -90,10 +91,11 @@ class WarRecordsTest : public ::testing::Test {
                                             {104190, "%d"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(WarRecordsPanel::kPackagePath, LayoutSample::BuildWarRecordPackage());
-    for (const char* external : {"top_00_base", "return_button"}) {
-      folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
-                    LayoutSample::BuildPlainPackage(external));
-    }
+    folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + "top_00_base.zip",
+                  LayoutSample::BuildPlainPackage("top_00_base"));
+    // The sample's return button: its layout's one button.
+    folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + "return_button.zip",
+                  LayoutSample::BuildExternalPackage("return_button"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     // Three stages; the campaign block registers them.
     const std::vector<int32_t> stages = {1010, 1020, 2010};
@@ -242,6 +244,26 @@ TEST_F(WarRecordsTest, RowsShowTheirLabelsAndValuesAndScrollingPastTheEndReturns
   EXPECT_EQ(panel.GetState(), WarRecordsPanel::kFinished);
   panel.Close();
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(WarRecordsPanel::kPackageName), nullptr);
+}
+
+// The return button's click closes the window as Cancel does; another
+// pointer button's does nothing.
+TEST_F(WarRecordsTest, TheReturnButtonClosesTheWindow) {
+  WarRecordsPanel panel(100, nullptr);
+  RunUntil(panel, [&] { return panel.GetState() == WarRecordsPanel::kBrowsing; });
+  LayoutAnime::LayAniPackage* back = LayoutAnime::GetGlobalManager()
+                                         .FindPackage(WarRecordsPanel::kPackageName)
+                                         ->FindSubPackage("return_button");
+  ASSERT_NE(back, nullptr);
+  LayoutTest::ClickButton(back, "return_button", "Button", 2);
+  Frame(panel);
+  EXPECT_EQ(panel.GetState(), WarRecordsPanel::kBrowsing);
+  LayoutTest::ClickButton(back, "return_button", "Button");
+  Frame(panel);
+  EXPECT_EQ(panel.GetState(), WarRecordsPanel::kFadeOut);
+  int frames = 0;
+  while (Frame(panel)) ASSERT_LT(++frames, 20);
+  EXPECT_EQ(panel.GetState(), WarRecordsPanel::kFinished);
 }
 
 }  // namespace
