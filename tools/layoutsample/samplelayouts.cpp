@@ -5759,9 +5759,10 @@ std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
       // The heading ("No group" while none is chosen) stands on a plate of
       // its own as the name stands on its mask.
       Tinted(Fill("group_heading_plate", 144, 48.0f, 8.0f, 12.0f), 0x182838u),
-      // Left-aligned and kept inside its column, clear of the name.
-      BoxText("group_heading_text", 136, 16.0f, 20.0f),
-      ClippedText("group_name_text", 280, 160.0f, 20.0f),
+      // Left-aligned and kept inside its column, clear of the name; the
+      // heading's and the name's 48-high boxes lie on their plates.
+      BoxText("group_heading_text", 136, 16.0f, 12.0f),
+      ClippedText("group_name_text", 280, 160.0f, 12.0f),
       Folder("group_unit_chip", {Picture("group_unit_chip_image", 64.0f)}, 460.0f, 4.0f),
       Folder("group_chara_chip", {Picture("group_chara_chip_image", 64.0f)}, 532.0f, 4.0f),
       Switch("group_type", 3,
@@ -5793,6 +5794,25 @@ NodeSpec Mark(std::string name, int32_t id, int width, float x = 0.0f, float y =
   return text;
 }
 
+// The mission row's name plate.
+constexpr float kMissionNamePlateY = 4.0f;
+constexpr float kMissionNamePlateHeight = 40.0f;
+// A row of 20 level marks, 8 wide at a step of 10.
+constexpr int kLevelMarkCount = 20;
+constexpr float kLevelMarkStep = 10.0f;
+constexpr float kLevelMarkSide = 8.0f;
+
+// The dark shade over the first row of level marks (shown for levels
+// above 20): a sprite as wide as the row's marks, black at half opacity,
+// cut from the inside of the panel texture (its rim left out) that the
+// row's package carries, so that it never draws without a texture.
+NodeSpec LevelRowShade(std::string name) {
+  NodeSpec shade = Sprite(std::move(name));
+  shade.value = static_cast<int>(kLevelMarkStep * (kLevelMarkCount - 1) + kLevelMarkSide);
+  shade.height = kLevelMarkSide;
+  return shade;
+}
+
 // A mission row: category mark, name on its mask, duration, picture,
 // cleared and new marks, the dispatch state, days to go, achievement with
 // its gauge, and two rows of 20 level marks (the second row and the dark
@@ -5807,8 +5827,12 @@ std::vector<NodeSpec> GroupDispatchMissionItemNodes() {
   return {
       Switch("mission_icon", 8, std::move(categories)),
       Picture("dispatch_bg_s01", 64.0f, 16.0f, 4.0f),
-      Tinted(Fill("list_name_scroll_mask", 360, 40.0f, 96.0f, 4.0f), 0x182838u),
-      ClippedText("list_name_text", 360, 96.0f, 8.0f),
+      Tinted(Fill("list_name_scroll_mask", 360, kMissionNamePlateHeight, 96.0f, kMissionNamePlateY),
+             0x182838u),
+      // The name's box (48 high, the words in its middle) centred on its
+      // plate, so that the words sit in the middle of the plate.
+      ClippedText("list_name_text", 360, 96.0f,
+                  kMissionNamePlateY + (kMissionNamePlateHeight - 48.0f) / 2.0f),
       ClippedText("list_time_number", 180, 480.0f, 8.0f),
       Folder("new_icon", {Mark("new_text", kGroupDispatchNewTextId, 80)}, 690.0f, 8.0f),
       Switch("dispatch_state", 3,
@@ -5832,7 +5856,7 @@ std::vector<NodeSpec> GroupDispatchMissionItemNodes() {
                      {Loop("list_level02_mask", 20,
                            {Tinted(Fill("level02_mark", 8, 8.0f), 0xE04040u)}, 10.0f, 0.0f)},
                      0.0f, 12.0f),
-              Sprite("list_level01_black")},
+              LevelRowShade("list_level01_black")},
              96.0f, 48.0f),
       // The whole row under its cursor plate takes the pointer.
       RowButton("button", 960.0f, 0, 72.0f)};
@@ -5848,11 +5872,14 @@ std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
         Folder("category_" + std::to_string(i),
                {Tinted(Fill("category_mark", 12, 64.0f), 0x404040u + 0x202000u * i)}));
   }
-  return {BoxText("group_heading_text", 136, 16.0f, 8.0f),
+  // Each name's 48-high box (the words in its middle) centred on its
+  // 32-high plate, 8 above and below it; the heading on the group name's
+  // line.
+  return {BoxText("group_heading_text", 136, 16.0f, -4.0f),
           Tinted(Fill("group_name_scroll_mask", 300, 32.0f, 160.0f, 4.0f), 0x182838u),
-          ClippedText("group_name_text", 300, 160.0f, 8.0f),
+          ClippedText("group_name_text", 300, 160.0f, -4.0f),
           Tinted(Fill("mission_name_scroll_mask", 300, 32.0f, 160.0f, 40.0f), 0x182838u),
-          ClippedText("mission_name_text", 300, 160.0f, 44.0f),
+          ClippedText("mission_name_text", 300, 160.0f, 32.0f),
           Switch("mission_icon", 8, std::move(categories)),
           Folder("mission_chip_container", {Picture("mission_chip_image", 64.0f)}, 480.0f, 4.0f),
           Switch("displayed_time", 4,
@@ -5942,7 +5969,17 @@ std::string BuildExternalPackage(const std::string& name) {
   } else if (name == kGroupDispatchGroupSituationLayoutName) {
     nodes = GroupDispatchGroupSituationNodes();
   } else if (name == kGroupDispatchMissionItemLayoutName) {
-    nodes = GroupDispatchMissionItemNodes();
+    // The level marks' shade is a sprite: the package carries the texture
+    // it is cut from.
+    Pb::LayoutManager layout = BuildTreeLayout(GroupDispatchMissionItemNodes());
+    Pb::BaseItem* shade = FindItem(layout.mutable_root(), "list_level01_black");
+    for (Pb::SpriteParameter& p :
+         *shade->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters()) {
+      SetVec2(p.mutable_texture_origin(), 4.0f, 4.0f);
+      SetSize(p.mutable_texture_size(), 24.0f, 24.0f);
+    }
+    SetItemColor(shade, 0.0f, 0.0f, 0.0f, 1.0f);
+    return BuildSinglePackage(name, layout);
   } else if (name == kGroupDispatchSituationItemLayoutName) {
     nodes = GroupDispatchSituationItemNodes();
   } else if (name == kStageStartPopupName) {

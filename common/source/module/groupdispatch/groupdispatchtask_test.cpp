@@ -1647,6 +1647,77 @@ TEST_F(GroupDispatchRaidSceneTest, TheNoGroupHeadingStandsInsideItsPlate) {
       << "]";
 }
 
+// Each name of the mission list and of the dispatched groups is drawn in
+// the middle of its name plate: its glyphs inside the plate, their middle
+// at the plate's middle (not sunk to the plate's lower edge).
+TEST_F(GroupDispatchRaidSceneTest, EachNameSitsInTheMiddleOfItsPlate) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  Briefing::GroupRecords::SetGroupRecordName(0, "Group 1");
+  WriteDispatch(0, 10, 77, kNow - 60, kNow + 7200, 0);
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  // The names `text` drawn in the rows of `row` (an External of `host`),
+  // each on its plate `plateNode`: how many were seen.
+  const auto centred = [&](const std::string& host, const char* external, const char* row,
+                           const char* text, const char* plateNode) {
+    std::vector<LayoutAnime::DrawnButton> rows;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.layout == row && drawn.node == "button") rows.push_back(drawn);
+    });
+    const DrawnTexts drawn = Draw();
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    LayoutAnime::LayoutNodeExternal* node =
+        Scene().GetPackage()->GetNodeExternal(host.c_str(), external);
+    LayoutAnime::LayAniObject* item = node != nullptr ? node->GetLayout(nullptr) : nullptr;
+    auto* button =
+        item != nullptr
+            ? LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeButton>(item->FindNode("button"))
+            : nullptr;
+    auto* plate =
+        item != nullptr
+            ? LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeFillRect>(item->FindNode(plateNode))
+            : nullptr;
+    EXPECT_NE(button, nullptr) << row;
+    EXPECT_NE(plate, nullptr) << row << " " << plateNode;
+    int names = 0;
+    if (button == nullptr || plate == nullptr) return names;
+    for (const LayoutAnime::DrawnText& t : drawn.texts) {
+      if (t.layout != row || t.node != text || t.text.empty()) continue;
+      ++names;
+      const float middle = (t.top + t.bottom) / 2.0f;
+      // The row whose hit area holds the name; its origin on screen is
+      // where that area is drawn less the area's place in the row.
+      const auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
+        return r.top <= middle && middle < r.bottom;
+      });
+      if (at == rows.end()) {
+        ADD_FAILURE() << t.text << " in no row";
+        continue;
+      }
+      const float top = at->top - button->GetHitRect().top + plate->GetPosition().y;
+      const float bottom = top + plate->GetSize().height;
+      EXPECT_TRUE(t.top >= top && t.bottom <= bottom)
+          << t.text << ": glyphs [" << t.top << ", " << t.bottom << "] plate [" << top << ", "
+          << bottom << "]";
+      EXPECT_NEAR(middle, (top + bottom) / 2.0f, 4.0f) << t.text;
+    }
+    return names;
+  };
+  EXPECT_EQ(centred(VM::kLayoutNames[VM::kTop], "mission_item", kMissionItemLayoutName,
+                    "list_name_text", "list_name_scroll_mask"),
+            3);
+  Frame(Input::kStart);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  for (const auto& [text, plate] : {std::pair{"group_name_text", "group_name_scroll_mask"},
+                                    std::pair{"mission_name_text", "mission_name_scroll_mask"}}) {
+    EXPECT_EQ(centred(VM::kLayoutNames[VM::kSituation], "situation_item", kSituationItemLayoutName,
+                      text, plate),
+              1)
+        << text;
+  }
+}
+
 // A player with only a mouse in the dispatch setting: pointing at the
 // group row, the items button and the start button moves the cursor there
 // (with its help line); a click on the group row opens the group setting

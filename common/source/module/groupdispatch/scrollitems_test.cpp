@@ -300,6 +300,46 @@ TEST_F(ScrollItemsTest, PicturesShowOnceTheChipServiceHasLoadedThem) {
   native::NativeWindow::Destroy(window);
 }
 
+// Above level 20 the first row of level marks lies under its dark shade:
+// the shade spans exactly that row's marks, and its texture is one the
+// row's package holds (without one the draw shows whatever texture was
+// bound last).
+TEST_F(ScrollItemsTest, TheLevelShadeCoversTheFirstRowOfMarksWithATextureOfItsPackage) {
+  native::NativeWindow* window =
+      native::NativeWindow::Create(64, 48, "scroll items test", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(dav::Renderer::Create(window));
+  // The rows loaded again, now that their textures can be made.
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  manager.ResetTextureCache();
+  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(host_.data()), host_.size(), kHost);
+  for (int frame = 0; frame < 100 && !manager.IsPackageReady(kHost); ++frame)
+    manager.UpdateNoInput(0.0f);
+  ASSERT_TRUE(manager.IsPackageReady(kHost));
+  MissionItem item;
+  item.Attach(Row("mission_item"));
+  ASSERT_NE(item.GetLayout(), nullptr);
+  item.SetMission(Database::FindGroupSendingMission(51), -1, false);  // level 21
+  auto* shade = Node<LayoutAnime::LayoutNodeSprite>(item, "list_level01_black");
+  auto* row = Node<LayoutAnime::LayoutNodeLoop>(item, "list_level01_mask");
+  auto* mark = Node<LayoutAnime::LayoutNodeFillRect>(item, "level01_mark");
+  ASSERT_NE(shade, nullptr);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(shade->IsVisible());
+  EXPECT_EQ(shade->GetPosition().x, row->GetPosition().x);
+  EXPECT_EQ(shade->GetPosition().y, row->GetPosition().y);
+  const float span = row->GetItemInterval().x * static_cast<float>(row->GetLoopCount() - 1) +
+                     mark->GetSize().width;
+  EXPECT_FLOAT_EQ(shade->GetSize().width, span);
+  EXPECT_FLOAT_EQ(shade->GetSize().height, mark->GetSize().height);
+  EXPECT_NE(shade->ResolveTexture(Row("mission_item")->GetPackage()->GetTextures()), nullptr);
+  item.Attach(nullptr);
+  manager.ResetTextureCache();  // the textures go before their device
+  dav::Renderer::Destroy();
+  native::NativeWindow::Destroy(window);
+}
+
 TEST_F(ScrollItemsTest, LevelGaugeAndDaysToGoAtTheirEdges) {
   struct Case {
     int32_t level;
