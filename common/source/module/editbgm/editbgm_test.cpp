@@ -82,6 +82,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -476,6 +477,11 @@ TEST_F(EditBGMSelectTest, AnObtainedPackTrackOpensTheThirdTabBetweenThePartsAndO
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(part->IsVisible(), c.obtained);
     EXPECT_EQ(strip->GetPosition().x, c.strip);
+    // The strip's plate goes with it and is as much narrower.
+    const auto* plate = package->GetNodeFillRect(EditBGMSelect::kLayoutName, "TabBase");
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->GetPosition().x, c.strip);
+    EXPECT_EQ(plate->GetSize().width, 896.0f - c.strip);
     // Two steps right: the third tab when it is there, else own music.
     Frame(Input::kRight1);
     Frame(Input::kRight1);
