@@ -8938,8 +8938,11 @@ std::string BuildEditBgmPackage() {
             "FolTab",
             {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),
              Folder("SPPart", {Button("BtnSPPart"), Message("SPPartText", 109441)}, 224.0f),
-             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
-             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
+             // The optional tab stands at the strip's right end, so that
+             // while it is hidden the strip moved right by one tab still
+             // ends where its plate does.
+             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 672.0f),
+             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 448.0f)},
             0.0f, 60.0f),
         // The tab steps at the strip's two ends (clear of the last tab when
         // the strip moves right).
