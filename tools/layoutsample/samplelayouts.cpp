@@ -8900,6 +8900,8 @@ std::string BuildEditBgmPackage() {
   // to 12).
   constexpr uint32_t kSourceStencil = 101;
   constexpr uint32_t kDefaultStencil = 102;
+  NodeSpec tabPlate = Fill("TabBase", 896, 48.0f, 0.0f, 60.0f);
+  tabPlate.rgb = 0x202C48u;
   // A button that takes the pointer where its sign is drawn: at (x, y),
   // `width` wide, the sign on it.
   const auto signButton = [](std::string name, std::string sign, std::string words, float x,
@@ -9036,12 +9038,18 @@ std::string BuildEditBgmPackage() {
        {Switch("SWArmed", 2,
                {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
         Button("X_button", 0), LabelOnButton("X_sign", "\u00D7", kButtonWidth),
+        // The tab strip's plate and its full size (the screen narrows the
+        // plate while an optional tab is hidden).
+        Fill("TabBaseSize", 896, 48.0f, 0.0f, 60.0f), tabPlate,
         Folder(
             "FolTab",
             {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),
              Folder("SPPart", {Button("BtnSPPart"), Message("SPPartText", 109441)}, 224.0f),
-             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
-             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
+             // The optional tab stands at the strip's right end, so that
+             // while it is hidden the strip moved right by one tab still
+             // ends where its plate does.
+             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 672.0f),
+             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 448.0f)},
             0.0f, 60.0f),
         // The tab steps at the strip's two ends (clear of the last tab when
         // the strip moves right).

@@ -37,6 +37,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
@@ -81,6 +82,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -438,6 +440,67 @@ TEST_F(EditBGMSelectTest, EachTabHandsItsChoiceBackAndTheCursorsAreRemembered) {
   EXPECT_EQ(select->GetTab(), 3);
   EXPECT_EQ(select->GetAlbumRow(), 1);
   EXPECT_EQ(InformationId(), 5604);
+}
+
+// A pack track the campaign has obtained opens the third tab: its tab
+// button shows, the strip keeps its place (it sits one tab further right
+// while that tab is hidden), the tab steps come round through it, and its
+// track is handed back as a game track.
+TEST_F(EditBGMSelectTest, AnObtainedPackTrackOpensTheThirdTabBetweenThePartsAndOwnMusic) {
+  // The campaign's lists, as a new game leaves them; emptied again
+  // however the test ends.
+  allocateBriefingBuffers();
+  struct Obtained {
+    ~Obtained() { resetBriefingBuffers(); }
+  } obtained;
+  struct Case {
+    bool obtained;
+    std::vector<int> tabs;
+    float strip;
+  };
+  const Case cases[] = {{false, {0, 1, 3}, 224.0f}, {true, {0, 1, 2, 3}, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.obtained ? "obtained" : "not obtained");
+    Briefing::BBDlcBGMList::Clear();
+    if (c.obtained) {
+      ASSERT_TRUE(Briefing::BBDlcBGMList::AddDlcBGMNum(13));
+    }
+    GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+    Picked picked;
+    EditBGMSelect* select = Open(&picked);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->GetTabOrder(), c.tabs);
+    LayoutAnime::LayAniPackage* package = task_->GetPackage();
+    const auto* part = package->GetNodeBase(EditBGMSelect::kLayoutName, "DLCPart");
+    const auto* strip = package->GetNodeBase(EditBGMSelect::kLayoutName, "FolTab");
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(part->IsVisible(), c.obtained);
+    EXPECT_EQ(strip->GetPosition().x, c.strip);
+    // The strip's plate goes with it and is as much narrower.
+    const auto* plate = package->GetNodeFillRect(EditBGMSelect::kLayoutName, "TabBase");
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->GetPosition().x, c.strip);
+    EXPECT_EQ(plate->GetSize().width, 896.0f - c.strip);
+    // Two steps right: the third tab when it is there, else own music.
+    Frame(Input::kRight1);
+    Frame(Input::kRight1);
+    EXPECT_EQ(select->GetTab(), c.obtained ? 2 : 3);
+    if (c.obtained) {
+      ASSERT_EQ(select->GetGridList(2).size(), 1u);
+      EXPECT_EQ(InformationId(), 5603);
+      Frame(Input::kConfirm);
+      ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; }));
+      EXPECT_EQ(picked.kind, 1);
+      EXPECT_EQ(picked.number, 13);
+      // The tab is remembered and comes back with the list.
+      select = Open(&picked);
+      ASSERT_NE(select, nullptr);
+      EXPECT_EQ(select->GetTab(), 2);
+    }
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; }));
+  }
 }
 
 TEST_F(EditBGMSelectTest, ChorusFlagEmptyOwnMusicAndDamagedCursorWords) {

@@ -233,8 +233,17 @@ void EditBGMSelect::Start() {
   BuildLists();
   if (auto* part = package_->GetNodeBase(kLayoutName, "DLCPart"))
     part->SetVisible(!grids_[kTabObtained].empty(), false);
-  if (auto* strip = package_->GetNodeBase(kLayoutName, "FolTab"))
-    strip->SetPositionX(grids_[kTabObtained].empty() ? 224.0f : 0.0f, false);
+  const float shift = grids_[kTabObtained].empty() ? 224.0f : 0.0f;
+  if (auto* strip = package_->GetNodeBase(kLayoutName, "FolTab")) strip->SetPositionX(shift, false);
+  // The strip's plate goes as far right and is as much narrower; its full
+  // width is that of the size reference, which is never drawn.
+  LayoutAnime::LayoutNodeFillRect* plate = package_->GetNodeFillRect(kLayoutName, "TabBase");
+  LayoutAnime::LayoutNodeFillRect* full = package_->GetNodeFillRect(kLayoutName, "TabBaseSize");
+  if (plate != nullptr && full != nullptr) {
+    full->SetVisible(false, false);
+    plate->SetPositionX(shift, false);
+    plate->SetSize(std::max(full->GetSize().width - shift, 0.0f), plate->GetSize().height, false);
+  }
   BindRows();
   BindPointer();
   // The bar's package is drawn inside the external node: its root goes

@@ -530,17 +530,24 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
 
   // The music editor from the system menu's seventh command: it opens over
   // the map on the map's help line and holds the map still; leaving it
-  // plays the assignment the map played last, or, without one, the music
-  // that played when it opened.
+  // plays the assignment the map played last, or, without one or with one
+  // that cannot be played, the music that played when it opened.
   {
     UserBgm::MusicSlot assigned;
     assigned.source = 7u << 2 | UserBgm::kGameTrackAlt;
     assigned.active = 1;
+    // An own track whose file has gone.
+    UserBgm::MusicSlot gone;
+    gone.source = 9u << 2 | UserBgm::kGameTrackAlt;
+    gone.active = 0;
     struct Case {
       const char* what;
       UserBgm::MusicSlot* last;
+      bool played;
     };
-    const Case cases[] = {{"no assignment played", nullptr}, {"an assignment played", &assigned}};
+    const Case cases[] = {{"no assignment played", nullptr, false},
+                          {"an assignment played", &assigned, true},
+                          {"an assignment that cannot be played", &gone, false}};
     // The editor's layouts, as the game's data holds them.
     data_.Folder().Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
     auto* line = dynamic_cast<InformationMessage*>(Map()->FindTask(InformationMessage::kTypeId));
@@ -581,7 +588,7 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       Frame(Input::kCancel);  // leaves the editor
       ASSERT_TRUE(RunUntil([&] { return host() == nullptr; }));
       EXPECT_EQ(CurrentMap()->GetCursorCell(), cursor) << "the map took no input meanwhile";
-      EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.last != nullptr ? 7 : stageMusic);
+      EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.played ? 7 : stageMusic);
     }
     UserBgm::SetCurrentSlot(nullptr);
   }
