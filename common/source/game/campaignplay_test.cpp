@@ -5,7 +5,8 @@
 // stage's opening talk, the map's opening and the sortie (Confirm places
 // a group, Start begins) to the player's first phase on the map, then
 // through the system menu's End phase and the computer players' phases to
-// the player's second phase with its auto-save. At each checkpoint the
+// the player's second phase with its auto-save (the first battle shown as
+// a scene, the later ones taken on the map from their forecasts). At each checkpoint the
 // screen is read back and kept as a picture (campaignplay/<n>-<name>.ppm
 // beside the test's working folder) and must show something (not one
 // colour); a checkpoint not reached fails under its name with the picture
@@ -25,9 +26,12 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/battletasklauncher.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -254,7 +258,12 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   for (int round = 0; round < 3 && !begun && !HasFailure(); ++round) {
     begun = RunUntil([&] {
       if (PlayerPhaseUnderWay()) return true;
-      if (frame++ % 10 == 0) {
+      // The stage start's own steps and the first command's choice are
+      // left alone: a Confirm given while the stage start ends reaches the
+      // phase, which takes input as soon as it begins (its auto-save
+      // runs beside it), and opens the menu of the unit under the cursor.
+      if (frame++ % 10 == 0 && FocusType() != TMap::TaskType::kFirstCommandOperation &&
+          FocusType() != TMap::StageStart::kTypeId) {
         Key(frame % 40 == 1 && FocusType() == TMap::TaskType::kPlayerSallyOperation
                 ? SDL_SCANCODE_RSHIFT
                 : SDL_SCANCODE_RETURN);
@@ -265,6 +274,11 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   Checkpoint("first-player-phase", begun);
   ASSERT_FALSE(HasFailure())
       << "the map's opening and sortie hand the player the first phase; focus " << FocusType();
+  // The phase waits for the player: with no input given it opens nothing
+  // of its own.
+  for (int i = 0; i < 60 && !HasFatalFailure(); ++i) Frame();
+  EXPECT_EQ(FocusType(), TMap::TaskType::kFirstCommandOperation)
+      << "the first phase opened a window of its own";
   // The first sample stage, played as its first variant.
   EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1011);
   EXPECT_EQ(Turn(), 1);
@@ -279,10 +293,21 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   // off it with the arrows; a unit's menu opened on the way is closed with
   // Cancel); its question (units can still act) is answered with Confirm
   // on its first button. The computer players' phases run (Confirm takes
-  // each forecast of an attack on the player's units) until the player's
-  // phase is back with its auto-save.
+  // the reaction to each attack on the player's units and the first
+  // forecast, whose battle is shown as a scene; C takes the later ones,
+  // whose battles are shown on the map) until the player's phase is back
+  // with its auto-save.
   frame = 0;
   int steps = 0;
+  int scenes = 0;
+  bool inScene = false;
+  // The battle scenes begun so far.
+  const auto CountScenes = [&] {
+    const bool now =
+        MapShown() != nullptr && MapShown()->FindTask(TMap::BattleTaskLauncher::kType) != nullptr;
+    if (now && !inScene) ++scenes;
+    inScene = now;
+  };
   const auto next_key = [&] {
     if (Turn() == 1 && PlayerPhaseUnderWay()) {
       const TMap::Map* map = MapShown()->GetCurrentMap();
@@ -296,17 +321,23 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
     if (Turn() == 1 && (FocusType() == TMap::CommandMenu::kTypeId ||
                         FocusType() == TMap::MapControllerOperation::kMoveSelectionType))
       return SDL_SCANCODE_ESCAPE;
+    // The forecast of a battle: Confirm plays it as the battle scene, the
+    // Accelerate key (C) on the map; once a scene has been shown, the
+    // rest are played on the map.
+    if (FocusType() == TMap::BattleConfirmation::kType && scenes > 0) return SDL_SCANCODE_C;
     return SDL_SCANCODE_RETURN;
   };
   bool second = false;
   for (int round = 0; round < 6 && !second && !HasFailure(); ++round) {
     second = RunUntil([&] {
+      CountScenes();
       if (Turn() == 2 && PlayerPhaseUnderWay()) return true;
       if (frame++ % 10 == 0) Key(next_key());
       return Turn() == 2 && PlayerPhaseUnderWay();
     });
   }
   Checkpoint("second-player-phase", second);
+  EXPECT_EQ(scenes, 1) << "the first battle as a scene, the others on the map";
   ASSERT_FALSE(HasFailure()) << "the end of the phase leads through the other armies' phases to "
                                 "the player's second; turn "
                              << Turn() << ", phase "
