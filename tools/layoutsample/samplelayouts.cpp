@@ -3925,12 +3925,16 @@ NodeSpec FilterStepButton(const char* name, int number) {
 std::string BuildProductPackage() {
   const std::vector<NodeSpec> row = {
       RowButton("ItemPanelBtn", 900.0f),
+      // The cursor row's plate lies under the whole row, behind its words;
+      // the words keep to boxes of their own, left-aligned in columns, so
+      // that a long name shrinks before it reaches the status marks.
       Folder("FolItem",
-             {Folder("SelectCursor", {Rect("SelectBar", 8)}), Label("NEW", "NEW", 20.0f, 0.0f),
+             {Folder("SelectCursor", {RowCursorPlate("SelectBar", 900, kProductRowStep - 16.0f)}),
+              BoxLabel("NEW", "NEW", 72, 12.0f, 0.0f),
               Switch("SwitchName", 2,
-                     {Folder("NameOn", {Text("ItemName_T", 100.0f, 0.0f)}),
-                      Folder("NameOff", {Text("ItemName_F", 100.0f, 0.0f)})}),
-              Text("CostNum", 620.0f, 0.0f)}),
+                     {Folder("NameOn", {BoxText("ItemName_T", kProductNameWidth, 100.0f, 0.0f)}),
+                      Folder("NameOff", {BoxText("ItemName_F", kProductNameWidth, 100.0f, 0.0f)})}),
+              BoxText("CostNum", 200, 630.0f, 0.0f)}),
       // The row's kind icon, one sprite per kind.
       Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
       Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f),
@@ -3952,9 +3956,13 @@ std::string BuildProductPackage() {
   gaugeEn.rgb = 0xE0C040u;
   NodeSpec buyBack = Fill("BuyBack", 960, 320.0f, 0.0f, 0.0f);
   buyBack.rgb = 0x182838u;
+  // A stat's name at the left of its row, over the gauge, and its value
+  // in a column of its own past the gauge's end.
   auto param = [](const char* label, const char* name, float y) {
     return Folder(std::string(name) + "Row",
-                  {Label(std::string(name) + "Label", label), Text(name, 200.0f, 0.0f)}, 0.0f, y);
+                  {BoxLabel(std::string(name) + "Label", label, 120, 0.0f, 0.0f),
+                   BoxText(name, 160, 220.0f, 0.0f)},
+                  0.0f, y);
   };
   return BuildTreePackage(
       "Product",
@@ -3978,7 +3986,7 @@ std::string BuildProductPackage() {
               param("SIZE", "ParamSize", 280.0f),
               Folder("Aptitudes",
                      {Loop("AptiLoop", 5,
-                           {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 200.0f, 0.0f)})},
+                           {Folder("Aptitude", {BoxText("AptiName", 120), BoxText("AptiRank", 160, 220.0f, 0.0f)})},
                            0.0f, 40.0f)},
                      0.0f, 330.0f),
               Folder("StatusIcons",
@@ -5906,7 +5914,8 @@ std::string BuildExternalPackage(const std::string& name) {
       const std::string index = std::to_string(i);
       nodes.push_back(
           Folder("List" + index,
-                 {RowButton("BtnList" + index, 200.0f), Text("TextList" + index, 16.0f, 0.0f)},
+                 {RowButton("BtnList" + index, 200.0f),
+                  BoxText("TextList" + index, kProductPageNameWidth, 8.0f, 0.0f)},
                  340.0f + 220.0f * static_cast<float>(i - 1), 0.0f));
     }
     nodes.push_back(External("list_cursor2_R", 1020.0f, 0.0f));
