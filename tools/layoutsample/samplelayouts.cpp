@@ -3958,10 +3958,10 @@ std::string BuildProductPackage() {
   buyBack.rgb = 0x182838u;
   // A stat's name at the left of its row, over the gauge, and its value
   // in a column of its own past the gauge's end.
-  auto param = [](const char* label, const char* name, float y) {
+  auto value = [](const char* name) { return BoxText(name, 160, 220.0f, 0.0f); };
+  auto param = [&value](const char* label, const char* name, float y) {
     return Folder(std::string(name) + "Row",
-                  {BoxLabel(std::string(name) + "Label", label, 120, 0.0f, 0.0f),
-                   BoxText(name, 160, 220.0f, 0.0f)},
+                  {BoxLabel(std::string(name) + "Label", label, 120, 0.0f, 0.0f), value(name)},
                   0.0f, y);
   };
   return BuildTreePackage(
@@ -3977,26 +3977,25 @@ std::string BuildProductPackage() {
          External(kOrderToggleLayoutName, 960.0f, 160.0f),
          External(kProductSwitchLayoutName, 60.0f, 56.0f), Button("return")}},
        {"Product_Status",
-        {Folder(
-             "Panel",
-             {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
-              param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
-              param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
-              param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
-              param("SIZE", "ParamSize", 280.0f),
-              Folder("Aptitudes",
-                     {Loop("AptiLoop", 5,
-                           {Folder("Aptitude", {BoxText("AptiName", 120), BoxText("AptiRank", 160, 220.0f, 0.0f)})},
-                           0.0f, 40.0f)},
-                     0.0f, 330.0f),
-              Folder("StatusIcons",
-                     {Loop("IconStatusLoop", 5,
-                           {Switch("SWIcon", 6, ProductStatusIcons("Panel", 56))}, 64.0f, 0.0f)},
-                     200.0f, 540.0f),
-              Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
-              Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
-              Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
-             1200.0f, 220.0f),
+        {Folder("Panel",
+                {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
+                 param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
+                 param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
+                 param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
+                 param("SIZE", "ParamSize", 280.0f),
+                 Folder("Aptitudes",
+                        {Loop("AptiLoop", 5,
+                              {Folder("Aptitude", {BoxText("AptiName", 120), value("AptiRank")})},
+                              0.0f, 40.0f)},
+                        0.0f, 330.0f),
+                 Folder("StatusIcons",
+                        {Loop("IconStatusLoop", 5,
+                              {Switch("SWIcon", 6, ProductStatusIcons("Panel", 56))}, 64.0f, 0.0f)},
+                        200.0f, 540.0f),
+                 Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
+                 Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
+                 Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
+                1200.0f, 220.0f),
          // The selected machine's status picture over its shadow, one
          // folder per kind.
          Folder("MS", {Picture("ImageMS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageMS", 180.0f)},
@@ -5912,11 +5911,10 @@ std::string BuildExternalPackage(const std::string& name) {
              External("list_cursor2_L", 60.0f, 0.0f)};
     for (int i = 1; i <= 3; ++i) {
       const std::string index = std::to_string(i);
-      nodes.push_back(
-          Folder("List" + index,
-                 {RowButton("BtnList" + index, 200.0f),
-                  BoxText("TextList" + index, kProductPageNameWidth, 8.0f, 0.0f)},
-                 340.0f + 220.0f * static_cast<float>(i - 1), 0.0f));
+      nodes.push_back(Folder("List" + index,
+                             {RowButton("BtnList" + index, 200.0f),
+                              BoxText("TextList" + index, kProductPageNameWidth, 8.0f, 0.0f)},
+                             340.0f + 220.0f * static_cast<float>(i - 1), 0.0f));
     }
     nodes.push_back(External("list_cursor2_R", 1020.0f, 0.0f));
     nodes.push_back(Folder("R2", {Label("R2Mark", "R2", 0.0f, 0.0f)}, 1300.0f, 0.0f));
