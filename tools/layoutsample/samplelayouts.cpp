@@ -3869,12 +3869,17 @@ std::string BuildBriefingTopPackage() {
   back.rgb = 0x182838u;
   // The cursor row: a plate under the whole row and the moving cursor
   // mark (the resident "cursor_anime") left of it.
+  // The row stops short of the group summary beside the menu, and its
+  // name stands in the middle of the plate.
+  constexpr float kMenuRowWidth = 600.0f;
   const std::vector<NodeSpec> menuRow = {
-      RowButton("MenuButton", 640.0f),
-      Folder("MenuCursor", {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
-                            External("cursor_anime", kTopMenuCursorOffsetX,
-                                     (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
-      Text("MenuName", 40.0f, 0.0f)};
+      RowButton("MenuButton", kMenuRowWidth),
+      Folder("MenuCursor",
+             {RowCursorPlate("MenuCursorPlate", static_cast<int>(kMenuRowWidth), kButtonHeight),
+              External("cursor_anime", kTopMenuCursorOffsetX,
+                       (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
+      Text("MenuName", (kMenuRowWidth - kTextBoxWidth) / 2.0f,
+           (kButtonHeight - kTextBoxHeight) / 2.0f)};
   return BuildTreePackage(
       "BriefingTop",
       {{"BriefingBG",
@@ -3925,16 +3930,19 @@ NodeSpec FilterStepButton(const char* name, int number) {
 std::string BuildProductPackage() {
   const std::vector<NodeSpec> row = {
       RowButton("ItemPanelBtn", 900.0f),
-      // The cursor row's plate lies under the whole row, behind its words;
-      // the words keep to boxes of their own, left-aligned in columns, so
-      // that a long name shrinks before it reaches the status marks.
-      Folder("FolItem",
-             {Folder("SelectCursor", {RowCursorPlate("SelectBar", 900, kProductRowStep - 16.0f)}),
-              BoxLabel("NEW", "NEW", 72, 12.0f, 0.0f),
-              Switch("SwitchName", 2,
-                     {Folder("NameOn", {BoxText("ItemName_T", kProductNameWidth, 100.0f, 0.0f)}),
-                      Folder("NameOff", {BoxText("ItemName_F", kProductNameWidth, 100.0f, 0.0f)})}),
-              BoxText("CostNum", 200, 630.0f, 0.0f)}),
+      // The cursor row's plate lies under the whole row, behind its words,
+      // dark enough for the red cost of what the capital cannot buy; the
+      // words keep to boxes of their own, left-aligned in columns, so that
+      // a long name shrinks before it reaches the status marks.
+      Folder(
+          "FolItem",
+          {Folder("SelectCursor",
+                  {Tinted(RowCursorPlate("SelectBar", 900, kProductRowStep - 16.0f), 0x304870u)}),
+           BoxLabel("NEW", "NEW", 72, 12.0f, 0.0f),
+           Switch("SwitchName", 2,
+                  {Folder("NameOn", {BoxText("ItemName_T", kProductNameWidth, 100.0f, 0.0f)}),
+                   Folder("NameOff", {BoxText("ItemName_F", kProductNameWidth, 100.0f, 0.0f)})}),
+           BoxText("CostNum", 200, 630.0f, 0.0f)}),
       // The row's kind icon, one sprite per kind.
       Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
       Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f),

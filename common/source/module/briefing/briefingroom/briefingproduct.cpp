@@ -1550,10 +1550,16 @@ std::vector<std::pair<int32_t, int32_t>> BriefingProductOParts::GetSortTabEntrie
 }
 
 void BriefingProductOParts::RefreshDetail() {
-  // Parts have no aptitudes or status icons.
+  // Parts have no aptitudes or status icons, nor a machine's stats: the
+  // panel shared with the machine screens shows none of those last seen.
   ReleaseDetailLoops();
-  const ProductItem item = GetListItem();
+  ClearParams();
   LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package != nullptr) {
+    for (const char* gauge : {"HPGauge", "ENGauge"})
+      package->GetNodeBase(kStatusLayout, gauge)->SetVisible(false, true);
+  }
+  const ProductItem item = GetListItem();
   if (item.partId == 0xFFFF) {
     selected_ = 0xFFFF;
     SetProductName("");

@@ -672,6 +672,26 @@ TEST_F(BriefingProductTest, ThePageBarNamesItsScreensAndTheWordsOfTheBarAndRowKe
       }
 }
 
+// The detail panel is shared: paged on from a carrier platform, the
+// option-part screen shows no machine stats, none of the platform's.
+TEST_F(BriefingProductTest, TheOptionPartScreenShowsNoStatsOfTheMachineSeenBefore) {
+  ASSERT_NE(OpenEntry(2, kScreenProductSFS), nullptr);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  const std::string none = Database::GetMessageText(BriefingProductBase::kNoValueText);
+  const auto shown = [&](const char* node) {
+    const char* text = product->GetNodeText(BriefingProductBase::kStatusLayout, node)->GetText();
+    return std::string(text != nullptr ? text : "");
+  };
+  ASSERT_NE(shown("ParamHP"), none);
+  ASSERT_TRUE(product->GetNodeBase(BriefingProductBase::kStatusLayout, "HPGauge")->IsVisible());
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  for (const char* node : {"ParamHP", "ParamEN", "ParamMov"}) EXPECT_EQ(shown(node), none) << node;
+  for (const char* gauge : {"HPGauge", "ENGauge"})
+    EXPECT_FALSE(product->GetNodeBase(BriefingProductBase::kStatusLayout, gauge)->IsVisible())
+        << gauge;
+}
+
 TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButtonReversesThem) {
   // A remembered "new" view with nothing new left opens by cost.
   Briefing::ProductListUnits::Get().ClearNew();
