@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -5650,6 +5651,7 @@ namespace {
 // The nodes of one side of the development panel ("Src" or "Dst"): name,
 // level, size, HP, EN, the three tinted stats with their bonus, movement,
 // aptitudes and status icons.
+constexpr float kDevelopAptitudeStep = 100.0f;
 std::vector<NodeSpec> DevelopSideNodes(const std::string& side, float x) {
   std::vector<NodeSpec> nodes = {
       Sprite(side + "Image", x, 120.0f),
@@ -5660,11 +5662,28 @@ std::vector<NodeSpec> DevelopSideNodes(const std::string& side, float x) {
       Text(side + "Size", x + 120.0f, 420.0f),
       Text(side + "HP", x, 460.0f),
       Text(side + "EN", x + 200.0f, 460.0f),
-      Loop(side + "AptiLoop", 5,
-           {Folder(side + "AptiFolder", {Text(side + "AptiName"), Text(side + "AptiRank", 40.0f)})},
-           60.0f, 0.0f),
-      Loop(side + "IconLoop", 5, {Switch(side + "SWIcon", 6)}, 40.0f, 0.0f),
+      // The aptitudes in a row of their own under the side's stats, each
+      // name and rank in boxes that end before the next aptitude's.
+      Folder(side + "Aptitudes",
+             {Loop(side + "AptiLoop", 5,
+                   {Folder(side + "AptiFolder", {BoxText(side + "AptiName", 64),
+                                                 BoxText(side + "AptiRank", 24, 68.0f, 0.0f)})},
+                   kDevelopAptitudeStep, 0.0f)},
+             x, 700.0f),
+      Folder(side + "Icons",
+             {Loop(side + "IconLoop", 5, {Switch(side + "SWIcon", 6)}, 40.0f, 0.0f)}, x, 750.0f),
   };
+  // What each value of the side is: its name left of the value (the
+  // values stand in the middle of their boxes).
+  for (const auto& [words, dx, y] : {std::tuple{"Lv", 40.0f, 420.0f},
+                                     {"Size", 240.0f, 420.0f},
+                                     {"HP", 40.0f, 460.0f},
+                                     {"EN", 240.0f, 460.0f},
+                                     {"ATK", 40.0f, 500.0f},
+                                     {"DEF", 40.0f, 540.0f},
+                                     {"MOB", 40.0f, 580.0f},
+                                     {"MOV", 40.0f, 620.0f}})
+    nodes.push_back(BoxLabel(side + words + "Word", words, 80, x + dx, y));
   float y = 500.0f;
   for (const char* stat : {"Atk", "Def", "Agi"}) {
     const std::string stem = side + stat;
