@@ -4240,8 +4240,10 @@ std::string BuildBriefingRoomPackage() {
                             const std::string& name, const std::string& rank, float x, float y) {
     return Folder(
         loop + "Place",
-        {Loop(loop, 5, {Folder(folder, {Text(name, 0.0f, 0.0f), Text(rank, 160.0f, 0.0f)})}, 0.0f,
-              44.0f)},
+        // Name and rank left-aligned in boxes of their own, so that the
+        // rank stays beside its name inside the panel.
+        {Loop(loop, 5, {Folder(folder, {BoxText(name, 100), BoxText(rank, 40, 110.0f, 0.0f)})},
+              0.0f, 44.0f)},
         x, y);
   };
   // The status marks: none, form B, extra action, combination, carrier
@@ -4324,7 +4326,7 @@ std::string BuildBriefingRoomPackage() {
       Folder("EXPGaugeBase", {Rect("EXPGaugeBaseBar", 300)}, 100.0f, 770.0f),
       Folder("EXPGauge", {Tinted(Rect("EXPGaugeBar", 300), 0x40A0E0u)}, 100.0f, 770.0f),
       icons("IconStatusLoop", "SWIcon", 100.0f, 820.0f),
-      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 480.0f, 360.0f)};
+      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 600.0f, 360.0f)};
   return BuildTreePackage(
       "briefingroom",
       {{"Design", DesignScreenNodes("Up/Down: browse   Confirm: register all", false)},
