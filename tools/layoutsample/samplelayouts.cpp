@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -3872,12 +3873,17 @@ std::string BuildBriefingTopPackage() {
   back.rgb = 0x182838u;
   // The cursor row: a plate under the whole row and the moving cursor
   // mark (the resident "cursor_anime") left of it.
+  // The row stops short of the group summary beside the menu, and its
+  // name stands in the middle of the plate.
+  constexpr float kMenuRowWidth = 600.0f;
   const std::vector<NodeSpec> menuRow = {
-      RowButton("MenuButton", 640.0f),
-      Folder("MenuCursor", {RowCursorPlate("MenuCursorPlate", 640, kButtonHeight),
-                            External("cursor_anime", kTopMenuCursorOffsetX,
-                                     (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
-      Text("MenuName", 40.0f, 0.0f)};
+      RowButton("MenuButton", kMenuRowWidth),
+      Folder("MenuCursor",
+             {RowCursorPlate("MenuCursorPlate", static_cast<int>(kMenuRowWidth), kButtonHeight),
+              External("cursor_anime", kTopMenuCursorOffsetX,
+                       (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
+      Text("MenuName", (kMenuRowWidth - kTextBoxWidth) / 2.0f,
+           (kButtonHeight - kTextBoxHeight) / 2.0f)};
   return BuildTreePackage(
       "BriefingTop",
       {{"BriefingBG",
@@ -3928,12 +3934,19 @@ NodeSpec FilterStepButton(const char* name, int number) {
 std::string BuildProductPackage() {
   const std::vector<NodeSpec> row = {
       RowButton("ItemPanelBtn", 900.0f),
-      Folder("FolItem",
-             {Folder("SelectCursor", {Rect("SelectBar", 8)}), Label("NEW", "NEW", 20.0f, 0.0f),
-              Switch("SwitchName", 2,
-                     {Folder("NameOn", {Text("ItemName_T", 100.0f, 0.0f)}),
-                      Folder("NameOff", {Text("ItemName_F", 100.0f, 0.0f)})}),
-              Text("CostNum", 620.0f, 0.0f)}),
+      // The cursor row's plate lies under the whole row, behind its words,
+      // dark enough for the red cost of what the capital cannot buy; the
+      // words keep to boxes of their own, left-aligned in columns, so that
+      // a long name shrinks before it reaches the status marks.
+      Folder(
+          "FolItem",
+          {Folder("SelectCursor",
+                  {Tinted(RowCursorPlate("SelectBar", 900, kProductRowStep - 16.0f), 0x304870u)}),
+           BoxLabel("NEW", "NEW", 72, 12.0f, 0.0f),
+           Switch("SwitchName", 2,
+                  {Folder("NameOn", {BoxText("ItemName_T", kProductNameWidth, 100.0f, 0.0f)}),
+                   Folder("NameOff", {BoxText("ItemName_F", kProductNameWidth, 100.0f, 0.0f)})}),
+           BoxText("CostNum", 200, 630.0f, 0.0f)}),
       // The row's kind icon, one sprite per kind.
       Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
       Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f),
@@ -3955,9 +3968,13 @@ std::string BuildProductPackage() {
   gaugeEn.rgb = 0xE0C040u;
   NodeSpec buyBack = Fill("BuyBack", 960, 320.0f, 0.0f, 0.0f);
   buyBack.rgb = 0x182838u;
-  auto param = [](const char* label, const char* name, float y) {
+  // A stat's name at the left of its row, over the gauge, and its value
+  // in a column of its own past the gauge's end.
+  auto value = [](const char* name) { return BoxText(name, 160, 220.0f, 0.0f); };
+  auto param = [&value](const char* label, const char* name, float y) {
     return Folder(std::string(name) + "Row",
-                  {Label(std::string(name) + "Label", label), Text(name, 200.0f, 0.0f)}, 0.0f, y);
+                  {BoxLabel(std::string(name) + "Label", label, 120, 0.0f, 0.0f), value(name)},
+                  0.0f, y);
   };
   return BuildTreePackage(
       "Product",
@@ -3972,26 +3989,25 @@ std::string BuildProductPackage() {
          External(kOrderToggleLayoutName, 960.0f, 160.0f),
          External(kProductSwitchLayoutName, 60.0f, 56.0f), Button("return")}},
        {"Product_Status",
-        {Folder(
-             "Panel",
-             {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
-              param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
-              param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
-              param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
-              param("SIZE", "ParamSize", 280.0f),
-              Folder("Aptitudes",
-                     {Loop("AptiLoop", 5,
-                           {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 200.0f, 0.0f)})},
-                           0.0f, 40.0f)},
-                     0.0f, 330.0f),
-              Folder("StatusIcons",
-                     {Loop("IconStatusLoop", 5,
-                           {Switch("SWIcon", 6, ProductStatusIcons("Panel", 56))}, 64.0f, 0.0f)},
-                     200.0f, 540.0f),
-              Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
-              Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
-              Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
-             1200.0f, 220.0f),
+        {Folder("Panel",
+                {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
+                 param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
+                 param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
+                 param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
+                 param("SIZE", "ParamSize", 280.0f),
+                 Folder("Aptitudes",
+                        {Loop("AptiLoop", 5,
+                              {Folder("Aptitude", {BoxText("AptiName", 120), value("AptiRank")})},
+                              0.0f, 40.0f)},
+                        0.0f, 330.0f),
+                 Folder("StatusIcons",
+                        {Loop("IconStatusLoop", 5,
+                              {Switch("SWIcon", 6, ProductStatusIcons("Panel", 56))}, 64.0f, 0.0f)},
+                        200.0f, 540.0f),
+                 Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
+                 Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
+                 Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
+                1200.0f, 220.0f),
          // The selected machine's status picture over its shadow, one
          // folder per kind.
          Folder("MS", {Picture("ImageMS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageMS", 180.0f)},
@@ -4227,8 +4243,10 @@ std::string BuildBriefingRoomPackage() {
                             const std::string& name, const std::string& rank, float x, float y) {
     return Folder(
         loop + "Place",
-        {Loop(loop, 5, {Folder(folder, {Text(name, 0.0f, 0.0f), Text(rank, 160.0f, 0.0f)})}, 0.0f,
-              44.0f)},
+        // Name and rank left-aligned in boxes of their own, so that the
+        // rank stays beside its name inside the panel.
+        {Loop(loop, 5, {Folder(folder, {BoxText(name, 100), BoxText(rank, 40, 110.0f, 0.0f)})},
+              0.0f, 44.0f)},
         x, y);
   };
   // The status marks: none, form B, extra action, combination, carrier
@@ -4311,7 +4329,7 @@ std::string BuildBriefingRoomPackage() {
       Folder("EXPGaugeBase", {Rect("EXPGaugeBaseBar", 300)}, 100.0f, 770.0f),
       Folder("EXPGauge", {Tinted(Rect("EXPGaugeBar", 300), 0x40A0E0u)}, 100.0f, 770.0f),
       icons("IconStatusLoop", "SWIcon", 100.0f, 820.0f),
-      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 480.0f, 360.0f)};
+      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 600.0f, 360.0f)};
   return BuildTreePackage(
       "briefingroom",
       {{"Design", DesignScreenNodes("Up/Down: browse   Confirm: register all", false)},
@@ -5638,6 +5656,7 @@ namespace {
 // The nodes of one side of the development panel ("Src" or "Dst"): name,
 // level, size, HP, EN, the three tinted stats with their bonus, movement,
 // aptitudes and status icons.
+constexpr float kDevelopAptitudeStep = 100.0f;
 std::vector<NodeSpec> DevelopSideNodes(const std::string& side, float x) {
   std::vector<NodeSpec> nodes = {
       Sprite(side + "Image", x, 120.0f),
@@ -5648,11 +5667,28 @@ std::vector<NodeSpec> DevelopSideNodes(const std::string& side, float x) {
       Text(side + "Size", x + 120.0f, 420.0f),
       Text(side + "HP", x, 460.0f),
       Text(side + "EN", x + 200.0f, 460.0f),
-      Loop(side + "AptiLoop", 5,
-           {Folder(side + "AptiFolder", {Text(side + "AptiName"), Text(side + "AptiRank", 40.0f)})},
-           60.0f, 0.0f),
-      Loop(side + "IconLoop", 5, {Switch(side + "SWIcon", 6)}, 40.0f, 0.0f),
+      // The aptitudes in a row of their own under the side's stats, each
+      // name and rank in boxes that end before the next aptitude's.
+      Folder(side + "Aptitudes",
+             {Loop(side + "AptiLoop", 5,
+                   {Folder(side + "AptiFolder", {BoxText(side + "AptiName", 64),
+                                                 BoxText(side + "AptiRank", 24, 68.0f, 0.0f)})},
+                   kDevelopAptitudeStep, 0.0f)},
+             x, 700.0f),
+      Folder(side + "Icons",
+             {Loop(side + "IconLoop", 5, {Switch(side + "SWIcon", 6)}, 40.0f, 0.0f)}, x, 750.0f),
   };
+  // What each value of the side is: its name left of the value (the
+  // values stand in the middle of their boxes).
+  for (const auto& [words, dx, y] : {std::tuple{"Lv", 40.0f, 420.0f},
+                                     {"Size", 240.0f, 420.0f},
+                                     {"HP", 40.0f, 460.0f},
+                                     {"EN", 240.0f, 460.0f},
+                                     {"ATK", 40.0f, 500.0f},
+                                     {"DEF", 40.0f, 540.0f},
+                                     {"MOB", 40.0f, 580.0f},
+                                     {"MOV", 40.0f, 620.0f}})
+    nodes.push_back(BoxLabel(side + words + "Word", words, 80, x + dx, y));
   float y = 500.0f;
   for (const char* stat : {"Atk", "Def", "Agi"}) {
     const std::string stem = side + stat;
@@ -5937,10 +5973,10 @@ std::string BuildExternalPackage(const std::string& name) {
              External("list_cursor2_L", 60.0f, 0.0f)};
     for (int i = 1; i <= 3; ++i) {
       const std::string index = std::to_string(i);
-      nodes.push_back(
-          Folder("List" + index,
-                 {RowButton("BtnList" + index, 200.0f), Text("TextList" + index, 16.0f, 0.0f)},
-                 340.0f + 220.0f * static_cast<float>(i - 1), 0.0f));
+      nodes.push_back(Folder("List" + index,
+                             {RowButton("BtnList" + index, 200.0f),
+                              BoxText("TextList" + index, kProductPageNameWidth, 8.0f, 0.0f)},
+                             340.0f + 220.0f * static_cast<float>(i - 1), 0.0f));
     }
     nodes.push_back(External("list_cursor2_R", 1020.0f, 0.0f));
     nodes.push_back(Folder("R2", {Label("R2Mark", "R2", 0.0f, 0.0f)}, 1300.0f, 0.0f));

@@ -1070,6 +1070,10 @@ inline constexpr const char* kProductExternals[] = {kScrollBarLayoutName, kOrder
 // Rows of the production list: first row's y and the step.
 inline constexpr float kProductRowTop = 220.0f;
 inline constexpr float kProductRowStep = 64.0f;
+// The production rows' name box (from 100 up to the status marks at 330)
+// and the page bar's entry boxes (inside their 200-wide buttons).
+inline constexpr int kProductNameWidth = 226;
+inline constexpr int kProductPageNameWidth = 184;
 std::string BuildBriefingTopPackage();
 std::string BuildProductPackage();
 // The character training screen's package "tranichara": "TrainChara" (the

@@ -170,6 +170,7 @@ void BriefingProductBase::Start() {
     if (LayoutAnime::LayAniPackage* bar = package->FindSubPackage(kPageBar)) {
       for (const char* mark : {"L2", "R2"})
         bar->GetNodeBase(kPageBar, mark)->SetVisible(mode_ == kModeTop, true);
+      ShowPageNames(bar);
     }
     BindPageArrows(true);
     if (LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle)) {
@@ -240,6 +241,37 @@ void BriefingProductBase::End() {
     BindPageArrows(false);
   }
   SaveViewState();
+}
+
+void BriefingProductBase::ShowPageNames(LayoutAnime::LayAniPackage* bar) const {
+  // The four production screens run in a ring (menu entries 20 to 23):
+  // this one follows the one its previous-page key opens.
+  constexpr int32_t kFirst = 20;
+  constexpr int32_t kRing = 4;
+  const int32_t previous = GetSwitchEntry(-1);
+  const int32_t next = GetSwitchEntry(1);
+  const int32_t current = kFirst + (previous - kFirst + 1) % kRing;
+  // The middle entry names this screen; its neighbours name the screens
+  // the page keys open, and stay empty where the keys turn no page.
+  const bool paging = mode_ == kModeTop;
+  const int32_t entries[] = {paging ? previous : -1, current, paging ? next : -1};
+  for (int i = 0; i < 3; ++i) {
+    const std::string index = std::to_string(i + 1);
+    const int32_t entry = entries[i];
+    const bool named = entry >= kFirst && entry < kFirst + kRing;
+    if (LayoutAnime::LayoutNodeText* text =
+            bar->GetNodeText(kPageBar, ("TextList" + index).c_str())) {
+      text->SetTextString(
+          named ? Database::GetMessageText(BriefingTop::kEntryNames[entry - kFirst]) : "", true);
+      text->SetColor(i == 1 ? kWhite : kColorGrey, true);
+    }
+    if (LayoutAnime::LayoutNodeButton* button =
+            bar->GetNodeButton(kPageBar, ("BtnList" + index).c_str())) {
+      button->SetAutoState(false);
+      button->SetButtonState(i == 1 ? 2 : 0);
+      button->SetVisible(named, true);
+    }
+  }
 }
 
 void BriefingProductBase::BindPageArrows(bool bind) {
@@ -1518,10 +1550,16 @@ std::vector<std::pair<int32_t, int32_t>> BriefingProductOParts::GetSortTabEntrie
 }
 
 void BriefingProductOParts::RefreshDetail() {
-  // Parts have no aptitudes or status icons.
+  // Parts have no aptitudes or status icons, nor a machine's stats: the
+  // panel shared with the machine screens shows none of those last seen.
   ReleaseDetailLoops();
-  const ProductItem item = GetListItem();
+  ClearParams();
   LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package != nullptr) {
+    for (const char* gauge : {"HPGauge", "ENGauge"})
+      package->GetNodeBase(kStatusLayout, gauge)->SetVisible(false, true);
+  }
+  const ProductItem item = GetListItem();
   if (item.partId == 0xFFFF) {
     selected_ = 0xFFFF;
     SetProductName("");

@@ -205,6 +205,8 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   // opens the neighbouring screen as the page keys do; elsewhere, or
   // with `bind` false, they take nothing.
   void BindPageArrows(bool bind);
+  // Names this screen and its neighbours in the page bar's entries.
+  void ShowPageNames(LayoutAnime::LayAniPackage* bar) const;
   void OpenConfirmDialog();
   void OnConfirmResult(int32_t answer);
   // Whether the section title's change (animation 1 of "FilterTab") is

@@ -641,6 +641,67 @@ TEST_F(BriefingProductTest, ThePageBarsArrowsOpenTheNeighbouringScreensUnderTheP
   }
 }
 
+// What the player reads at the top and in the cursor row: the page bar
+// names this screen between the two it leads to, and no two words of the
+// bar or of the row lie over each other.
+TEST_F(BriefingProductTest, ThePageBarNamesItsScreensAndTheWordsOfTheBarAndRowKeepApart) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  ASSERT_NE(OpenEntry(0, kScreenProductUnit), nullptr);
+  std::vector<LayoutAnime::DrawnText> bar;
+  std::vector<LayoutAnime::DrawnText> row;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.text.empty() || t.alpha <= 0.0f) return;
+    if (t.layout == LayoutSample::kProductSwitchLayoutName) bar.push_back(t);
+    // The cursor row (the first): its words share its line.
+    if (t.layout == BriefingProductBase::kBaseLayout && t.node != "ProductName" &&
+        (row.empty() || (t.top < row.front().bottom && row.front().top < t.bottom)))
+      row.push_back(t);
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  std::vector<std::string> names;
+  for (const LayoutAnime::DrawnText& t : bar)
+    if (t.node.rfind("TextList", 0) == 0) names.push_back(t.text);
+  // Option parts before the units, warships after them.
+  EXPECT_EQ(names, (std::vector<std::string>{Database::GetMessageText(108903),
+                                             Database::GetMessageText(108900),
+                                             Database::GetMessageText(108901)}));
+  std::vector<std::string> rowNodes;
+  for (const LayoutAnime::DrawnText& t : row) rowNodes.push_back(t.node);
+  for (const char* node : {"NEW", "ItemName_T", "CostNum"})
+    EXPECT_NE(std::find(rowNodes.begin(), rowNodes.end(), node), rowNodes.end()) << node;
+  for (const std::vector<LayoutAnime::DrawnText>* words : {&bar, &row})
+    for (size_t i = 0; i < words->size(); ++i)
+      for (size_t j = i + 1; j < words->size(); ++j) {
+        const LayoutAnime::DrawnText& a = (*words)[i];
+        const LayoutAnime::DrawnText& b = (*words)[j];
+        const bool apart =
+            a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+        EXPECT_TRUE(apart) << a.node << " \"" << a.text << "\" over " << b.node << " \"" << b.text
+                           << "\"";
+      }
+}
+
+// The detail panel is shared: paged on from a carrier platform, the
+// option-part screen shows no machine stats, none of the platform's.
+TEST_F(BriefingProductTest, TheOptionPartScreenShowsNoStatsOfTheMachineSeenBefore) {
+  ASSERT_NE(OpenEntry(2, kScreenProductSFS), nullptr);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  const std::string none = Database::GetMessageText(BriefingProductBase::kNoValueText);
+  const auto shown = [&](const char* node) {
+    const char* text = product->GetNodeText(BriefingProductBase::kStatusLayout, node)->GetText();
+    return std::string(text != nullptr ? text : "");
+  };
+  ASSERT_NE(shown("ParamHP"), none);
+  ASSERT_TRUE(product->GetNodeBase(BriefingProductBase::kStatusLayout, "HPGauge")->IsVisible());
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  for (const char* node : {"ParamHP", "ParamEN", "ParamMov"}) EXPECT_EQ(shown(node), none) << node;
+  for (const char* gauge : {"HPGauge", "ENGauge"})
+    EXPECT_FALSE(product->GetNodeBase(BriefingProductBase::kStatusLayout, gauge)->IsVisible())
+        << gauge;
+}
+
 TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButtonReversesThem) {
   // A remembered "new" view with nothing new left opens by cost.
   Briefing::ProductListUnits::Get().ClearNew();
