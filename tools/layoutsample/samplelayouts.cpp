@@ -2167,13 +2167,14 @@ namespace {
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
-// The tutorial list: the backdrop, 17 rows of number and title, and the
-// scroll bar's place.
+// The tutorial list: the backdrop, 17 rows of number and title, the return
+// button and the scroll bar's place.
 std::vector<NodeSpec> TutorialListNodes() {
   return {
       Folder("IsVisibleBg"),
       Loop("ListLoop", 17, {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)},
            0.0f, 44.0f),
+      External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
 }

@@ -955,8 +955,8 @@ std::string BuildSaveLoadDialogPackage();
 // "HeaderTextWithImage", "DialogTextWithImage"; 1: "HeaderText",
 // "DialogText"), "IsVisibleCursor" with "L1Button" and "R1Button", "OK"
 // with "OKButton") and the tutorial list "tutorial" ("IsVisibleBg",
-// "ListLoop" of "ListButton", "NumberText" and "ContentText", and the
-// folder "scrollBar"), below "data/layout/common/".
+// "ListLoop" of "ListButton", "NumberText" and "ContentText", the External
+// "return_button" and the folder "scrollBar"), below "data/layout/common/".
 inline constexpr const char* kTutorialDialogLayoutName = "tutorialDialog";
 inline constexpr const char* kTutorialListLayoutName = "tutorial";
 inline constexpr const char* kTutorialDialogPackagePath = "data/layout/common/tutorialDialog.zip";

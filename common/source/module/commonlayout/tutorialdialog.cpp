@@ -390,7 +390,7 @@ void TutorialListPanel::SetUp(LayoutAnime::LayAniPackage* package) {
   if (LayoutAnime::LayoutNodeBase* bg = Node(package, layout, "IsVisibleBg"))
     bg->SetVisible(showBackground, false);
   if (LayoutAnime::LayAniPackage* back = package->FindSubPackage("return_button")) {
-    if (LayoutAnime::LayoutNodeButton* button = back->GetNodeButton(nullptr, "Button")) {
+    if (LayoutAnime::LayoutNodeButton* button = back->GetNodeButton("return_button", "Button")) {
       button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
         if (mask == kFirstPointer) cancelRequested_ = true;
       });

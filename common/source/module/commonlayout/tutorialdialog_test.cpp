@@ -25,6 +25,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -84,6 +85,9 @@ class TutorialTest : public ::testing::Test {
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
     folder_.Write(kTutorialListPath, LayoutSample::BuildTutorialListPackage());
+    // The sample's return button: its layout's one button.
+    folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + "return_button.zip",
+                  LayoutSample::BuildExternalPackage("return_button"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   void TearDown() override {
@@ -235,6 +239,26 @@ TEST_F(TutorialTest, TheListShowsAvailableTutorialsAndPagingMovesItsCursor) {
   list.Close();
   EXPECT_EQ(list.GetDialog(), nullptr);
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(kTutorialListPackage), nullptr);
+}
+
+// The return button's click closes the list as Cancel does; another
+// pointer button's does nothing.
+TEST_F(TutorialTest, TheListsReturnButtonClosesIt) {
+  LoadTable(false);
+  TutorialListPanel list(100, nullptr);
+  RunUntil(list, [&] { return list.GetState() == TutorialListPanel::kWaiting; });
+  LayoutAnime::LayAniPackage* back = LayoutAnime::GetGlobalManager()
+                                         .FindPackage(kTutorialListPackage)
+                                         ->FindSubPackage("return_button");
+  ASSERT_NE(back, nullptr);
+  LayoutTest::ClickButton(back, "return_button", "Button", 2);
+  Frame(list);
+  EXPECT_EQ(list.GetState(), TutorialListPanel::kWaiting);
+  LayoutTest::ClickButton(back, "return_button", "Button");
+  Frame(list);
+  ASSERT_EQ(list.GetState(), TutorialListPanel::kFadingOut);
+  RunUntil(list, [&] { return list.GetState() == TutorialListPanel::kFinished; });
+  list.Close();
 }
 
 // A list whose own layout or whose page box cannot be had closes with one
