@@ -134,10 +134,11 @@ class EditBGMTest : public ::testing::Test {
       stages.S32(12 + static_cast<size_t>(i) * 104, 1010 + 10 * i)
           .U32(16 + static_cast<size_t>(i) * 104, Database::parseSeriesCode(code.c_str(), false));
     }
-    DatabaseTest::WriteResidentFiles(*folder_,
-                                     {{Database::kMyCharaPartsList, t.Bytes()},
-                                      {Database::kCharacterSpecList, GameStateTest::Characters()},
-                                      {Database::kStageList, stages.Bytes()}});
+    DatabaseTest::WriteResidentFiles(
+        *folder_, {{Database::kMyCharaPartsList, t.Bytes()},
+                   {Database::kCharacterSpecList,
+                    GameStateTest::Characters({Database::MakeSpecId("G5190C00100")})},
+                   {Database::kStageList, stages.Bytes()}});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -1485,6 +1486,39 @@ TEST_F(EditBattleBGMTest, LinkedSlotsTakeThePickedTrackAndResetGoesBackToTheDefa
   ASSERT_TRUE(RunUntil(
       [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
   EXPECT_EQ(Battle()->GetCursor(), 1);
+}
+
+// Game track 287 belongs to one character: the pick list shows it only
+// while that character is in the roster, and then it is picked as any
+// game track.
+TEST_F(EditBattleBGMTest, TheCharactersTrackIsListedOnceItsCharacterIsInTheRoster) {
+  const Database::SpecId owner = Database::MakeSpecId("G5190C00100");
+  struct Case {
+    bool inRoster;
+    std::vector<int16_t> keys;
+    int picked;
+  };
+  const Case cases[] = {{false, {10}, 10}, {true, {10, 287}, 287}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inRoster ? "in the roster" : "not in the roster");
+    if (c.inRoster) {
+      ASSERT_EQ(Briefing::BBCharaList::CreateAddList(Database::FindCharacterSpec(owner), -1, false),
+                2);
+    }
+    GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+    Picked picked;
+    EditBGMSelect* select = Open(&picked);
+    ASSERT_NE(select, nullptr);
+    std::vector<int16_t> keys;
+    for (int i : select->GetGridList(0)) keys.push_back(Database::GetMyCharaPartsEntry(i).GetKey());
+    EXPECT_EQ(keys, c.keys);
+    // One step right, then the pick: the last cell of the game tracks.
+    Frame(Input::kRight);
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; }));
+    EXPECT_EQ(picked.kind, 1);
+    EXPECT_EQ(picked.number, c.picked);
+  }
 }
 
 // The battle music screen under the player's pointer.

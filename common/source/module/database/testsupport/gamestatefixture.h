@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -86,16 +87,19 @@ inline std::string Conversions() {
   return t.Bytes();
 }
 
-inline std::string Characters() {
+// `more` adds characters after the two, made as the second is (ids in
+// rising order, as the table keeps them).
+inline std::string Characters(std::initializer_list<SpecId> more = {}) {
   Image t = TableHeader(Database::kCharacterSpecList, 28);
-  const size_t genericAt = 28 + 2 * 112;
+  std::vector<SpecId> ids = {kPilot, kCrew};
+  ids.insert(ids.end(), more.begin(), more.end());
+  const size_t genericAt = 28 + ids.size() * 112;
   const size_t tensionAt = genericAt + 72;
-  t.S32(8, 2)
+  t.S32(8, static_cast<int32_t>(ids.size()))
       .S32(12, 1)
       .U32(16, static_cast<uint32_t>(genericAt))
       .U32(20, static_cast<uint32_t>(tensionAt));
-  const SpecId ids[] = {kPilot, kCrew};
-  for (size_t c = 0; c < 2; ++c) {
+  for (size_t c = 0; c < ids.size(); ++c) {
     const size_t at = 28 + 112 * c;
     t.Id(at, ids[c]).Id(at + 16, ids[c]);
     for (size_t k = 0; k < 11; ++k)
