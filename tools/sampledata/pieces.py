@@ -11,6 +11,11 @@ per terrain layer; a warship's also moves and fades the shadow.
 The pieces are still images: top views of a machine pointing the way it
 faces, drawn from simple shapes so that the map shows which way each unit
 looks.
+
+Beside the package, every machine has its moving piece, the loose zip
+data/tmap/koma/<spec id>b.zip that the map shows while the unit travels
+from cell to cell: the same facings (and shadows and configuration), the
+engine lit behind the tail.
 """
 import io
 import math
@@ -96,6 +101,20 @@ def warship_shape(u, v, variant):
     return 0
 
 
+# The engine flame of a moving piece, behind the tail.
+FLAME = (255, 176, 64, 255)
+
+
+def moving(shape):
+    """The shape with its engine lit: 3 where the flame shows."""
+    def lit(u, v, variant):
+        part = shape(u, v, variant)
+        if part == 0 and -0.98 <= u <= -0.78 and abs(v) <= 0.1 + (u + 0.98) * 0.4:
+            return 3
+        return part
+    return lit
+
+
 def piece_rows(shape, angle, colour, variant):
     light = tuple(min(255, c + 80) for c in colour)
     rows = []
@@ -104,7 +123,9 @@ def piece_rows(shape, angle, colour, variant):
         for x in range(SIZE):
             u, v = local(x, y, angle)
             part = shape(u, v, variant)
-            if part == 2:
+            if part == 3:
+                row.append(FLAME)
+            elif part == 2:
                 row.append(light + (255,))
             elif part == 1:
                 # A rim one step darker so pieces read apart on the grid.
@@ -139,13 +160,15 @@ def zip_bytes(entries):
     return buffer.getvalue()
 
 
-def piece_entries(spec_id, warship, variant):
+def piece_entries(spec_id, warship, variant, travelling=False):
     colour = SERIES_COLOURS.get(spec_id[1:5], OTHER_COLOUR)
-    shape = warship_shape if warship else unit_shape
+    hull = warship_shape if warship else unit_shape
+    # The flame casts no shadow.
+    shape = moving(hull) if travelling else hull
     entries = [("%s_%d" % (spec_id, i), icons.encode_dds(piece_rows(shape, a, colour, variant)))
                for i, a in enumerate(IMAGE_ANGLES)]
     if warship:
-        entries += [("%s_s%d" % (spec_id, i), icons.encode_dds(shadow_rows(shape, a, variant)))
+        entries += [("%s_s%d" % (spec_id, i), icons.encode_dds(shadow_rows(hull, a, variant)))
                     for i, a in enumerate(IMAGE_ANGLES)]
         entries.append(("config.luac", WARSHIP_CONFIG))
     else:
@@ -160,3 +183,6 @@ def build(out):
     for variant, (spec_id, warship) in enumerate(machines):
         main = zip_bytes(piece_entries(spec_id, warship, variant))
         pkd.write_pkd(os.path.join(out, FOLDER, spec_id + ".pkd"), [(spec_id + "a.zip", main)])
+        # The moving piece is read by name from the piece folder.
+        with open(os.path.join(out, FOLDER, spec_id + "b.zip"), "wb") as f:
+            f.write(zip_bytes(piece_entries(spec_id, warship, variant, travelling=True)))

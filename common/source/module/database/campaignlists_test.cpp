@@ -440,6 +440,11 @@ TEST_F(CampaignListsTest, MusicAndMoviesAreRegisteredOnceAndLongNamesAreFoundAga
 
   const char* kLong = "opening_movie_full_version";  // 26 bytes, stored as 15
   EXPECT_TRUE(BBMovieProfileList::AddMovie(kLong));
+  // A first registration looks the name up first and says it is not there
+  // yet: the warning belongs to every newly watched movie.
+  EXPECT_TRUE(
+      logged.Contains("warning: BBMovieProfileList::GetMovieProfile 対象が見つかりません(name:"
+                      "opening_movie_full_version)\n"));
   EXPECT_TRUE(BBMovieProfileList::IsMovieRegistered(kLong));
   EXPECT_EQ(BBMovieProfileList::GetMovieFlag(kLong), 1);
   EXPECT_FALSE(BBMovieProfileList::AddMovie(kLong));

@@ -268,6 +268,16 @@ TEST_F(UnitPieceTest, EverySampleMachineShowsItsPieceAndShadow) {
     EXPECT_EQ(piece.GetPose(2).shadowAlpha, c.warship ? 96.0f / 255.0f : 0.5f);
     EXPECT_EQ(piece.GetPose(2).shadowAdjustPosition.z, c.warship ? 6.0f : 0.0f);
     EXPECT_NE(piece.playerFlags & KomaPlayer::kFlagVisibleUseMapWeapon, 0);
+    // A move asks for the moving piece: the same facings, read by name
+    // from the piece folder.
+    unit->LoadPiece(1, true);
+    ASSERT_TRUE(LoadUnit(unit));
+    EXPECT_EQ(logged.Text(), "");
+    ASSERT_NE(unit->variantPiece, nullptr) << "no b.zip";
+    const auto& moving = unit->variantPieceData->GetTextures();
+    ASSERT_EQ(moving.size(), textures.size());
+    EXPECT_EQ(unit->variantPiece->GetStillTexture(),
+              moving[static_cast<size_t>(KomaFacingIndex(unit->direction))].texture.get());
   }
 }
 
