@@ -47,6 +47,7 @@
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/module/groupdispatch/settingforms.h"
+#include "common/source/module/groupdispatch/testsupport/savesessionteardown.h"
 #include "common/source/module/groupdispatch/whatsnewform.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
@@ -235,11 +236,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     DecompressionPool::Stop();
     Memory::Manager::Finalize();
     RulesTest::RulesFixture::TearDown();
-    client::Shutdown();
-    SaveLoad::SetSaveContent(nullptr);
-    SaveLoad::SaveIcon::Release();
-    GameFlags::Clear(false);
-    Game::ResetAppFlagsForTest();
+    GroupDispatchTest::EndSaveSession();
     // Installed by the scenes' registration.
     BriefingRoom::SetMenuPanelFactory(nullptr);
   }
@@ -1081,6 +1078,22 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
     MoveTo(at.first, at.second);
     MoveTo(at.first + 2.0f, at.second);
   }
+  // A click on a situation row's control at `at` moves the cursor to
+  // `row` and decides there, opening the item setting form on that row's
+  // group; cancel closes it back onto the list.
+  void ClickOpensTheGroupsItems(const std::pair<float, float>& at, int32_t row, const char* why) {
+    SoundTest::TakePlayedEffects();
+    Click(at.first, at.second);
+    EXPECT_EQ(Scene().GetSituationCursor(), row) << why;
+    EXPECT_EQ(SoundTest::TakePlayedEffects(),
+              (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}))
+        << why;
+    const GroupDispatchItemSettingForm& items = Scene().GetItemSettingForm();
+    ASSERT_TRUE(AwaitOpened(items)) << why;
+    EXPECT_TRUE(items.IsForGroup()) << why;
+    Frame(Input::kCancel);
+    ASSERT_TRUE(AwaitInput(VM::kSituationList)) << why;
+  }
   // Reported, through the title and the experience page (whose marks pass
   // by themselves).
   void ReportUpToTheExperience(int group) {
@@ -1784,16 +1797,9 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByT
   Point(rows[1]);
   EXPECT_EQ(Scene().GetSituationCursor(), 1);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
-  Click(rows[0].first, rows[0].second);
-  EXPECT_EQ(Scene().GetSituationCursor(), 0);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(),
-            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}))
-      << "the row decides as its decide key does: items for the group";
-  const GroupDispatchItemSettingForm& items = Scene().GetItemSettingForm();
-  ASSERT_TRUE(AwaitOpened(items));
-  EXPECT_TRUE(items.IsForGroup());
-  Frame(Input::kCancel);
-  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  ClickOpensTheGroupsItems(rows[0], 0,
+                           "the row decides as its decide key does: items for the group");
+  if (HasFatalFailure()) return;
   // Each row's recall asks for its own group; a no keeps it out.
   const auto recalls = Buttons(VM::kLayoutNames[VM::kSituation], "abort_button");
   ASSERT_EQ(recalls.size(), 2u) << "a recall beside each group out, none on the empty row";
@@ -1808,15 +1814,8 @@ TEST_F(GroupDispatchRaidSceneTest, TheDispatchedGroupsTakeThePointerAndGoBackByT
   // Each row's item use opens the item setting form on its own group.
   const auto uses = Buttons(VM::kLayoutNames[VM::kSituation], "use_item_button");
   ASSERT_EQ(uses.size(), 2u) << "an item use beside each group out, none on the empty row";
-  SoundTest::TakePlayedEffects();
-  Click(uses[0].first, uses[0].second);
-  EXPECT_EQ(Scene().GetSituationCursor(), 0);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(),
-            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}));
-  ASSERT_TRUE(AwaitOpened(items));
-  EXPECT_TRUE(items.IsForGroup());
-  Frame(Input::kCancel);
-  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  ClickOpensTheGroupsItems(uses[0], 0, "the item use of row 0");
+  if (HasFatalFailure()) return;
   const auto back = Buttons(VM::kLayoutNames[VM::kSituation], "situation_back_button");
   ASSERT_EQ(back.size(), 1u) << "a Back button on the list";
   Click(back[0].first, back[0].second);

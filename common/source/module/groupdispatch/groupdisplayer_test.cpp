@@ -20,6 +20,7 @@
 #include "common/source/module/groupdispatch/groupdispatchtask.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/module/groupdispatch/testsupport/drawntexts.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -32,6 +33,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int64_t kNow = 5000;
+
+using GroupDispatchTest::CollectDrawnTexts;
+using GroupDispatchTest::NodeTexts;
 
 // The summary's package and the group row's in a real data folder, the
 // rules data set with two crewed warship groups (0 and 1) and the state
@@ -75,19 +79,7 @@ class GroupDisplayerTest : public RulesTest::RulesFixture {
   }
   // The texts one drawing shows.
   std::vector<LayoutAnime::DrawnText> Draw() {
-    std::vector<LayoutAnime::DrawnText> drawn;
-    LayoutAnime::SetTextDrawObserver(
-        [&drawn](const LayoutAnime::DrawnText& t) { drawn.push_back(t); });
-    displayer_->Draw();
-    LayoutAnime::SetTextDrawObserver(nullptr);
-    return drawn;
-  }
-  static std::vector<std::string> Texts(const std::vector<LayoutAnime::DrawnText>& drawn,
-                                        const std::string& node) {
-    std::vector<std::string> texts;
-    for (const LayoutAnime::DrawnText& t : drawn)
-      if (t.node == node) texts.push_back(t.text);
-    return texts;
+    return CollectDrawnTexts([&] { displayer_->Draw(); });
   }
   static int32_t UseCount() { return dynamic_cast<ChipService&>(GetChipService()).GetUseCount(); }
 
@@ -117,13 +109,13 @@ TEST_F(GroupDisplayerTest, ListsTheFourGroupsWithTheirSituationAndMarks) {
   displayer_->SetAlpha(0.5f);
   Frame();
   const std::vector<LayoutAnime::DrawnText> drawn = Draw();
-  EXPECT_EQ(Texts(drawn, "group_name_text"),
+  EXPECT_EQ(NodeTexts(drawn, "group_name_text"),
             (std::vector<std::string>{"Wing 0", "Wing 1", "Wing 2", "Wing 3"}));
   // One row each reads as out and as chosen: the situations' own texts.
-  EXPECT_EQ(Texts(drawn, "out_text").size(), 1u);
-  EXPECT_EQ(Texts(drawn, "marked_text").size(), 1u);
-  EXPECT_TRUE(Texts(drawn, "returned_text").empty());
-  EXPECT_TRUE(Texts(drawn, "situation_set_text").empty()) << "the setting's mark";
+  EXPECT_EQ(NodeTexts(drawn, "out_text").size(), 1u);
+  EXPECT_EQ(NodeTexts(drawn, "marked_text").size(), 1u);
+  EXPECT_TRUE(NodeTexts(drawn, "returned_text").empty());
+  EXPECT_TRUE(NodeTexts(drawn, "situation_set_text").empty()) << "the setting's mark";
   for (const LayoutAnime::DrawnText& t : drawn) EXPECT_FLOAT_EQ(t.alpha, 0.5f) << t.node;
   ASSERT_NE(displayer_->GetLayout(), nullptr);
   EXPECT_EQ(displayer_->GetLayout()->GetRootNode()->GetPriority(), 3000);
@@ -174,18 +166,17 @@ TEST_F(GroupDisplayerTest, TheManagementMenuShowsTheSummaryOverItsTopScreen) {
   std::vector<LayoutAnime::DrawnText> drawn;
   const auto frame = [&] {
     testsupport::RunScreenFrame(*menu, kFrame);
-    drawn.clear();
-    LayoutAnime::SetTextDrawObserver(
-        [&drawn](const LayoutAnime::DrawnText& t) { drawn.push_back(t); });
-    menu->Draw();
-    LayoutAnime::SetTextDrawObserver(nullptr);
+    drawn = CollectDrawnTexts([&] { menu->Draw(); });
   };
   const std::vector<std::string> names{"Wing 0", "Wing 1", "Wing 2", "Wing 3"};
   EXPECT_TRUE(testsupport::RunFramesUntil(
-      [&] { return Texts(drawn, "group_name_text") == names && !Texts(drawn, "MenuName").empty(); },
+      [&] {
+        return NodeTexts(drawn, "group_name_text") == names &&
+               !NodeTexts(drawn, "MenuName").empty();
+      },
       frame))
       << "the summary beside the menu's entries";
-  EXPECT_EQ(Texts(drawn, "out_text").size(), 1u);
+  EXPECT_EQ(NodeTexts(drawn, "out_text").size(), 1u);
   menu.reset();
   EXPECT_EQ(UseCount(), uses);
   BriefingRoom::SetMenuPanelFactory(nullptr);

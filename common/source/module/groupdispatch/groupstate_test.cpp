@@ -32,6 +32,8 @@
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/module/groupdispatch/testsupport/drawntexts.h"
+#include "common/source/module/groupdispatch/testsupport/savesessionteardown.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
@@ -61,6 +63,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int64_t kNow = 5000;
 using Form = GroupDispatchGroupState;
 using Controller = GroupStateController;
+using GroupDispatchTest::CollectDrawnTexts;
+using GroupDispatchTest::NodeTexts;
 
 // The rules data set with four crewed warship groups, the sample packages
 // of the state forms, their rows and dialogs, the texts they show, a real
@@ -116,11 +120,7 @@ class GroupStateTest : public RulesTest::RulesFixture {
     DecompressionPool::Stop();
     Memory::Manager::Finalize();
     RulesTest::RulesFixture::TearDown();
-    client::Shutdown();
-    SaveLoad::SetSaveContent(nullptr);
-    SaveLoad::SaveIcon::Release();
-    GameFlags::Clear(false);
-    Game::ResetAppFlagsForTest();
+    GroupDispatchTest::EndSaveSession();
   }
 
   // Group `group` out until after now (`items` used), or back.
@@ -164,22 +164,6 @@ class GroupStateTest : public RulesTest::RulesFixture {
     if (!RunUntil([&] { return Confirm().IsOpened(); })) return false;
     Frame(button);
     return true;
-  }
-  // The texts one frame draws.
-  std::vector<LayoutAnime::DrawnText> DrawnTexts(const std::function<void()>& draw) {
-    std::vector<LayoutAnime::DrawnText> drawn;
-    LayoutAnime::SetTextDrawObserver(
-        [&drawn](const LayoutAnime::DrawnText& t) { drawn.push_back(t); });
-    draw();
-    LayoutAnime::SetTextDrawObserver(nullptr);
-    return drawn;
-  }
-  static std::vector<std::string> Texts(const std::vector<LayoutAnime::DrawnText>& drawn,
-                                        const std::string& node) {
-    std::vector<std::string> texts;
-    for (const LayoutAnime::DrawnText& t : drawn)
-      if (t.node == node) texts.push_back(t.text);
-    return texts;
   }
   static std::string MainSavePath() { return client::CloudFolder() + "/SaveData/savedata0.dat"; }
 
@@ -268,7 +252,8 @@ TEST_F(GroupStateTest, EachStateOffersItsCommandsToItsButtons) {
     std::vector<std::string> commands;
     for (const char* node :
          {"abort_button_text", "return_report_button_text", "sortie_cancel_button_text"})
-      for (const std::string& text : Texts(DrawnTexts([&] { controller_->Draw(); }), node))
+      for (const std::string& text :
+           NodeTexts(CollectDrawnTexts([&] { controller_->Draw(); }), node))
         commands.push_back(text);
     EXPECT_EQ(commands, c.commands);
     controller_->SetHighlight(0);
@@ -287,9 +272,10 @@ TEST_F(GroupStateTest, EachStateOffersItsCommandsToItsButtons) {
       // The question draws its text, and the group's row with its name
       // only when it asks about the group.
       ASSERT_TRUE(RunUntil([&] { return Confirm().IsOpened(); }));
-      const std::vector<LayoutAnime::DrawnText> drawn = DrawnTexts([&] { Confirm().Draw(); });
-      EXPECT_EQ(Texts(drawn, "dialog_message"), std::vector<std::string>{c.question});
-      EXPECT_EQ(Texts(drawn, "group_name_text"),
+      const std::vector<LayoutAnime::DrawnText> drawn =
+          CollectDrawnTexts([&] { Confirm().Draw(); });
+      EXPECT_EQ(NodeTexts(drawn, "dialog_message"), std::vector<std::string>{c.question});
+      EXPECT_EQ(NodeTexts(drawn, "group_name_text"),
                 c.showsGroup ? std::vector<std::string>{"Wing 1"} : std::vector<std::string>{});
     }
     controller_.reset();
@@ -320,7 +306,7 @@ TEST_F(GroupStateTest, ARecallAnsweredYesClearsTheDispatchAndSaves) {
   ASSERT_TRUE(RunUntil([&] { return !controller_->IsBusy(); }));
   EXPECT_FALSE(IsGroupDispatched(2));
   EXPECT_TRUE(fs::exists(MainSavePath()));
-  EXPECT_TRUE(DrawnTexts([&] { controller_->Draw(); }).empty()) << "the form has gone";
+  EXPECT_TRUE(CollectDrawnTexts([&] { controller_->Draw(); }).empty()) << "the form has gone";
   EXPECT_TRUE(RunUntil([&] { return !Frame(); })) << "idle again";
   EXPECT_EQ(controller_->GetResult(), Controller::kNone);
 }
@@ -353,7 +339,7 @@ TEST_F(GroupStateTest, WithoutItsPackageTheFormsStayEmpty) {
   StartController();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_FALSE(Frame(Form::kAbortButton));
-  EXPECT_TRUE(DrawnTexts([&] { controller_->Draw(); }).empty());
+  EXPECT_TRUE(CollectDrawnTexts([&] { controller_->Draw(); }).empty());
 }
 
 // The management menu the scene switch opens, with group dispatch's
@@ -469,9 +455,10 @@ TEST_F(GroupStateMenuTest, TheMenuShowsTheStatesAndLeavesForTheReportOfAGroupBac
   SendBack(3);
   OpenMenu();
   ASSERT_TRUE(MenuUntil([&] {
-    return Texts(drawn_, "abort_button_text").size() == 2 && !Texts(drawn_, "MenuName").empty();
+    return NodeTexts(drawn_, "abort_button_text").size() == 2 &&
+           !NodeTexts(drawn_, "MenuName").empty();
   })) << "the recall of both groups beside the menu";
-  EXPECT_EQ(Texts(drawn_, "return_report_button_text"), (std::vector<std::string>{"Report"}));
+  EXPECT_EQ(NodeTexts(drawn_, "return_report_button_text"), (std::vector<std::string>{"Report"}));
   // Under the summary, one under the other, the group out first.
   const auto out = Drawn(Form::kWorkingLayout, "abort_button");
   const auto back = Drawn(Form::kReturnedLayout, "abort_button");
@@ -493,7 +480,7 @@ TEST_F(GroupStateMenuTest, AClickOnARecallAsksAndTheAnswerStaysWithTheQuestion) 
   OpenMenu();
   ASSERT_TRUE(MenuUntil([&] {
     return Drawn(Form::kWorkingLayout, "abort_button", 1).has_value() &&
-           !Texts(drawn_, "MenuName").empty();
+           !NodeTexts(drawn_, "MenuName").empty();
   }));
   // The second group's recall, where it is drawn: the pointer entering it
   // takes the highlight there, the click asks.
@@ -503,9 +490,9 @@ TEST_F(GroupStateMenuTest, AClickOnARecallAsksAndTheAnswerStaysWithTheQuestion) 
   PointerFrame(x, y, 0, 0);
   PointerFrame(x, y, Input::kFirstPointer, 0);
   PointerFrame(x, y, 0, Input::kFirstPointer);
-  ASSERT_TRUE(MenuUntil([&] { return !Texts(drawn_, "dialog_message").empty(); }))
+  ASSERT_TRUE(MenuUntil([&] { return !NodeTexts(drawn_, "dialog_message").empty(); }))
       << "the question shows";
-  EXPECT_EQ(Texts(drawn_, "dialog_message"), (std::vector<std::string>{"Recall?"}));
+  EXPECT_EQ(NodeTexts(drawn_, "dialog_message"), (std::vector<std::string>{"Recall?"}));
   for (int i = 0; i < 30; ++i) MenuFrame();
   MenuFrame(Input::kConfirm);
   ASSERT_TRUE(MenuUntil([&] { return !IsGroupDispatched(2); }));
@@ -515,7 +502,7 @@ TEST_F(GroupStateMenuTest, AClickOnARecallAsksAndTheAnswerStaysWithTheQuestion) 
   EXPECT_EQ(Menu().GetTask(BriefingRoom::kScreenProductUnit), nullptr)
       << "the menu's first entry did not open under the question";
   EXPECT_EQ(menu_->GetEndState(), 0);
-  EXPECT_EQ(Texts(drawn_, "abort_button_text").size(), 1u) << "one group out is left";
+  EXPECT_EQ(NodeTexts(drawn_, "abort_button_text").size(), 1u) << "one group out is left";
 }
 
 }  // namespace

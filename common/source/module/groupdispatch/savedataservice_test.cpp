@@ -17,6 +17,7 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/groupdispatch/dialogservice.h"
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
+#include "common/source/module/groupdispatch/testsupport/savesessionteardown.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/memory/memory.h"
@@ -59,11 +60,7 @@ class GroupDispatchSaveTest : public ::testing::Test {
   void TearDown() override {
     DecompressionPool::Stop();
     Memory::Manager::Finalize();
-    client::Shutdown();
-    SaveLoad::SetSaveContent(nullptr);
-    SaveLoad::SaveIcon::Release();
-    GameFlags::Clear(false);
-    Game::ResetAppFlagsForTest();
+    GroupDispatchTest::EndSaveSession();
   }
 
   // One frame with these pad buttons newly pressed.
