@@ -64,7 +64,9 @@ bool GroupDispatchGroupState::HasContent() const { return state_ != kNotDispatch
 
 bool GroupDispatchGroupState::UpdateLoading(float dt) {
   if (ready_) return false;
-  if (manager_.UpdateNoInput(dt)) return true;
+  // The package only: the layout engine's pointer record is shared, and
+  // belongs to the screen under the form while the form loads.
+  if (manager_.UpdatePackages(dt)) return true;
   ready_ = true;
   // All three layouts are bound at once, whichever the state is now.
   if (LayoutAnime::LayAniObject* layout = GetLayoutByName(kWorkingLayout)) OnReady(layout);

@@ -53,6 +53,7 @@
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/design.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -639,6 +640,39 @@ TEST_F(BriefingProductTest, ThePageBarsArrowsOpenTheNeighbouringScreensUnderTheP
     ASSERT_NE(AwaitInput(step.screen), nullptr);
     ASSERT_TRUE(RunUntil([&] { return task_->GetTask(step.left) == nullptr; }));
   }
+}
+
+// The game's menu hosts a panel of layout forms (the group states) that
+// it updates without a pointer while a production screen lies over it:
+// the frame's click still reaches the page bar's arrow.
+class QuietFormPanel final : public MenuPanel {
+ public:
+  void Initialize() override {}
+  void Finalize() override {}
+  void Update(const TaskUpdateParam& param) override {
+    TaskUpdateParam quiet;
+    quiet.deltaTime = param.deltaTime;
+    form_.Update(quiet);
+  }
+  void Draw() override { form_.Draw(); }
+  void SetShown(bool) override {}
+
+ private:
+  Design::Form form_{LayoutSample::kBriefingTopPackagePath, BriefingTop::kLayoutName};
+};
+
+TEST_F(BriefingProductTest, APanelOfFormsUpdatedQuietlyUnderTheScreenLeavesItThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  task_.reset();
+  SetMenuPanelFactory([] { return std::make_unique<QuietFormPanel>(); });
+  task_ = std::make_unique<BriefingRoomTask>(0, 0);
+  task_->Start();
+  SetMenuPanelFactory(nullptr);
+  ASSERT_NE(OpenEntry(0, kScreenProductUnit), nullptr);
+  const Spot arrow = DrawnSpot("list_cursor2_R", "Button");
+  ASSERT_GE(arrow.x, 0.0f);
+  Click(arrow);
+  EXPECT_NE(AwaitInput(kScreenProductWarship), nullptr);
 }
 
 // What the player reads at the top and in the cursor row: the page bar

@@ -48,7 +48,10 @@ void LayoutBase::ResetInputFlags() {
 
 bool LayoutBase::UpdateLoading(float dt) {
   if (ready_) return false;
-  if (manager_.UpdateNoInput(dt)) return true;
+  // The package only: the layout engine's pointer record is shared by
+  // every manager, and a component still loading must not clear it under
+  // the screens that are already drawn.
+  if (manager_.UpdatePackages(dt)) return true;
   ready_ = true;
   if (LayoutAnime::LayAniObject* layout = GetLayout()) OnReady(layout);
   return false;
@@ -57,9 +60,13 @@ bool LayoutBase::UpdateLoading(float dt) {
 bool LayoutBase::Update(const TaskUpdateParam& param) {
   if (resetPending_) ResetInputFlags();
   if (UpdateLoading(param.deltaTime)) return false;
-  Input::MouseState mouse{};
-  if (param.mouse != nullptr) mouse = *param.mouse;
-  manager_.Update(param.deltaTime, mouse);
+  // Without a pointer (a component updated quietly behind another
+  // screen) the shared pointer record stays as the frame set it: clearing
+  // it would take the pointer from the screens drawn over this one.
+  if (param.mouse != nullptr)
+    manager_.Update(param.deltaTime, *param.mouse);
+  else
+    manager_.UpdatePackages(param.deltaTime);
   return UpdateInput(param);
 }
 

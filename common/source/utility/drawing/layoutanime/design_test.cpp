@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -281,6 +283,39 @@ TEST_F(DesignTest, AComponentHiddenWhileClosingGetsItsPointerInputBackWhenOpened
   EXPECT_EQ(dialog.openedCalls, 2);
   EXPECT_TRUE(dialog.GetLayout()->IsInputEnabled());
   EXPECT_TRUE(Step(dialog, kDecideButton)) << "the reopened dialog takes input again";
+}
+
+// The pointer record is the frame's, shared by every layout manager: a
+// component loading, or updated without a pointer behind another screen
+// (the management menu's group forms under a production screen), leaves
+// the frame's click for the screens drawn over it.
+TEST_F(DesignTest, AComponentLoadingOrUpdatedWithoutAPointerLeavesTheFramesPointerRecord) {
+  TestDialog dialog;
+  Input::MouseState click{};
+  click.x = 640.0f;
+  click.y = 360.0f;
+  click.triggered = Input::kFirstPointer;
+  click.held = Input::kFirstPointer;
+  const auto expectClick = [](const char* when) {
+    const Input::MouseState& record = LayoutAnime::GetPointerInputState().current;
+    EXPECT_EQ(record.triggered, static_cast<uint32_t>(Input::kFirstPointer)) << when;
+    EXPECT_FLOAT_EQ(record.x, 640.0f) << when;
+  };
+  const Input::ButtonState buttons{};
+  for (int frame = 0; frame < 3000 && !dialog.IsReady(); ++frame) {
+    LayoutAnime::GetGlobalManager().Update(kFrame, click);
+    dialog.Update(TaskUpdateParam{&buttons, nullptr, kFrame});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(dialog.IsReady());
+  expectClick("after loading");
+  LayoutAnime::GetGlobalManager().Update(kFrame, click);
+  dialog.Update(TaskUpdateParam{&buttons, nullptr, kFrame});
+  expectClick("after a quiet update");
+  // Given the frame's pointer, it keeps it too.
+  dialog.Update(TaskUpdateParam{&buttons, &click, kFrame});
+  expectClick("after an update with the pointer");
+  LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
 }
 
 TEST_F(DesignTest, AMissingPackageMakesAReadyComponentWithoutLayoutThatDrawsNothing) {
