@@ -2167,13 +2167,22 @@ namespace {
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
+// Where the rows of the tutorial list and the war records start: below the
+// top band of the screen that opens them (the gallery's is 72 high), so
+// that the first row stands clear of its title.
+constexpr float kRecordListLeft = 120.0f;
+constexpr float kRecordListTop = 100.0f;
+
 // The tutorial list: the backdrop, 17 rows of number and title, the return
 // button and the scroll bar's place.
 std::vector<NodeSpec> TutorialListNodes() {
   return {
       Folder("IsVisibleBg"),
-      Loop("ListLoop", 17, {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)},
-           0.0f, 44.0f),
+      Folder("ListFol",
+             {Loop("ListLoop", 17,
+                   {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)}, 0.0f,
+                   44.0f)},
+             kRecordListLeft, kRecordListTop),
       External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
@@ -2185,7 +2194,9 @@ std::vector<NodeSpec> WarRecordNodes() {
   return {
       Folder("IsVisibleBg"),
       External("top_00_base"),
-      Loop("ListLoop", 17, {Text("ContentText"), Text("NumberText", 900.0f)}, 0.0f, 44.0f),
+      Folder("ListFol",
+             {Loop("ListLoop", 17, {Text("ContentText"), Text("NumberText", 900.0f)}, 0.0f, 44.0f)},
+             kRecordListLeft, kRecordListTop),
       External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
