@@ -8817,73 +8817,12 @@ std::string BuildGalleryPackage() {
                             External("cursor_anime", kTopMenuCursorOffsetX,
                                      (kButtonHeight - kCursorAnimeHeight) / 2.0f)}),
       Text("MenuText", 40.0f, 0.0f)};
+  // The music editor's screens (the battle music list, the pick list) are
+  // in the editor's own package, the only one it reads.
   std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
-        Button("return")}},
-      // The battle music screen: the character list of 5 x 7 chips and,
-      // for the character under the cursor, its six weapon slots.
-      {"BattleChara",
-       {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth),
-        Text("TargetName", 0.0f, 0.0f),
-        Loop("LoopY", 7,
-             {Loop("LoopX", 5,
-                   {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
-                    ClippedText("ChipName_F", 200, 20.0f)},
-                   220.0f, 0.0f)},
-             0.0f, 48.0f),
-        Folder("SlotPanel",
-               {Loop("SlotLoop", 6,
-                     {Folder("CursorArmed", {Rect("SlotCursorBar", 8)}), Text("ArmedName", 20.0f),
-                      Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
-                      Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
-                      ClippedText("BGMName_F", 500, 140.0f)},
-                     0.0f, 48.0f)},
-               1160.0f, 60.0f)}},
-      // The track pick list: the heading, four tabs, a grid of 3 x 4
-      // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
-      // current assignment and the default, and the buttons.
-      {"BGMSelection",
-       {Switch("SWArmed", 2,
-               {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
-        Button("X_button", 0), LabelOnButton("X_sign", "\u00D7", kButtonWidth),
-        Folder(
-            "FolTab",
-            {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),
-             Folder("SPPart", {Button("BtnSPPart"), Message("SPPartText", 109441)}, 224.0f),
-             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
-             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
-            0.0f, 60.0f),
-        Switch("SWList", 4), Switch("SWMstNo", 4),
-        Loop("BGM_LoopY", 4,
-             {Loop("BGM_LoopX", 3,
-                   {Folder("FolMst", {RowButton("BtnMst", 420.0f),
-                                      Folder("MstCursor", {Rect("MstCursorBar", 8)}),
-                                      ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
-                                      Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
-                   440.0f, 0.0f)},
-             0.0f, 56.0f),
-        Folder(
-            "UserList",
-            {Loop("UserLoop", 13,
-                  {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
-                   ClippedText("UserName_F", 860, 20.0f)},
-                  0.0f, 40.0f)},
-            0.0f, 0.0f),
-        Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
-        Folder("Current",
-               {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
-                ClippedText("SrcName", 600, 120.0f, 40.0f)},
-               0.0f, 660.0f),
-        Folder("Default",
-               {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
-                ClippedText("DefName", 600, 120.0f, 40.0f)},
-               0.0f, 740.0f),
-        Folder("Buttons",
-               {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
-                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f),
-                Folder("PlayFol", {Button("BtnPlay"), Message("PlayText", 109449)}, 480.0f)},
-               0.0f, 820.0f)}}};
+        Button("return")}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts)
     package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
@@ -8980,8 +8919,11 @@ std::string BuildEditBgmPackage() {
     return text;
   };
   // The chip's mark of a character serving in a fielded unit's crew.
-  const NodeSpec crewMark = Switch(
-      "GroupSwitch", 2, {Folder(""), Folder("CrewMark", {Label("CrewSign", "C", 36.0f, -6.0f)})});
+  // Its words keep left in a box of their own, so that they stand in the
+  // icon's corner and not past the chip.
+  const NodeSpec crewMark =
+      Switch("GroupSwitch", 2,
+             {Folder(""), Folder("CrewMark", {BoxLabel("CrewSign", "C", 14, 31.0f, -6.0f)})});
   const std::vector<NodeSpec> mainRow = {
       RowButton("MainMPanel", 560.0f), Folder("MainMarker", {Rect("MainMarkerBar", 8)}),
       Text("MainText", 40.0f, 0.0f), Folder("MainArrow", {Rect("MainArrowBar", 12, 520.0f)})};
@@ -9044,7 +8986,10 @@ std::string BuildEditBgmPackage() {
                                            {clipBase("StencilBase_F", 100, 50.0f, 0.0f, 0),
                                             clipped(ClippedText("ChipName_F", 100, 50.0f), 0),
                                             clipped(ClippedText("ChipStatus_F", 100, 50.0f), 0)})}),
-                            Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
+                            // The level's sign and figure keep left in boxes
+                            // after the name's, inside the chip.
+                            Folder("Lv", {BoxLabel("LvSign", "Lv", 24, 152.0f, 0.0f)}),
+                            BoxText("ChipLV", 34, 176.0f)},
                            220.0f, 0.0f)},
                      0.0f, 48.0f)}),
         // What follows the pointer while a chip is dragged (nothing here),
@@ -9061,8 +9006,11 @@ std::string BuildEditBgmPackage() {
             {Loop("SlotLoop", 6,
                   {signButton("BtnMulti", "MultiSign", "+", -40.0f, 0.0f, 32.0f),
                    RowButton("BTNBGM", 500.0f), Folder("CursorArmed", {Rect("SlotCursorBar", 8)}),
-                   Text("ArmedName", 20.0f), Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
-                   Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
+                   // The slot's number, link and changed marks keep left in
+                   // their boxes ahead of the track's name.
+                   BoxText("ArmedName", 50, 20.0f),
+                   Folder("MultiMark", {BoxLabel("LinkSign", "=", 20, 80.0f, 0.0f)}),
+                   Folder("IconDefault", {BoxLabel("ChangedSign", "*", 20, 110.0f, 0.0f)}),
                    ClippedText("BGMName_F", 300, 140.0f),
                    Folder("Play", {signButton("BtnPlay", "PlaySign", ">", 460.0f, 0.0f, 32.0f)})},
                   0.0f, 48.0f)},
@@ -9123,8 +9071,10 @@ std::string BuildEditBgmPackage() {
                                               {clipped(ClippedText("MstName_T", 200, 20.0f), 0)}),
                                        Folder("MstNameRest",
                                               {clipped(ClippedText("MstName_F", 200, 20.0f), 0)})}),
-                               Text("MstNum", 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
-                               Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
+                               // The number label and the chorus mark keep
+                               // left in their boxes inside the cell.
+                               BoxText("MstNum", 100, 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
+                               Folder("SabiFlag", {BoxLabel("SabiMark", "*", 16, 340.0f, 30.0f)}),
                                Folder("FolMstPlay", {signButton("MstPlay", "MstPlaySign", ">",
                                                                 340.0f, 0.0f, 32.0f),
                                                      signButton("BtnSabiFlag", "SabiFlagSign", "~",
@@ -9149,18 +9099,21 @@ std::string BuildEditBgmPackage() {
                   0.0f, 40.0f)},
             0.0f, 120.0f),
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
-        Folder("Current",
-               {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
-                clipBase("SrcNameBase", 600, 120.0f, 40.0f, kSourceStencil),
-                clipped(ClippedText("SrcName", 600, 120.0f, 40.0f), kSourceStencil),
-                SmallLogo("SrcLogo", 740.0f, 40.0f)},
-               0.0f, 660.0f),
-        Folder("Default",
-               {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
-                clipBase("DefNameBase", 600, 120.0f, 40.0f, kDefaultStencil),
-                clipped(ClippedText("DefName", 600, 120.0f, 40.0f), kDefaultStencil),
-                SmallLogo("DefLogo", 740.0f, 40.0f)},
-               0.0f, 740.0f),
+        // The track's number label keeps left of its name's box.
+        Folder(
+            "Current",
+            {Switch("SWSrcNo", 6), Message("SrcHead", 109445), BoxText("SrcNum", 110, 0.0f, 40.0f),
+             clipBase("SrcNameBase", 600, 120.0f, 40.0f, kSourceStencil),
+             clipped(ClippedText("SrcName", 600, 120.0f, 40.0f), kSourceStencil),
+             SmallLogo("SrcLogo", 740.0f, 40.0f)},
+            0.0f, 660.0f),
+        Folder(
+            "Default",
+            {Switch("SWDefNo", 6), Message("DefHead", 109446), BoxText("DefNum", 110, 0.0f, 40.0f),
+             clipBase("DefNameBase", 600, 120.0f, 40.0f, kDefaultStencil),
+             clipped(ClippedText("DefName", 600, 120.0f, 40.0f), kDefaultStencil),
+             SmallLogo("DefLogo", 740.0f, 40.0f)},
+            0.0f, 740.0f),
         Folder("Buttons",
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
                 Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f)},

@@ -580,6 +580,21 @@ const Path kToMusicEditor =
     Path{Await("music editor tutorial", "tutorialDialog", "DialogText"), Press(kConfirm),
          AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "music editor menu", "EditBGMMenu",
                       "MainText")};
+// The top menu's music editor on a first start: the menu's first row
+// opens the battle music list; Confirm on its cursor chip opens that
+// character's slot panel, and again the pick list for its first slot.
+const Path kToBattleMusicList =
+    TopMenuRow(5) + Path{Await("music editor tutorial", "tutorialDialog", "DialogText"),
+                         Press(kConfirm),
+                         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "music editor menu",
+                                      "EditBGMMenu", "MainText"),
+                         Press(kConfirm),
+                         AwaitPressed(kConfirm, "EditBGMMenu", "MainText", "battle music list",
+                                      "BattleChara", "TargetName")};
+const Path kToTrackPickList =
+    kToBattleMusicList +
+    Path{Press(kConfirm), Await("battle music slots", "BattleChara", "BGMName_F"), Press(kConfirm),
+         Await("track pick list", "BGMSelection", "MainPartText")};
 const Path kToOptionsOverTheTopMenu = kToMusicEditor +
                                       BackToTopMenuRow("EditBGMMenu", "MainText", 1) +
                                       Path{Await("options", "config", "CategoryText")};
@@ -902,6 +917,10 @@ const std::vector<Screen>& Screens() {
       // A first visit explains the editor over its menu.
       {"music editor", kToMusicEditor, {"EditBGMMenu", "EditBGMBG"}},
       {"options over the top menu", kToOptionsOverTheTopMenu, {"config"}},
+      // The chips with their names and levels, the target's name, the sort
+      // header; then the pick list over the slot panel.
+      {"battle music list", kToBattleMusicList, {"BattleChara", "sort_tab"}},
+      {"track pick list", kToTrackPickList, {"BGMSelection"}},
       // The save/load menu, its second row the campaign's save slots.
       {"save menu",
        TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText")},
@@ -1832,6 +1851,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},
+    {"battle music list", "track pick list"},
     {"group setting form", "item setting form"},
     {"management menu with a group out", "recall question in the management menu"},
 };

@@ -691,6 +691,7 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kStatePicking:
       if (GetTask(kScreenSelect) != nullptr) break;
+      ShowList(true);
       if (ownMusic_ >= 0) Sound::Specific::GetBgm().Play(ownMusic_);
       state_ = kStateSlots;
       SetListInput(true);
@@ -767,6 +768,13 @@ void EditBattleBGM::OpenPicker() {
   Task()->AddTask(new EditBGMSelect(std::move(param)), kScreenSelect, true, GetId());
   state_ = kStatePicking;
   SetListInput(false);
+  ShowList(false);
+}
+
+void EditBattleBGM::ShowList(bool on) {
+  // The pick list stands where the chips and their sort header do.
+  if (auto* list = package_->GetNodeBase(kLayoutName, "List_Base")) list->SetVisible(on, false);
+  package_->SetVisible(on, kSortLayoutName);
 }
 
 void EditBattleBGM::OnPicked(int kind, int number) {

@@ -129,6 +129,9 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   void ListInput(const Input::ButtonState& buttons);
   void SlotInput(const Input::ButtonState& buttons);
   void OpenPicker();
+  // The chips and the sort header show (hidden while the pick list is
+  // open over them).
+  void ShowList(bool on);
   void OnPicked(int kind, int number);
   void Preview();
   void Reset();

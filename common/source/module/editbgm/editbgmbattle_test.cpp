@@ -613,6 +613,100 @@ TEST_F(EditBGMNewGameScreenTest, ChipTextsAreClippedByTheirOwnBasesAndTheListFad
   EXPECT_EQ(task_->GetTask(kScreenBattle), nullptr);
 }
 
+// Each chip's texts (the crew mark, the name or value, the level's sign
+// and figure) stand inside that chip, the cursor chip's as well, and show
+// the level of the chip's character; the target's name overlaps no other
+// text.
+TEST_F(EditBGMNewGameScreenTest, EachChipShowsItsTextsInsideItAndTheTargetNameStandsClear) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  constexpr const char* kLayout = EditBattleBGM::kLayoutName;
+  const int listed = static_cast<int>(battle->GetRoster().size());
+  ASSERT_GE(listed, 2);
+  // Each character a level of its own, so that a chip showing its
+  // neighbour's is seen.
+  for (int i = 0; i < listed; ++i)
+    Briefing::BBCharaList::GetCharacter(battle->GetRoster()[static_cast<size_t>(i)])->level =
+        static_cast<int16_t>(11 + i);
+  std::vector<LayoutAnime::DrawnButton> chips;
+  std::vector<LayoutAnime::DrawnText> texts;
+  LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& b) {
+    if (b.layout == kLayout && b.node == "NormalBtn") chips.push_back(b);
+  });
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout == kLayout && !t.text.empty()) texts.push_back(t);
+  });
+  Frame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  ASSERT_GE(static_cast<int>(chips.size()), listed);
+  const auto inside = [](const LayoutAnime::DrawnText& t, const LayoutAnime::DrawnButton& b) {
+    return t.left >= b.left && t.right <= b.right && t.bottom > b.top && t.top < b.bottom;
+  };
+  const LayoutAnime::DrawnText* target = nullptr;
+  for (const LayoutAnime::DrawnText& t : texts)
+    if (t.node == "TargetName") target = &t;
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->text, battle->Current()->getName());
+  for (int i = 0; i < listed; ++i) {
+    const Military::Character* c =
+        Briefing::BBCharaList::GetCharacter(battle->GetRoster()[static_cast<size_t>(i)]);
+    const LayoutAnime::DrawnButton& chip = chips[static_cast<size_t>(i)];
+    SCOPED_TRACE("chip " + std::to_string(i) + " " + c->getName());
+    std::vector<std::string> shown;
+    for (const LayoutAnime::DrawnText& t : texts)
+      if (t.node != "TargetName" && t.right > chip.left && t.left < chip.right &&
+          t.bottom > chip.top && t.top < chip.bottom) {
+        EXPECT_TRUE(inside(t, chip)) << t.node << " \"" << t.text << "\" reaches past its chip";
+        shown.push_back(t.node == "ChipLV" ? "level " + t.text : t.text);
+      }
+    std::string words;
+    for (const std::string& w : shown) words += " \"" + w + "\"";
+    for (const std::string& word : {std::string(c->getName()), std::string("Lv"),
+                                    "level " + Language::ToFullWidthNumber(c->level, 2)})
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), word), 1)
+          << "\"" << word << "\" once; the chip shows" << words;
+  }
+  for (const LayoutAnime::DrawnText& t : texts)
+    if (&t != target)
+      EXPECT_TRUE(t.right <= target->left || t.left >= target->right || t.bottom <= target->top ||
+                  t.top >= target->bottom)
+          << t.node << " \"" << t.text << "\" overlaps the target's name";
+}
+
+// The pick list stands where the chips and their sort header do: they are
+// hidden while it is open and come back when it closes.
+TEST_F(EditBGMNewGameScreenTest, ThePickListHidesTheChipsAndTheSortHeaderUntilItCloses) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  const std::string name = battle->Current()->getName();
+  const auto chipsAndHeader = [&] {
+    int drawn = 0;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+      const bool chip = t.layout == EditBattleBGM::kLayoutName &&
+                        (t.node == "ChipName_T" || t.node == "ChipName_F" || t.node == "ChipLV");
+      if (!t.text.empty() && (chip || t.layout == "sort_tab")) ++drawn;
+    });
+    Frame();
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    return drawn;
+  };
+  const int shown = chipsAndHeader();
+  EXPECT_GT(shown, 0);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(battle->GetState(), EditBattleBGM::kStatePicking);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  EXPECT_EQ(chipsAndHeader(), 0);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return battle->GetState() == EditBattleBGM::kStateSlots; }));
+  EXPECT_EQ(chipsAndHeader(), shown);
+}
+
 // The pick list's cells draw their names after their own mask, each
 // cell's through its own stencil reference (its place in the window) and
 // above the list's cells by its index (from 10); the current and default
