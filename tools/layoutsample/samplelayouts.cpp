@@ -2173,33 +2173,53 @@ namespace {
 constexpr float kRecordListLeft = 120.0f;
 constexpr float kRecordListTop = 100.0f;
 
+// The return button of the tutorial list and the war records: the common
+// return button's bare hit area over a plate with its word, as on the
+// save/load menu; below the top band (whose colour the plate shares) and
+// over the scroll bar.
+constexpr float kRecordReturnX = 1600.0f;
+constexpr float kRecordReturnY = 80.0f;
+std::vector<NodeSpec> RecordReturnNodes() {
+  return {Tinted(Fill("return_button_plate", static_cast<int>(kSaveLoadBackWidth),
+                      kSaveLoadBackHeight, kRecordReturnX, kRecordReturnY),
+                 kTitleRowNormal),
+          Message("return_button_label", kSaveLoadBackTextId,
+                  kRecordReturnX + (kSaveLoadBackWidth - kTextBoxWidth) / 2.0f,
+                  kRecordReturnY + (kSaveLoadBackHeight - kTextBoxHeight) / 2.0f),
+          External("return_button", kRecordReturnX, kRecordReturnY)};
+}
+
 // The tutorial list: the backdrop, 17 rows of number and title, the return
 // button and the scroll bar's place.
 std::vector<NodeSpec> TutorialListNodes() {
-  return {
+  const std::vector<NodeSpec> returnNodes = RecordReturnNodes();
+  std::vector<NodeSpec> nodes = {
       Folder("IsVisibleBg"),
       Folder("ListFol",
              {Loop("ListLoop", 17,
                    {Button("ListButton"), Text("NumberText"), Text("ContentText", 120.0f)}, 0.0f,
                    44.0f)},
              kRecordListLeft, kRecordListTop),
-      External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
+  nodes.insert(nodes.end() - 1, returnNodes.begin(), returnNodes.end());
+  return nodes;
 }
 
 // The war records: the backdrop, the looping decoration, 17 rows of label
 // and value, the return button and the scroll bar's place.
 std::vector<NodeSpec> WarRecordNodes() {
-  return {
+  const std::vector<NodeSpec> returnNodes = RecordReturnNodes();
+  std::vector<NodeSpec> nodes = {
       Folder("IsVisibleBg"),
       External("top_00_base"),
       Folder("ListFol",
              {Loop("ListLoop", 17, {Text("ContentText"), Text("NumberText", 900.0f)}, 0.0f, 44.0f)},
              kRecordListLeft, kRecordListTop),
-      External("return_button", 1600.0f, 40.0f),
       Folder("scrollBar", {}, 1600.0f, 120.0f),
   };
+  nodes.insert(nodes.end() - 1, returnNodes.begin(), returnNodes.end());
+  return nodes;
 }
 
 // A push button of `width` x `height` with one plate per state (normal,
@@ -3947,13 +3967,15 @@ std::string BuildProductPackage() {
   const std::vector<NodeSpec> row = {
       RowButton("ItemPanelBtn", 900.0f),
       // The cursor row's plate lies under the whole row, behind its words,
-      // dark enough for the red cost of what the capital cannot buy; the
-      // words keep to boxes of their own, left-aligned in columns, so that
-      // a long name shrinks before it reaches the status marks.
+      // dark enough for the red cost of what the capital cannot buy (pure
+      // red has a fifth of white's brightness: on a mid blue its thin
+      // digits sink into their outline); the words keep to boxes of their
+      // own, left-aligned in columns, so that a long name shrinks before
+      // it reaches the status marks.
       Folder(
           "FolItem",
           {Folder("SelectCursor",
-                  {Tinted(RowCursorPlate("SelectBar", 900, kProductRowStep - 16.0f), 0x304870u)}),
+                  {Tinted(RowCursorPlate("SelectBar", 900, kProductRowStep - 16.0f), 0x1E2A44u)}),
            BoxLabel("NEW", "NEW", 72, 12.0f, 0.0f),
            Switch("SwitchName", 2,
                   {Folder("NameOn", {BoxText("ItemName_T", kProductNameWidth, 100.0f, 0.0f)}),
@@ -5672,7 +5694,9 @@ constexpr float kDevelopAptitudeStep = 100.0f;
 std::vector<NodeSpec> DevelopSideNodes(const std::string& side, float x) {
   std::vector<NodeSpec> nodes = {
       Sprite(side + "Image", x, 120.0f),
-      Text(side + "Name", x, 80.0f),
+      // The name in a place of its own: the panel puts the name at x 0
+      // of its parent for its marquee.
+      Folder(side + "NamePlace", {Text(side + "Name")}, x, 80.0f),
       Folder(side + "Product", {}, x + 300.0f, 80.0f),
       Folder(side + "Profile", {}, x + 340.0f, 80.0f),
       Text(side + "LV", x, 420.0f),

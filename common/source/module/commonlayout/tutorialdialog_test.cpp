@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -22,6 +24,7 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/system/task/testsupport/frametime.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -81,7 +84,8 @@ class TutorialTest : public ::testing::Test {
                                             {1, "first"},
                                             {2, "second"},
                                             {3, "a short text"},
-                                            {4, "1\n2\n3\n4\n5\n6"}}));
+                                            {4, "1\n2\n3\n4\n5\n6"},
+                                            {103207, "Back"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
     folder_.Write(kTutorialListPath, LayoutSample::BuildTutorialListPackage());
@@ -239,6 +243,35 @@ TEST_F(TutorialTest, TheListShowsAvailableTutorialsAndPagingMovesItsCursor) {
   list.Close();
   EXPECT_EQ(list.GetDialog(), nullptr);
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(kTutorialListPackage), nullptr);
+}
+
+// The list drawn with fonts on a graphics device, its words read from the
+// message table.
+class TutorialScreenTest : public TutorialTest {
+ protected:
+  void SetUp() override {
+    if (!device_.Start(1920.0f, 1080.0f, "tutorial list")) GTEST_SKIP() << "no graphics device";
+    TutorialTest::SetUp();
+    if (HasFatalFailure()) return;
+    CommonDataManager::Initialize();
+  }
+  void TearDown() override {
+    CommonDataManager::Release();
+    if (dav::DrawManager::IsInitialized()) TutorialTest::TearDown();
+  }
+  LanguageTest::FontedDevice device_;
+};
+
+// The return button is a bare hit area: the list shows its word over it.
+TEST_F(TutorialScreenTest, TheListsReturnButtonCarriesItsWord) {
+  LoadTable(false);
+  TutorialListPanel list(100, nullptr);
+  RunUntil(list, [&] { return list.GetState() == TutorialListPanel::kWaiting; });
+  const LayoutTest::ButtonWord back =
+      LayoutTest::WordOnButton([&] { Frame(list); }, "return_button", "Button");
+  EXPECT_TRUE(back.drawn && back.acts);
+  EXPECT_EQ(back.word, "Back");
+  list.Close();
 }
 
 // The return button's click closes the list as Cancel does; another

@@ -174,6 +174,17 @@ TEST_F(UnitDevelopTest, TargetsAreListedComparedAndDarkWhenOutOfReach) {
   EXPECT_EQ(Develop()->GetNodeSwitch(kLayout, "SWBG")->GetSwitchIndex(), 1) << "the map's look";
   EXPECT_EQ(Develop()->GetNodeBase(kLayout, "Root")->GetPriority(), 30);
   EXPECT_EQ(Text("SrcLV"), "１０");
+  // Each name stands over its own side once the panel has placed it for
+  // its marquee: the source's at the left, the target's at the right.
+  const auto sideX = [](const char* node) {
+    const LayoutAnime::LayoutNodeBase* name = Develop()->GetNodeBase(kLayout, node);
+    float x = name->GetPosition().x;
+    for (const LayoutAnime::LayoutNodeBase* p = name->GetParent(); p != nullptr; p = p->GetParent())
+      x += p->GetPosition().x;
+    return x;
+  };
+  EXPECT_LT(sideX("SrcName"), 960.0f);
+  EXPECT_GT(sideX("DstName"), 960.0f);
   EXPECT_EQ(line.last, UnitDevelopBase::kLevelReached);
   EXPECT_EQ(panel.GetSourceIcons(), (std::vector<int>{1, 5, 2, 3, 4}));
   EXPECT_FALSE(Develop()->GetNodeBase(kLayout, "SrcAtkSubFolder")->IsVisible()) << "no bonus";

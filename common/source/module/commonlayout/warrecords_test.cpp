@@ -11,6 +11,7 @@
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/database/residentdata.h"
@@ -20,6 +21,7 @@
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -27,6 +29,7 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/system/task/testsupport/frametime.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
@@ -88,7 +91,8 @@ class WarRecordsTest : public ::testing::Test {
                                             {104170, "%d turns"},
                                             {104361, "%lld G"},
                                             {104310, "%d%%"},
-                                            {104190, "%d"}}));
+                                            {104190, "%d"},
+                                            {103207, "Back"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     folder_.Write(WarRecordsPanel::kPackagePath, LayoutSample::BuildWarRecordPackage());
     folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + "top_00_base.zip",
@@ -244,6 +248,33 @@ TEST_F(WarRecordsTest, RowsShowTheirLabelsAndValuesAndScrollingPastTheEndReturns
   EXPECT_EQ(panel.GetState(), WarRecordsPanel::kFinished);
   panel.Close();
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(WarRecordsPanel::kPackageName), nullptr);
+}
+
+// The window drawn with fonts on a graphics device, its words read from
+// the message table.
+class WarRecordsScreenTest : public WarRecordsTest {
+ protected:
+  void SetUp() override {
+    if (!device_.Start(1920.0f, 1080.0f, "war records")) GTEST_SKIP() << "no graphics device";
+    WarRecordsTest::SetUp();
+    if (HasFatalFailure()) return;
+    CommonDataManager::Initialize();
+  }
+  void TearDown() override {
+    CommonDataManager::Release();
+    if (dav::DrawManager::IsInitialized()) WarRecordsTest::TearDown();
+  }
+  LanguageTest::FontedDevice device_;
+};
+
+// The return button is a bare hit area: the window shows its word over it.
+TEST_F(WarRecordsScreenTest, TheReturnButtonCarriesItsWord) {
+  WarRecordsPanel panel(100, nullptr);
+  RunUntil(panel, [&] { return panel.GetState() == WarRecordsPanel::kBrowsing; });
+  const LayoutTest::ButtonWord back =
+      LayoutTest::WordOnButton([&] { Frame(panel); }, "return_button", "Button");
+  EXPECT_TRUE(back.drawn && back.acts);
+  EXPECT_EQ(back.word, "Back");
 }
 
 // The return button's click closes the window as Cancel does; another

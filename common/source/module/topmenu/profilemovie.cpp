@@ -73,7 +73,9 @@ void ProfileMovie::Play(uint32_t series) {
 
 bool ProfileMovie::UpdateLoading(float dt) {
   if (ready_) return false;
-  const bool loading = manager_.UpdateNoInput(dt);
+  // The package only: the frame's pointer record is shared by every
+  // layout manager and stays for the screens drawn while this one loads.
+  const bool loading = manager_.UpdatePackages(dt);
   if (player_) player_->Update();
   const bool preparing = player_ && player_->IsPreparing();
   const bool profiles = !started_ || Database::PollSeriesProfileList();

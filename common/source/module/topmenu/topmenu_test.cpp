@@ -294,10 +294,12 @@ class TopMenuTest : public ::testing::Test {
   }
   TopMenuTop* Top() const { return Screen<TopMenuTop>(kScreenTop); }
 
-  // One frame with these buttons and no pointer on the screen.
-  void Frame(uint32_t pressed = 0, uint32_t held = 0) {
+  // One frame with these buttons and no pointer on the screen (or the
+  // given one).
+  void Frame(uint32_t pressed = 0, uint32_t held = 0, const Input::MouseState* pointer = nullptr) {
     Input::MouseState mouse;
     Input::ClearMouseState(mouse);
+    if (pointer != nullptr) mouse = *pointer;
     LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
     Input::ButtonState buttons{};
     buttons.triggered = pressed;
@@ -1412,7 +1414,23 @@ TEST_F(TopMenuTest, TheProfileButtonPlaysTheSeriesMovieUnderItsScrollingProfileA
   EXPECT_TRUE(series->IsSuspended());
   EXPECT_EQ(HelpCode(), -3);
   EXPECT_EQ(screen->GetSeriesKey(), kG1400);
-  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == TopMenuMovie::kPlaying; }));
+  // While the movie loads, the frame's pointer record stays as the frame
+  // set it for every screen drawn.
+  Input::MouseState hover;
+  Input::ClearMouseState(hover);
+  hover.x = 700.0f;
+  hover.y = 500.0f;
+  int loadingFrames = 0;
+  while (screen->GetState() != TopMenuMovie::kPlaying && loadingFrames < 3000) {
+    Frame(0, 0, &hover);
+    ++loadingFrames;
+    const Input::MouseState& record = LayoutAnime::GetPointerInputState().current;
+    ASSERT_FLOAT_EQ(record.x, 700.0f) << "frame " << loadingFrames;
+    ASSERT_FLOAT_EQ(record.y, 500.0f) << "frame " << loadingFrames;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_GT(loadingFrames, 0);
+  ASSERT_EQ(screen->GetState(), TopMenuMovie::kPlaying);
   Profile::ProfileMovie* movie = screen->GetMovie();
   EXPECT_EQ(movie->GetMoviePath(), kG1400Movie);
   EXPECT_EQ(movies.Opened(), std::vector<std::string>{kG1400Movie});

@@ -168,7 +168,9 @@ class UiRoot {
     if (mode_ == 2) return;
     hitDamage_->Update(dt);
     overKill_->Update(dt);
-    GetUiLayoutManager().UpdateNoInput(dt);
+    // Its packages only: the frame's pointer record stays for the map,
+    // which is back under the HUD while it slides out.
+    GetUiLayoutManager().UpdatePackages(dt);
     if (mode_ == 1) return;
     panel1P_->Update(dt, result);
     panel2P_->Update(dt, result);

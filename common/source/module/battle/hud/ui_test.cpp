@@ -131,6 +131,43 @@ TEST_F(BattleHudCourseTest, TriggersSlideTheHudAndTheResultFlashesAndEndsItOnceT
   EXPECT_EQ(reports, 1u);
 }
 
+// The frame's pointer record, set once at the frame's start for every
+// layout, is read by the screens drawn with the HUD (the map, back under
+// it while it slides out): loading, playing and sliding out, the HUD
+// leaves the click in it.
+TEST_F(BattleHudCourseTest, TheHudLeavesTheFramesPointerRecordToTheScreensDrawnWithIt) {
+  Input::MouseState click{};
+  click.x = 300.0f;
+  click.y = 200.0f;
+  click.released = 1u;
+  int frames = 0;
+  bool kept = true;
+  const auto frame = [&] {
+    LayoutAnime::GetGlobalManager().Update(1.0f / 60.0f, click);
+    const bool ended = UiTaskUpdate(1.0f / 60.0f);
+    const Input::MouseState& record = LayoutAnime::GetPointerInputState().current;
+    kept = kept && record.released == 1u && record.x == 300.0f && record.y == 200.0f;
+    ++frames;
+    return ended;
+  };
+  UiTaskStart(&slate_);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (GetUiHudState() != kUiPlaying && std::chrono::steady_clock::now() < until) {
+    ASSERT_FALSE(frame());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(GetUiHudState(), kUiPlaying);
+  for (int i = 0; i < 60; ++i) ASSERT_FALSE(frame());
+  OnSceneResult();
+  SetMapRestored(true);
+  int after = 0;
+  while (!frame() && ++after < 600) {
+  }
+  EXPECT_TRUE(kept) << "the HUD cleared the frame's pointer record";
+  EXPECT_LT(after, 600) << "the HUD ended";
+  LayoutAnime::GetGlobalManager().UpdateNoInput(0.0f);
+}
+
 TEST_F(BattleHudCourseTest, AResultBeforeTheHudIsReadyEndsItWithoutShowingAnything) {
   UiTaskStart(&slate_);
   OnSceneResult();

@@ -236,9 +236,10 @@ bool LoadNextEffect() {
 // for across calls), then one effect per call. False when it waits for the
 // layout package or an effect package's read or has nothing to do, true
 // when it made progress.
-// `worker`: off the main thread, where the layout manager is stepped
-// without the pointer record.
-bool StepLayout(bool worker) {
+// The layout manager is stepped for its packages only, on the main thread
+// as off it: the pointer record is the frame's, shared by every manager,
+// and the screens drawn with the HUD (the map coming back under it) read it.
+bool StepLayout() {
   Resources& r = Res();
   LayoutAnime::LayAniManager& manager = GetUiLayoutManager();
   switch (r.layoutStep) {
@@ -252,11 +253,7 @@ bool StepLayout(bool worker) {
     case 34:
       if (!manager.IsPackageReady(kUiPackageName) &&
           !manager.IsPackageUnavailable(kUiPackageName)) {
-        if (worker) {
-          manager.UpdatePackages(0.0f);
-        } else {
-          manager.UpdateNoInput(0.0f);
-        }
+        manager.UpdatePackages(0.0f);
         return false;
       }
       r.layoutStep = 35;
@@ -314,15 +311,15 @@ void StepUiResources() {
     StepChips();
     return;
   }
-  StepLayout(false);
-  if (r.layoutStatus == 1) StepLayout(false);
+  StepLayout();
+  if (r.layoutStatus == 1) StepLayout();
 }
 
 bool AreUiResourcesReady() { return Res().chipStatus == 2 && Res().layoutStatus == 2; }
 bool AreUiEffectsReady() { return Res().layoutStatus == 2; }
 
 void LoadUiEffectsSync() {
-  while (StepLayout(true)) {
+  while (StepLayout()) {
   }
 }
 

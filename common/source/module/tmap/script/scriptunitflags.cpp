@@ -176,7 +176,13 @@ int SetUnitFlag(lua_State* L) {
       u.SetSparkForced(on);
       break;
     case 15:
+      // Clearing the no-dive tint also drops the computer player's two
+      // planning values of the unit.
       SetBits(u.tintFlags, Unit::kTintNoDive, on);
+      if (!on) {
+        u.aiValueA = 0;
+        u.aiValueB = 0;
+      }
       break;
     case 17:
       u.ChangeTerrainLayer(on ? 1 : 2, false);

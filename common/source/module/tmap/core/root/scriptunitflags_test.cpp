@@ -113,6 +113,20 @@ TEST_F(UnitFlagsScriptTest, FlagsAndNumbersReadAndWriteTheUnit) {
   EXPECT_EQ(unit->drawFlags & kShown, kShown);
   EXPECT_EQ(unit->displayFlags2, display2 & ~Unit::kDisplay2Scripted);
 
+  // Flag 15 sets the no-dive tint and keeps the computer player's two
+  // planning values; clearing it drops both. It does not read back.
+  unit->aiValueA = 7;
+  unit->aiValueB = -3;
+  ASSERT_TRUE(RunChunk("System.SetUnitFlag(" + u + ", 15, true)").ok);
+  EXPECT_NE(unit->tintFlags & Unit::kTintNoDive, 0);
+  EXPECT_EQ(unit->aiValueA, 7);
+  EXPECT_EQ(unit->aiValueB, -3);
+  EXPECT_EQ(flag(15), "false") << "write-only";
+  ASSERT_TRUE(RunChunk("System.SetUnitFlag(" + u + ", 15, false)").ok);
+  EXPECT_EQ(unit->tintFlags & Unit::kTintNoDive, 0);
+  EXPECT_EQ(unit->aiValueA, 0);
+  EXPECT_EQ(unit->aiValueB, 0);
+
   // Written numbers, within their ranges.
   const uint8_t direction = unit->direction;
   const int32_t turned = (direction + 1) % 4;

@@ -542,6 +542,9 @@ class Unit final : public MapObject,
   std::array<float, 2> shakeOffset{};
   std::array<float, 3> extraOffset{};
   uint8_t pieceState = 0;  // 0 none, 1 package requested, 2 players built, 3 ready
+  // Two values of the computer player's planning for this unit; not saved.
+  // The stage script's clearing of the no-dive tint (SetUnitFlag 15, false)
+  // zeroes both.
   int32_t aiValueA = 0;
   int32_t aiValueB = 0;
   CellPos explosionCell = CellPos::None();
