@@ -667,11 +667,13 @@ TEST_F(EditBGMNewGameScreenTest, EachChipShowsItsTextsInsideItAndTheTargetNameSt
       EXPECT_EQ(std::count(shown.begin(), shown.end(), word), 1)
           << "\"" << word << "\" once; the chip shows" << words;
   }
-  for (const LayoutAnime::DrawnText& t : texts)
-    if (&t != target)
+  for (const LayoutAnime::DrawnText& t : texts) {
+    if (&t != target) {
       EXPECT_TRUE(t.right <= target->left || t.left >= target->right || t.bottom <= target->top ||
                   t.top >= target->bottom)
           << t.node << " \"" << t.text << "\" overlaps the target's name";
+    }
+  }
 }
 
 // The pick list stands where the chips and their sort header do: they are
