@@ -2,8 +2,9 @@
 // the sample data the build writes, from a first start with a fresh save
 // folder, driven only by key events pushed into the window's queue. From
 // the title's New game through the top menu's stage select and the first
-// stage's opening talk, the map's opening and the sortie (Confirm places
-// a group, Start begins) to the player's first phase on the map.
+// stage's opening talk and the map's opening to the player's first phase
+// of the stage's opening event battle, which deploys none of the player's
+// groups.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,28 +97,29 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   ASSERT_TRUE(ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
                            [] { return SceneRuns(Scene::kTacticalMap); }))
       << "the opening talk read with Confirm leads to the map";
-  // The opening read with Confirm, then the sortie: Confirm chooses a
-  // group for a point, places and turns it; Start (right Shift) begins
-  // the stage once a group is placed.
+  // The opening read with Confirm, then the stage start's banner,
+  // conditions and explanations. Were the sortie offered, Start (right
+  // Shift) would begin the stage once Confirm had placed a group.
   // The opening's talk, captions and movie take a while on a loaded
   // machine: the wait may run over several of the session's rounds.
   int frame = 0;
   bool begun = false;
+  bool sortie = false;
   for (int round = 0; round < 3 && !begun && !HasFailure(); ++round) {
     begun = RunUntil([&] {
       if (PlayerPhaseUnderWay()) return true;
-      if (frame++ % 10 == 0) {
-        Key(frame % 40 == 1 && FocusType() == TMap::TaskType::kPlayerSallyOperation
-                ? SDL_SCANCODE_RSHIFT
-                : SDL_SCANCODE_RETURN);
-      }
+      const bool placing = FocusType() == TMap::TaskType::kPlayerSallyOperation;
+      sortie |= placing;
+      if (frame++ % 10 == 0)
+        Key(frame % 40 == 1 && placing ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_RETURN);
       return PlayerPhaseUnderWay();
     });
   }
-  ASSERT_TRUE(begun) << "the map's opening and sortie hand the player the first phase; focus "
-                     << FocusType();
-  // The first sample stage, played as its first variant.
+  ASSERT_TRUE(begun) << "the map's opening hands the player the first phase; focus " << FocusType();
+  // The first sample stage, played as its first variant, its opening
+  // event battle: the player's groups deploy in its main part only.
   EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1011);
+  EXPECT_FALSE(sortie) << "the opening event battle offered the sortie";
 }
 
 }  // namespace
