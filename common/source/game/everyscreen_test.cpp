@@ -269,7 +269,12 @@ const Path kToStageStart =
 constexpr char kSortieRow[] = "sortie screen";
 // The sample stage opens with its event battle, which deploys none of the
 // player's groups: the sortie and the screens reached through it come
-// with the stage's main part, once that battle is won.
+// with the stage's main part, once that battle is won. The stage talk's
+// "skip everything", which goes straight to the main part, is no shorter
+// way: it is refused until the stage's start event counts as watched, and
+// only winning the event battle (or clearing the stage) marks it so, not
+// reading the talk or the map's opening to their end; a new game opens
+// the stage again with the mark cleared.
 constexpr char kSortieAfterEventBattle[] =
     "the sortie opens in the stage's main part, after its opening event battle is won, "
     "and the walk does not play that battle by keys yet";
