@@ -274,8 +274,8 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
     });
   }
   Checkpoint("first-player-phase", begun);
-  ASSERT_FALSE(HasFailure())
-      << "the map's opening hands the player the first phase; focus " << FocusType();
+  ASSERT_FALSE(HasFailure()) << "the map's opening hands the player the first phase; focus "
+                             << FocusType();
   // The phase waits for the player: with no input given it opens nothing
   // of its own.
   for (int i = 0; i < 60 && !HasFatalFailure(); ++i) Frame();
@@ -286,10 +286,10 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1011);
   EXPECT_FALSE(sortie) << "the opening event battle offered the sortie";
   EXPECT_EQ(Turn(), 1);
-  // The event battle's sides: the player's units and the stage file's six
-  // enemy units.
+  // The event battle's sides: the player's units and the three enemy
+  // units its victory condition names.
   EXPECT_GT(StandingUnits(false), 0);
-  EXPECT_EQ(StandingUnits(true), 6);
+  EXPECT_EQ(StandingUnits(true), 3);
   const std::string firstSave = MainSave();
 
   // Confirm on an empty cell opens the system menu, whose first command
