@@ -8,8 +8,8 @@
 // end and the music that played before it plays again.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <functional>
+#include <string>
 
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/database/statusrecords.h"
