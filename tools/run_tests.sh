@@ -85,6 +85,9 @@ tsan_skip='^CrashLogFile\.'
 # core busy). The shorter play tests, which go through the same screens'
 # code, run under the sanitizers.
 optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
+# The gallery's play test walks the same way into the sample stage before
+# it opens the gallery.
+optimized_only="$optimized_only|^GalleryPlayTest\\."
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75

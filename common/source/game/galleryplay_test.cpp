@@ -1,0 +1,260 @@
+// The gallery's movies as a player unlocks them: the whole game on the
+// sample data the build writes, from a first start with a fresh save
+// folder, driven only by key events pushed into the window's queue. A new
+// campaign's movie list holds no watched movie; the first stage's opening
+// event plays its movie (EVBTL001) on the map, the player gives the stage
+// up from the map's system menu and is back in the top menu, whose gallery
+// lists that movie as watched. Played from the movie list, it runs to its
+// end and the music that played before it plays again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/source/game/testsupport/playsession.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/gallery/gallerymovie.h"
+#include "common/source/module/gallery/galleryscreens.h"
+#include "common/source/module/gallery/gallerytask.h"
+#include "common/source/module/movie/eventplayer.h"
+#include "common/source/module/title/title.h"
+#include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/tmap/core/root/gameover.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagestart.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/topmenu/topmenutask.h"
+#include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/taskmanager.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace {
+
+using TitleScreen = Title::Title;
+
+// The sample stage's opening movie, as the stage script names it.
+constexpr char kOpeningMovie[] = "EVBTL001";
+// The top menu's gallery row and the map system menu's give-up command.
+constexpr int kTopMenuGalleryRow = 4;
+constexpr uint16_t kSystemGiveUp = 14;
+
+class GalleryPlayTest : public GameTest::PlaySession {
+ protected:
+  GalleryPlayTest() { stopAtFailure_ = true; }
+  void SetUp() override {
+    moviesBefore_ = Briefing::BBMovieProfileList::GetCount();
+    StartGame(LayoutSample::kSaveLoadMenuPackagePath);
+  }
+  void TearDown() override {
+    PlaySession::TearDown();
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+    // The campaign's watched movies as the test found them (none, as a
+    // program starts).
+    if (moviesBefore_ == 0) Briefing::BBMovieProfileList::Clear();
+  }
+
+  static bool SceneRuns(Scene::Id scene) {
+    return TaskManager::Get().FindChild(Scene::GetTaskName(scene)) != nullptr;
+  }
+  static int32_t TitleState() {
+    auto* title = static_cast<Title::TitleMainTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTitle)));
+    auto* screen =
+        title != nullptr
+            ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
+            : nullptr;
+    return screen != nullptr ? screen->GetState() : -1;
+  }
+  static TopMenu::TopMenuTop* TopMenuShown() {
+    auto* menu = static_cast<TopMenu::TopMenuTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
+    return menu != nullptr ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
+                           : nullptr;
+  }
+  static bool TopMenuTakesInput() {
+    return TopMenuShown() != nullptr && TopMenuShown()->GetState() == TopMenu::TopMenuTop::kInput;
+  }
+  static TMap::RootTask* MapShown() {
+    return dynamic_cast<TMap::RootTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTacticalMap)));
+  }
+  static int FocusType() {
+    const TMap::RootTask* map = MapShown();
+    const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
+    return focus != nullptr ? focus->GetTypeId() : -1;
+  }
+  // The player's first phase has begun: the first command's choice has
+  // the map's focus, with no phase change, stage start or auto-save left.
+  static bool PlayerPhaseUnderWay() {
+    const TMap::RootTask* map = MapShown();
+    if (map == nullptr) return false;
+    const TMap::Task* first = map->FindTask(TMap::TaskType::kFirstCommandOperation);
+    return first != nullptr && map->GetFocusTask() == first && map->GetPhase() == 0 &&
+           !map->ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
+  }
+  template <typename T>
+  static T* MapTask(uint16_t type) {
+    const TMap::RootTask* map = MapShown();
+    return map != nullptr ? dynamic_cast<T*>(map->FindTask(type)) : nullptr;
+  }
+  static Gallery::GalleryTask* GalleryShown() {
+    return dynamic_cast<Gallery::GalleryTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kGallery)));
+  }
+  template <typename T>
+  static T* GalleryScreen(int id) {
+    Gallery::GalleryTask* gallery = GalleryShown();
+    return gallery != nullptr ? dynamic_cast<T*>(gallery->GetTask(id)) : nullptr;
+  }
+  // Return pressed every 10 frames while `pressable` holds, until `done`.
+  bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
+    int frame = 0;
+    return RunUntil([&] {
+      if (done()) return true;
+      if (frame++ % 10 == 0 && pressable()) Key(SDL_SCANCODE_RETURN);
+      return done();
+    });
+  }
+  // `key` pressed every 10 frames until `done` (a press the screen does
+  // not take yet is given again).
+  bool PressUntil(SDL_Scancode key, const std::function<bool()>& done) {
+    int frame = 0;
+    return RunUntil([&] {
+      if (done()) return true;
+      if (frame++ % 10 == 0) Key(key);
+      return done();
+    });
+  }
+  // The music the game plays and whether it sounds (-1 for none).
+  static int PlayingMusic() {
+    const auto& bgm = Sound::Specific::GetBgm();
+    return bgm.IsPlaying(bgm.CurrentChannel()) ? bgm.CurrentTrack() : -1;
+  }
+
+  int32_t moviesBefore_ = 0;
+};
+
+TEST_F(GalleryPlayTest, TheFirstStagesOpeningMoviePlaysFromTheGalleryWithItsMusicBackAfter) {
+  ASSERT_TRUE(ConfirmUntil([] { return TitleState() != TitleScreen::kMainMenu; },
+                           [] { return TitleState() == TitleScreen::kMainMenu; }))
+      << "title state " << TitleState();
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "New game leads to the top menu";
+  EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered(kOpeningMovie))
+      << "a new campaign has watched no movie";
+
+  // The stage row, the first series, its first stage, its start screen,
+  // its opening talk: Confirm on each leads to the map, whose opening
+  // event (its talk, captions and the movie) is read with Confirm until
+  // the player's first phase. The opening takes a while on a loaded
+  // machine: the wait may run over several of the session's rounds.
+  ASSERT_TRUE(ConfirmUntil([] { return !SceneRuns(Scene::kTacticalMap); },
+                           [] { return SceneRuns(Scene::kTacticalMap); }))
+      << "the top menu's stage select leads through the opening talk to the map";
+  // The stage start's own steps and the first command's choice are left
+  // alone: a Confirm given as the stage start ends reaches the phase,
+  // which takes it at once.
+  bool begun = false;
+  for (int round = 0; round < 3 && !begun && !HasFailure(); ++round) {
+    begun = ConfirmUntil(
+        [] {
+          return FocusType() != TMap::TaskType::kFirstCommandOperation &&
+                 FocusType() != TMap::StageStart::kTypeId;
+        },
+        PlayerPhaseUnderWay);
+  }
+  ASSERT_TRUE(begun) << "the map's opening hands the player the first phase; focus " << FocusType();
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered(kOpeningMovie))
+      << "the opening event played its movie";
+
+  // Confirm on the cursor's empty cell opens the system menu; Down leads
+  // to its give-up row. The question is answered yes with Confirm; on
+  // the game-over screen that opens, Down leads to its give-up, which
+  // Confirm takes: the map fades out to the top menu.
+  const TMap::Map* map = MapShown()->GetCurrentMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->GetUnitAtCursor(false), nullptr) << "the first phase begins on an empty cell";
+  TMap::SystemCommandMenu* menu = nullptr;
+  ASSERT_TRUE(
+      ConfirmUntil([] { return true; },
+                   [&] {
+                     menu = MapTask<TMap::SystemCommandMenu>(TMap::SystemCommandMenu::kTypeId);
+                     return menu != nullptr && FocusType() == TMap::SystemCommandMenu::kTypeId;
+                   }))
+      << "Confirm on an empty cell opens the system menu";
+  ASSERT_TRUE(
+      PressUntil(SDL_SCANCODE_DOWN, [&] { return menu->GetCurrentCommand() == kSystemGiveUp; }))
+      << "Down leads to the give-up; the cursor is on " << menu->GetCurrentCommand();
+  Key(SDL_SCANCODE_RETURN);
+  const auto gameOver = [] { return MapTask<TMap::GameOver>(TMap::GameOver::kTypeId); };
+  ASSERT_TRUE(ConfirmUntil(
+      [&] {
+        return gameOver() != nullptr && gameOver()->GetState() == TMap::GameOver::kConfirming;
+      },
+      [&] { return gameOver() != nullptr && gameOver()->GetState() == TMap::GameOver::kChoosing; }))
+      << "yes to the give-up's question opens the game-over screen";
+  ASSERT_TRUE(PressUntil(SDL_SCANCODE_DOWN,
+                         [&] { return gameOver()->GetChoice() == TMap::GameOver::kGiveUp; }));
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "giving the stage up leads to the top menu";
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered(kOpeningMovie))
+      << "the given-up stage keeps its watched movie";
+
+  // The top menu's gallery row, then the gallery menu's Movies entry.
+  ASSERT_TRUE(PressUntil(SDL_SCANCODE_DOWN,
+                         [] { return TopMenuShown()->GetCursor() == kTopMenuGalleryRow; }))
+      << "the top menu's cursor is on " << TopMenuShown()->GetCursor();
+  Key(SDL_SCANCODE_RETURN);
+  Gallery::GalleryMenu* galleryMenu = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    galleryMenu = GalleryScreen<Gallery::GalleryMenu>(Gallery::kScreenMenu);
+    return galleryMenu != nullptr &&
+           galleryMenu->GetState() == Gallery::GalleryMenu::kStateInputWait;
+  })) << "the top menu's gallery row opens the gallery's menu";
+  const auto entry = [&] {
+    return galleryMenu->GetEntries()[size_t(galleryMenu->GetCursor())].entry;
+  };
+  ASSERT_TRUE(
+      PressUntil(SDL_SCANCODE_DOWN, [&] { return entry() == Gallery::GalleryMenu::kEntryMovies; }))
+      << "the gallery menu's cursor is on entry " << entry();
+  Key(SDL_SCANCODE_RETURN);
+  Gallery::GallerySeriesMovie* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = GalleryScreen<Gallery::GallerySeriesMovie>(Gallery::kScreenSeriesMovie);
+    return list != nullptr && list->GetState() == Gallery::GallerySeriesMovie::kStateBrowse;
+  })) << "the Movies entry opens the movie list";
+  ASSERT_FALSE(list->GetMovies().empty());
+  ASSERT_EQ(list->GetCursorIndex(), 0);
+  const Gallery::GalleryMovieEntry& first = list->GetMovies()[0];
+  ASSERT_NE(first.name, nullptr);
+  EXPECT_STREQ(first.name, kOpeningMovie);
+  EXPECT_TRUE(first.registered) << "the movie the stage played is listed as watched";
+
+  // The movie plays full screen to its end (no skip), then the list is
+  // back with the gallery's music as it played before.
+  const int music = PlayingMusic();
+  ASSERT_GE(music, 0) << "the gallery plays its music";
+  Key(SDL_SCANCODE_RETURN);
+  bool played = false;
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* player = GalleryScreen<Gallery::GalleryMoviePlayer>(Gallery::kScreenMoviePlayer);
+    if (player != nullptr && player->GetState() == Gallery::GalleryMoviePlayer::kStatePlaying &&
+        player->GetPlayer() != nullptr && player->GetPlayer()->IsPlaying()) {
+      played = true;
+      EXPECT_FALSE(player->GetPlayer()->IsError());
+      EXPECT_EQ(player->GetPath(), std::string("data/movie/event/") + kOpeningMovie + ".umv");
+    }
+    return played;
+  })) << "Confirm on the watched movie plays it";
+  ASSERT_TRUE(RunUntil([&] {
+    return GalleryScreen<Gallery::GalleryMoviePlayer>(Gallery::kScreenMoviePlayer) == nullptr &&
+           list->GetState() == Gallery::GallerySeriesMovie::kStateBrowse;
+  })) << "the movie ends by itself and the list comes back";
+  EXPECT_EQ(PlayingMusic(), music) << "the music before the movie plays again";
+}
+
+}  // namespace
