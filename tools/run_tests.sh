@@ -84,7 +84,7 @@ tsan_skip='^CrashLogFile\.'
 # stage (over 80 s sanitized on an idle core; over five minutes with every
 # core busy). The shorter play tests, which go through the same screens'
 # code, run under the sanitizers.
-optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
+optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest|ReplayPlayTest)\.'
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75
