@@ -30,7 +30,8 @@ ScriptedRun*& Current() {
 void SetScriptedRun(ScriptedRun* run) { Current() = run; }
 ScriptedRun* GetScriptedRun() { return Current(); }
 
-ScriptedRun::ScriptedRun(std::vector<Game::ScriptEvent> events) : events_(std::move(events)) {}
+ScriptedRun::ScriptedRun(std::vector<Game::ScriptEvent> events, int64_t waitLimitMs)
+    : events_(std::move(events)), waitLimitMs_(waitLimitMs) {}
 
 ScriptedRun::~ScriptedRun() = default;
 
@@ -69,7 +70,7 @@ bool ScriptedRun::WaitForWork() {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-    if (waited >= kWaitLimitMs) {
+    if (waited >= waitLimitMs_) {
       native::Log(
           "[Replay] frame %llu: work still outstanding after %lld ms (file reads %zu, "
           "decompressions %zu, worker jobs %d); the run ends\n",

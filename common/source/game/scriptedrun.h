@@ -8,7 +8,7 @@
 // of the frame. The scene that runs is reported on standard output as it
 // changes ("[Replay] frame 412: scene 5 TopMenu"), and so is the end.
 //
-// Work that has not ended after kWaitLimitMs ends the run with one
+// Work that has not ended after the wait limit ends the run with one
 // diagnostic: the frames that would follow are no longer the script's.
 
 #include <cstdint>
@@ -27,7 +27,8 @@ class ScriptedRun {
   // The fixed seed of the game's random generators in a replayed run.
   static constexpr uint32_t kSeed = 0x5EED1234u;
 
-  explicit ScriptedRun(std::vector<Game::ScriptEvent> events);
+  // `waitLimitMs` bounds each frame's wait for the work begun before it.
+  explicit ScriptedRun(std::vector<Game::ScriptEvent> events, int64_t waitLimitMs = kWaitLimitMs);
   ~ScriptedRun();
   ScriptedRun(const ScriptedRun&) = delete;
   ScriptedRun& operator=(const ScriptedRun&) = delete;
@@ -55,6 +56,7 @@ class ScriptedRun {
   // A click's press and release, due in the frames after its move.
   std::vector<Game::ScriptEvent> pending_;
   std::unique_ptr<native::ScriptedInput> input_;
+  int64_t waitLimitMs_ = kWaitLimitMs;
   uint64_t frame_ = 0;
   int scene_ = -1;
   bool failed_ = false;
