@@ -82,7 +82,7 @@ set(TAVIS_TEST_TIMEOUT 300)
 # Suites whose one case plays the game for thousands of frames (the
 # campaign's playthrough: about 80 s on an idle core, its frames several
 # times slower with every core drawing): their cases may take this long.
-set(TAVIS_TESTS_LONG "^CampaignPlayTest$")
+set(TAVIS_TESTS_LONG "^CampaignPlayTest$" "^ReplayPlayTest$")
 # The gallery's play test, which plays the first stage's opening first.
 list(APPEND TAVIS_TESTS_LONG "^GalleryPlayTest$")
 set(TAVIS_TEST_LONG_TIMEOUT 900)

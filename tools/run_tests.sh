@@ -84,7 +84,7 @@ tsan_skip='^CrashLogFile\.'
 # stage (over 80 s sanitized on an idle core; over five minutes with every
 # core busy). The shorter play tests, which go through the same screens'
 # code, run under the sanitizers.
-optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
+optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest|ReplayPlayTest)\.'
 # The gallery's play test walks the same way into the sample stage before
 # it opens the gallery.
 optimized_only="$optimized_only|^GalleryPlayTest\\."

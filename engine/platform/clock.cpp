@@ -16,8 +16,16 @@ constexpr uint64_t kSkippedYieldMicroseconds = 50;
 std::atomic<bool> g_skipWaits{false};
 // The time skipped so far; it only grows, so the clock stays monotonic.
 std::atomic<uint64_t> g_skippedMicroseconds{0};
+std::atomic<bool> g_fixedStep{false};
+std::atomic<uint64_t> g_fixedFrame{0};
+
+uint64_t FixedMicroseconds(uint64_t frame) {
+  return kFixedStepOrigin + (frame * 100000000u + 2997u) / 5994u;
+}
 
 uint64_t NowMicroseconds() {
+  if (g_fixedStep.load(std::memory_order_relaxed))
+    return FixedMicroseconds(g_fixedFrame.load(std::memory_order_relaxed));
   return native::MonotonicMicroseconds() + g_skippedMicroseconds.load(std::memory_order_relaxed);
 }
 
@@ -58,5 +66,19 @@ native::FrameLimiter::Clock& GetFrameClock() {
 void SetFrameWaitsSkipped(bool skipped) { g_skipWaits.store(skipped, std::memory_order_relaxed); }
 
 bool AreFrameWaitsSkipped() { return g_skipWaits.load(std::memory_order_relaxed); }
+
+void SetFixedStep(bool on) {
+  g_fixedFrame.store(0, std::memory_order_relaxed);
+  g_fixedStep.store(on, std::memory_order_relaxed);
+}
+
+bool IsFixedStep() { return g_fixedStep.load(std::memory_order_relaxed); }
+
+void AdvanceFixedStep() {
+  if (g_fixedStep.load(std::memory_order_relaxed))
+    g_fixedFrame.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t GetFixedStepFrame() { return g_fixedFrame.load(std::memory_order_relaxed); }
 
 }  // namespace dav

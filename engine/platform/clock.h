@@ -29,4 +29,20 @@ native::FrameLimiter::Clock& GetFrameClock();
 void SetFrameWaitsSkipped(bool skipped);
 bool AreFrameWaitsSkipped();
 
+// The fixed frame step of a replayed run: while on, the clock no longer
+// follows the system's. It starts at kFixedStepOrigin and moves only when
+// the frame loop calls AdvanceFixedStep, by exactly one frame of 1/59.94 s
+// each time (frame n reads round(n * 1000000 / 59.94) microseconds past
+// the origin), so every run reads the same times and what is seeded from
+// the clock gets the same seeds. The frame limiter's wait ends at once.
+// Meant for a whole run of the program: turning it off goes back to the
+// system's clock, which may lie before the fixed times read.
+inline constexpr uint64_t kFixedStepOrigin = 1000000;
+void SetFixedStep(bool on);
+bool IsFixedStep();
+// One frame further (nothing while the fixed step is off).
+void AdvanceFixedStep();
+// The frames advanced since the fixed step was turned on.
+uint64_t GetFixedStepFrame();
+
 }  // namespace dav

@@ -50,4 +50,37 @@ TEST(FrameClock, SkippedWaitsKeepEachFramesLengthWithoutSleepingIt) {
       << "the millisecond clock follows the frame clock";
 }
 
+// The fixed step: the clock stands still between frames whatever the
+// system's clock does, and each frame moves it by 1/59.94 s rounded to
+// the microsecond without the rounding piling up.
+TEST(FrameClock, FixedStepMovesOnlyFrameByFrameByOneStep) {
+  ASSERT_FALSE(dav::IsFixedStep());
+  dav::SetFixedStep(true);
+  const uint64_t origin = dav::GetFrameClock().Now();
+  native::SleepMicroseconds(3000);
+  const uint64_t still = dav::GetFrameClock().Now();
+  dav::AdvanceFixedStep();
+  const uint64_t one = dav::GetFrameClock().Now();
+  dav::AdvanceFixedStep();
+  dav::AdvanceFixedStep();
+  const uint64_t three = dav::GetFrameClock().Now();
+  for (int i = 3; i < 5994; ++i) dav::AdvanceFixedStep();
+  const uint64_t frames = dav::GetFixedStepFrame();
+  const uint64_t hundredSeconds = dav::GetFrameClock().Now();
+  const uint64_t milliseconds = dav::GetTimeMilliseconds();
+  dav::SetFixedStep(false);
+  EXPECT_EQ(origin, dav::kFixedStepOrigin);
+  EXPECT_EQ(still, origin) << "the fixed clock followed the system's";
+  EXPECT_EQ(one - origin, 16683u);
+  EXPECT_EQ(three - origin, 50050u);
+  EXPECT_EQ(frames, 5994u);
+  EXPECT_EQ(hundredSeconds - origin, 100000000u);
+  EXPECT_EQ(milliseconds, (origin + 100000000u) / 1000u);
+  // Off again: the system's clock, and stepping does nothing.
+  const uint64_t system = native::MonotonicMicroseconds();
+  dav::AdvanceFixedStep();
+  EXPECT_GE(dav::GetFrameClock().Now(), system);
+  EXPECT_FALSE(dav::IsFixedStep());
+}
+
 }  // namespace

@@ -205,7 +205,9 @@ void FinishFrame(bool show) {
   if (rebuildFonts) FontCache::RebuildResident();
   // Off-screen layers released two frames ago (under the draw lock).
   OffscreenLayer::EndFrame();
-  if (paced || !show) return;
+  // A fixed-step run's clock moves only from frame to frame: there is no
+  // boundary to wait for.
+  if (paced || !show || IsFixedStep()) return;
   s.limiter.Wait();
 }
 

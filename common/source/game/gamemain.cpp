@@ -1,5 +1,7 @@
 #include "common/source/game/gamemain.h"
 
+#include "common/source/game/scriptedrun.h"
+
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
@@ -80,8 +82,14 @@ void GameBeginLoop() {
 }
 
 bool GameUpdate() {
+  // A replayed run's frames are each one step long, whatever they took.
+  ScriptedRun* const scripted = GetScriptedRun();
+  if (scripted != nullptr) scripted->BeforeUpdate();
   const uint64_t now = dav::GetTimeMilliseconds();
-  const float dt = static_cast<float>(static_cast<double>(now - Game::GetFrameStart()) / 1000.0);
+  const float dt =
+      scripted != nullptr
+          ? Game::kFrameUnit
+          : static_cast<float>(static_cast<double>(now - Game::GetFrameStart()) / 1000.0);
   Game::SetFrameStart(dav::GetTimeMilliseconds());
 
   Input::Update(&Game::FrameButtons(), &Game::FrameMouse(), dt / Game::kFrameUnit);
@@ -158,5 +166,6 @@ void GameMain() {
     while (!GameUpdate()) GameDraw();
     GameEndLoop();
   }
+  if (ScriptedRun* scripted = GetScriptedRun()) scripted->ReleaseInput();
   GameFinalize();
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/source/game/gamemain.h"
+#include "common/source/game/scriptedrun.h"
 #include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/scenevoiceservices.h"
 #include "common/source/module/battle/voicetable.h"
@@ -217,7 +218,7 @@ void GameInitialize() {
   DlcList::Load();
 
   Step(ServicePhase::kStart, 17);  // the shared and the C-library generators, one clock seed
-  const uint32_t seed = MakeClockSeed();
+  const uint32_t seed = GetScriptedRun() != nullptr ? ScriptedRun::kSeed : MakeClockSeed();
   MersenneTwister::Seed(GetSharedRandom(), seed);
   CRandom::Seed(seed);
 

@@ -23,6 +23,7 @@
 #include "common/source/system/script/bootparam.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
+#include "engine/platform/clock.h"
 #include "native/log.h"
 
 namespace SaveLoad {
@@ -331,9 +332,19 @@ SaveContent::MainDataCheck CheckMainDataImage(const uint8_t* image, size_t size)
 }
 
 uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  if (dav::IsFixedStep()) {
+    // A replayed run keeps the date its clock reads, counted from the
+    // first of January 2026 in UTC, so that its saves are the same bytes
+    // on every run wherever it runs.
+    constexpr std::time_t kReplayEpoch = 1767225600;
+    const std::time_t now =
+        kReplayEpoch + static_cast<std::time_t>(dav::GetTimeMilliseconds() / 1000u);
+    gmtime_r(&now, &local);
+  } else {
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &local);
+  }
   Put16(record + 0, static_cast<uint16_t>(local.tm_year + 1900));
   record[2] = static_cast<uint8_t>(local.tm_mon + 1);
   record[3] = static_cast<uint8_t>(local.tm_mday);

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/file/file.h"
+#include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
+#include "engine/platform/asyncwork.h"
 #include "engine/platform/clock.h"
 #include "native/client/platformclient.h"
 #include "native/eventwait.h"
@@ -26,7 +29,20 @@ Input::MouseState& FrameMouse() {
 
 }  // namespace Game
 
+namespace {
+
+// A synchronous wait inside a fixed-step frame waits for the loads held
+// back to the frame's end: they start now.
+void ReleaseHeldLoads() {
+  if (!dav::AreLoadsHeld()) return;
+  File::Manager::ReleaseHeld();
+  DecompressionPool::ReleaseHeld();
+}
+
+}  // namespace
+
 void WaitFrame() {
+  ReleaseHeldLoads();
   // The waiting frame's tasks go on reading its records; what the idle
   // frame reads is handed to the next frame.
   Input::UpdateIdle(1.0f);
@@ -48,6 +64,7 @@ void WaitFrame() {
 }
 
 void PumpServices() {
+  ReleaseHeldLoads();
   MwCore::ExecuteServer();
   Platform::KeepAwake();
   Sound::Update(0.0f);

@@ -26,6 +26,7 @@
 #include "common/source/system/file/ziprecords.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/thread/thread.h"
+#include "engine/platform/asyncwork.h"
 #include "native/log.h"
 
 namespace DecompressionPool {
@@ -48,6 +49,9 @@ struct Pool {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Zip::Entry*> queue;  // null entries tell a worker to leave
+  // Entries queued during a fixed-step frame, handed to the workers at the
+  // next frame boundary (ReleaseHeld).
+  std::deque<Zip::Entry*> held;
   Slot slots[kThreadCount];
   int threads = 0;
   bool stop = false;
@@ -95,6 +99,8 @@ void Worker(void* user) {
 }
 
 void ClearQueueLocked(Pool& pool) {
+  for (Zip::Entry* held : pool.held) held->busy.store(0, std::memory_order_release);
+  pool.held.clear();
   // Keep the null markers of a Stop in progress: the workers need them.
   auto kept = std::remove_if(pool.queue.begin(), pool.queue.end(), [](Zip::Entry* queued) {
     if (queued == nullptr) return false;
@@ -163,6 +169,10 @@ void Queue(Zip::Entry* entry) {
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
     if (pool.started && !pool.stop && pool.threads > 0) {
+      if (dav::AreLoadsHeld()) {
+        pool.held.push_back(entry);
+        return;
+      }
       pool.queue.push_back(entry);
       pool.wake.notify_one();
       return;
@@ -189,6 +199,11 @@ void Cancel(Zip::Entry* entry) {
       auto removed = std::remove(pool.queue.begin(), pool.queue.end(), entry);
       if (removed != pool.queue.end()) {
         pool.queue.erase(removed, pool.queue.end());
+        entry->busy.store(0, std::memory_order_release);
+      }
+      auto unheld = std::remove(pool.held.begin(), pool.held.end(), entry);
+      if (unheld != pool.held.end()) {
+        pool.held.erase(unheld, pool.held.end());
         entry->busy.store(0, std::memory_order_release);
       }
     }
@@ -222,6 +237,26 @@ int GetThreadCount() {
   Pool& pool = GetPool();
   std::lock_guard<std::mutex> lock(pool.mutex);
   return pool.threads;
+}
+
+void ReleaseHeld() {
+  Pool& pool = GetPool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.held.empty()) return;
+    pool.queue.insert(pool.queue.end(), pool.held.begin(), pool.held.end());
+    pool.held.clear();
+  }
+  pool.wake.notify_all();
+}
+
+size_t GetOutstandingCount() {
+  Pool& pool = GetPool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  size_t count = pool.held.size();
+  for (const Zip::Entry* queued : pool.queue) count += queued != nullptr ? 1u : 0u;
+  for (const Slot& slot : pool.slots) count += slot.running != nullptr ? 1u : 0u;
+  return count;
 }
 
 bool IsStarted() {

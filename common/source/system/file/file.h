@@ -254,6 +254,11 @@ class Manager {
   // handle already queued or loading stays where it is. Before Start and
   // after Stop the read fails at once (state kError).
   static void Request(Handle* handle);
+  // While the frame loop holds loads (dav::AreLoadsHeld) a request is held until
+  // ReleaseHeld, which the frame loop calls between frames and a
+  // synchronous wait calls as it begins: a read asked for in a frame never
+  // ends within that frame, so every run sees it end at the same frame.
+  static void ReleaseHeld();
   // Cancels one request, or every one when handle is null (soft reset):
   // queued requests leave the queue and return to idle; a read in flight
   // is waited for (PumpServices runs meanwhile) and the buffer it filled is
@@ -266,6 +271,8 @@ class Manager {
 
   // Number of queued requests (not counting the one in flight).
   static size_t GetQueuedCount();
+  // Requests queued or in flight (its completion callback included).
+  static size_t GetOutstandingCount();
   // Number of distinct paths bound at the moment.
   static size_t GetBoundPathCount();
 

@@ -29,6 +29,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/thread/thread.h"
+#include "engine/platform/asyncwork.h"
 #include "middleware/mware/fs/mwfs_binder.h"
 #include "middleware/mware/fs/mwfs_loader.h"
 #include "native/log.h"
@@ -48,6 +49,9 @@ struct State {
   std::mutex mutex;
   std::condition_variable requestCondition;
   std::deque<Handle*> requests;
+  // Requests made during a fixed-step frame, handed to the worker at the
+  // next frame boundary (ReleaseHeld).
+  std::deque<Handle*> held;
   std::map<std::string, BindRecord> binds;
   Handle* current = nullptr;
   // Counts the requests the worker has taken, so a wait can tell "still
@@ -144,6 +148,8 @@ void Manager::Stop() {
     for (Handle* queued : s.requests)
       queued->state_.store(Handle::kIdle, std::memory_order_release);
     s.requests.clear();
+    for (Handle* held : s.held) held->state_.store(Handle::kIdle, std::memory_order_release);
+    s.held.clear();
     thread = s.thread;
   }
   s.requestCondition.notify_all();
@@ -224,9 +230,24 @@ void Manager::Request(Handle* handle) {
   }
   if (handle->state_.exchange(Handle::kLoading, std::memory_order_acq_rel) == Handle::kLoading)
     return;
+  if (dav::AreLoadsHeld()) {
+    s.held.push_back(handle);
+    return;
+  }
   s.requests.push_back(handle);
   lock.unlock();
   s.requestCondition.notify_one();
+}
+
+void Manager::ReleaseHeld() {
+  State& s = GetState();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.held.empty()) return;
+    s.requests.insert(s.requests.end(), s.held.begin(), s.held.end());
+    s.held.clear();
+  }
+  s.requestCondition.notify_all();
 }
 
 void Manager::Cancel(Handle* handle) {
@@ -234,6 +255,14 @@ void Manager::Cancel(Handle* handle) {
   uint64_t waitSerial = 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
+    for (auto it = s.held.begin(); it != s.held.end();) {
+      if (handle == nullptr || *it == handle) {
+        (*it)->state_.store(Handle::kIdle, std::memory_order_release);
+        it = s.held.erase(it);
+      } else {
+        ++it;
+      }
+    }
     if (handle == nullptr) {
       for (Handle* queued : s.requests)
         queued->state_.store(Handle::kIdle, std::memory_order_release);
@@ -286,6 +315,12 @@ size_t Manager::GetQueuedCount() {
   State& s = GetState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.requests.size();
+}
+
+size_t Manager::GetOutstandingCount() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.held.size() + s.requests.size() + (s.current != nullptr ? 1u : 0u);
 }
 
 size_t Manager::GetBoundPathCount() {

@@ -208,7 +208,14 @@ void Stop();
 // Start, after Stop, or when none could be created) the entry is
 // decompressed at once on the calling thread instead, so no entry stays
 // busy for ever.
+// While the frame loop holds loads (dav::AreLoadsHeld) an entry queued is
+// held
+// until ReleaseHeld, which the frame loop calls between frames and a
+// synchronous wait calls as it begins: a decompression asked for in a
+// frame never ends within that frame, so every run sees it end at the same
+// frame.
 void Queue(Zip::Entry* entry);
+void ReleaseHeld();
 
 // Cancels one entry, or every entry when null: queued occurrences are
 // removed and their busy flag cleared; an entry a worker is running is
@@ -220,6 +227,9 @@ void Cancel(Zip::Entry* entry);
 
 // Worker threads that exist.
 int GetThreadCount();
+// Entries queued or being decompressed (their completion callbacks
+// included).
+size_t GetOutstandingCount();
 // True between Start and Stop.
 bool IsStarted();
 

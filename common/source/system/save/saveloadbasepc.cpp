@@ -12,6 +12,7 @@
 #include "common/source/system/thread/thread.h"
 #include "engine/image/imageutil.h"
 #include "engine/image/pngdecoder.h"
+#include "engine/platform/asyncwork.h"
 #include "engine/renderer/renderer.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -543,21 +544,29 @@ dav::Thread* RunJobThread(SaveLoadBasePC* job, bool lockContext) {
   Platform::ThreadDesc desc;
   desc.name = "SaveLoadJob";
   desc.priorityClass = 2;
+  dav::BeginAsyncWork();
   dav::Thread* thread = Platform::Thread::Create(desc, [job, lockContext] {
-    std::unique_ptr<dav::Renderer::ContextLock> context;
-    if (lockContext) {
-      if (dav::Renderer* renderer = dav::Renderer::GetInstance()) context = renderer->LockContext();
+    {
+      std::unique_ptr<dav::Renderer::ContextLock> context;
+      if (lockContext) {
+        if (dav::Renderer* renderer = dav::Renderer::GetInstance())
+          context = renderer->LockContext();
+      }
+      const TaskUpdateParam param;
+      while (job && !job->IsFinished()) job->Update(param);
     }
-    const TaskUpdateParam param;
-    while (job && !job->IsFinished()) job->Update(param);
+    dav::EndAsyncWork();
   });
-  if (!thread->IsJoinable() && job) {
-    // Without its worker the job would never end and its owner would wait
-    // for ever: it runs here instead (the main context is current).
-    native::Log(
-        "## SaveLoad::RunJobThread - no worker thread; the job runs on the calling thread\n");
-    const TaskUpdateParam param;
-    while (!job->IsFinished()) job->Update(param);
+  if (!thread->IsJoinable()) {
+    if (job) {
+      // Without its worker the job would never end and its owner would
+      // wait for ever: it runs here instead (the main context is current).
+      native::Log(
+          "## SaveLoad::RunJobThread - no worker thread; the job runs on the calling thread\n");
+      const TaskUpdateParam param;
+      while (!job->IsFinished()) job->Update(param);
+    }
+    dav::EndAsyncWork();
   }
   return thread;
 }

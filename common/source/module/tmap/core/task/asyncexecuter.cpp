@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "common/source/system/thread/thread.h"
+#include "engine/platform/asyncwork.h"
 #include "engine/platform/thread.h"
 #include "native/thread.h"
 
@@ -30,6 +31,7 @@ void AsyncExecuter::WorkerBody(AsyncExecuter* self) {
   }
   self->state_.store(self->cancelRequested_.load(std::memory_order_acquire) ? kCancelled : kDone,
                      std::memory_order_release);
+  dav::EndAsyncWork();
 }
 
 AsyncExecuter::State AsyncExecuter::Poll() {
@@ -42,10 +44,12 @@ AsyncExecuter::State AsyncExecuter::Poll() {
       desc.name = kThreadName;
       desc.priorityClass = kPriorityClass;
       desc.stackSize = kStackSize;
+      dav::BeginAsyncWork();
       dav::Thread* thread = Platform::Thread::Create(desc, [this] { WorkerBody(this); });
       if (thread == nullptr || !thread->IsJoinable()) {
         // The system refused the thread: the work is not done.
         Platform::Thread::Destroy(thread);
+        dav::EndAsyncWork();
         state_.store(kNoThread, std::memory_order_release);
         break;
       }

@@ -22,6 +22,7 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/sound/sound.h"
+#include "engine/platform/clock.h"
 
 namespace TMap {
 
@@ -543,7 +544,11 @@ void MapWeaponOperation::LaunchBattle() {
   };
   launchedTargets_.clear();
   if (TargetKind() == kTargetRandom) {
-    const uint32_t seed = shuffleSeed_.has_value() ? *shuffleSeed_ : std::random_device{}();
+    // A replayed run (fixed frame step) draws the seed from the game's own
+    // generator, whose seed is fixed there.
+    const uint32_t seed = shuffleSeed_.has_value() ? *shuffleSeed_
+                          : dav::IsFixedStep()     ? MersenneTwister::Next(GetSharedRandom())
+                                                   : std::random_device{}();
     launchedTargets_ = DrawRandomTargets(area->targets, weapon_.getMapWeaponSubType(), seed);
   } else {
     for (Unit* t : area->targets) {

@@ -1,0 +1,50 @@
+#pragma once
+// The input script of a replayed run: a readable text of the player's
+// inputs, one event a line, each at the frame number it is given in.
+//
+//   # a comment (also after an event)
+//   120 key down Return      a key pressed, by name (Return, Escape, Up, A, F1...)
+//   121 key up Return        and released
+//   300 pad down A           a pad button (A B X Y Back Guide Start L3
+//   301 pad up A             R3 L1 R1 Up Down Left Right)
+//   400 move 960 540         the pointer onto a point of the 1920 x 1080 screen
+//   410 click 960 540        a left click there: move, press a frame later,
+//                            release the frame after
+//   900 quit                 the run ends before this frame
+//
+// Frames count from 0, the first frame of the run, and never go back from
+// one line to the next. Names are matched without regard to case.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Game {
+
+struct ScriptEvent {
+  enum Kind : uint8_t { kKeyDown, kKeyUp, kPadDown, kPadUp, kPointerMove, kClick, kQuit };
+  uint64_t frame = 0;
+  Kind kind = kQuit;
+  // The key's scancode (native/scancode.h numbering) or the pad button
+  // (numbered as the pad reader's game-controller buttons).
+  uint32_t code = 0;
+  // A point of the 1920 x 1080 design screen.
+  float x = 0.0f;
+  float y = 0.0f;
+  int line = 0;
+  bool operator==(const ScriptEvent&) const = default;
+};
+
+// The largest script read, and the largest frame number.
+inline constexpr size_t kMaxInputScriptBytes = 1u << 20;
+inline constexpr uint64_t kMaxScriptFrame = 100000000;
+
+// Reads a script. On a damaged line, false with `error` naming the line
+// ("line 7: unknown key \"Retrun\""), and nothing in `events`.
+bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>* events, std::string* error);
+// Reads a script file; a file that cannot be read or is larger than
+// kMaxInputScriptBytes is an error too. The error names the file.
+bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>* events, std::string* error);
+
+}  // namespace Game

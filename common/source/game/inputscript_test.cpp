@@ -1,0 +1,110 @@
+#include "common/source/game/inputscript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+
+namespace {
+
+using Game::ScriptEvent;
+
+// Every kind of line, with comments, blank lines, any case and CR LF ends.
+TEST(InputScript, ReadsEveryEventInFrameOrder) {
+  const char* text =
+      "# title to the menu\r\n"
+      "\n"
+      "  12 key down Return   # Confirm\r\n"
+      "12 KEY UP return\n"
+      "30 key down a\n"
+      "31 key up F12\n"
+      "40 pad down Start\n"
+      "41 pad up l1\n"
+      "50 move 0 1079\n"
+      "60 click 1919 0\n"
+      "60 key down 7\n"
+      "900 quit";
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(Game::ParseInputScript(text, &events, &error)) << error;
+  const std::vector<ScriptEvent> expected = {
+      {12, ScriptEvent::kKeyDown, 40, 0, 0, 3},       {12, ScriptEvent::kKeyUp, 40, 0, 0, 4},
+      {30, ScriptEvent::kKeyDown, 4, 0, 0, 5},        {31, ScriptEvent::kKeyUp, 69, 0, 0, 6},
+      {40, ScriptEvent::kPadDown, 6, 0, 0, 7},        {41, ScriptEvent::kPadUp, 9, 0, 0, 8},
+      {50, ScriptEvent::kPointerMove, 0, 0, 1079, 9}, {60, ScriptEvent::kClick, 0, 1919, 0, 10},
+      {60, ScriptEvent::kKeyDown, 36, 0, 0, 11},      {900, ScriptEvent::kQuit, 0, 0, 0, 12},
+  };
+  EXPECT_EQ(events, expected);
+}
+
+// A damaged line names its number and what is wrong with it, and nothing
+// of the script is kept (the run does not start).
+TEST(InputScript, ADamagedLineIsNamedAndNothingIsRead) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ten key down Return", "line 3: \"ten\" is not a frame number (0 to 100000000)"},
+      {"-1 key down Return", "line 3: \"-1\" is not a frame number"},
+      {"100000001 quit", "line 3: \"100000001\" is not a frame number"},
+      {"18446744073709551616 quit", "is not a frame number"},
+      {"20", "line 3: no event after the frame number"},
+      {"20 jump", "line 3: unknown event \"jump\" (key, pad, move, click or quit)"},
+      {"20 key down Retrun", "line 3: unknown key \"Retrun\""},
+      {"20 key down F13", "line 3: unknown key \"F13\""},
+      {"20 key press Return", "line 3: \"press\" is neither down nor up"},
+      {"20 key down", "line 3: \"key\" takes the form \"key down|up NAME\""},
+      {"20 key down Return now", "takes the form"},
+      {"20 pad down Z", "line 3: unknown pad button \"Z\""},
+      {"20 pad up", "line 3: \"pad\" takes the form \"pad down|up BUTTON\""},
+      {"20 move 1920 10", "line 3: the point 1920 10 is not on the 1920 x 1080 screen"},
+      {"20 click 10 1080", "the point 10 1080 is not on the"},
+      {"20 click 10.5 20", "is not on the"},
+      {"20 move 10", "line 3: \"move\" takes the form \"move X Y\""},
+      {"20 quit now", "line 3: \"quit\" takes the form \"quit\""},
+      {"5 key up Return", "line 3: frame 5 comes before frame 10 of an earlier line"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("# start\n10 key down Return\n") + c.line + "\n30 quit\n";
+    std::vector<ScriptEvent> events = {ScriptEvent{}};
+    std::string error;
+    EXPECT_FALSE(Game::ParseInputScript(text, &events, &error)) << c.line;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.line << " gave: " << error;
+    EXPECT_TRUE(events.empty()) << c.line;
+  }
+}
+
+// A file: read whole, named in its errors; a missing one and one past the
+// size bound are refused before any line is read.
+TEST(InputScript, AFileIsNamedInItsErrorsAndBounded) {
+  dav::filesystem::test::TempFolder folder;
+  const std::string good = folder.Path() + "/good.txt";
+  const std::string bad = folder.Path() + "/bad.txt";
+  const std::string large = folder.Path() + "/large.txt";
+  const auto write = [](const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  };
+  write(good, "1 key down Up\n2 key up Up\n");
+  write(bad, "1 key down Up\n2 key sideways Up\n");
+  write(large, std::string(Game::kMaxInputScriptBytes + 1, '#'));
+  std::vector<ScriptEvent> events;
+  std::string error;
+  EXPECT_TRUE(Game::LoadInputScript(good, &events, &error)) << error;
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_FALSE(Game::LoadInputScript(bad, &events, &error));
+  EXPECT_EQ(error, bad + ": line 2: \"sideways\" is neither down nor up");
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(Game::LoadInputScript(folder.Path() + "/none.txt", &events, &error));
+  EXPECT_EQ(error, folder.Path() + "/none.txt: cannot be read");
+  EXPECT_FALSE(Game::LoadInputScript(large, &events, &error));
+  EXPECT_NE(error.find("larger than 1048576 bytes"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The real program replaying an input script: the game built into the
+// build's bin folder, started twice as a player starts it (a fresh save
+// folder each time, its own copy of the program and the sample data) with
+// the script that takes a first start from the boot through the title's
+// New game, the stage select and the opening talk to the first stage's
+// map. Both runs must reach the same scenes at the same frame numbers and
+// write the same saves, byte for byte.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "native/testsupport/sourcedir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReplayRun {
+  bool ended = false;
+  int status = 0;
+  std::string output;
+  // The "[Replay] frame N: ..." lines, in order.
+  std::vector<std::string> trace;
+  // The files of the save folder, by path below it.
+  std::map<std::string, std::string> saves;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// The program started in a folder of its own with the script, its output
+// read until it ends (killed at the time limit).
+ReplayRun Replay(const fs::path& script) {
+  ReplayRun run;
+  dav::filesystem::test::TempFolder folder;
+  const fs::path root = folder.Path();
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / ".." / "bin";
+  fs::copy_file(bin / "tavis", root / "tavis");
+  fs::copy(bin / "data", root / "data", fs::copy_options::recursive);
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "runtime");
+  ::chmod((root / "runtime").c_str(), 0700);
+
+  std::vector<std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 &&
+        std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+      vars.emplace_back(*e);
+  }
+  vars.push_back("XDG_DATA_HOME=" + (root / "home").string());
+  vars.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = (root / "tavis").string();
+  std::string option = "--input-script";
+  std::string path = script.string();
+  char* argv[] = {program.data(), option.data(), path.data(), nullptr};
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  // Room for a loaded machine: a run takes about three minutes alone.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(7);
+  for (int fd = fds[0]; pid > 0;) {
+    pollfd p{fd, POLLIN, 0};
+    if (fd >= 0 && poll(&p, 1, 100) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        run.output.append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fd);
+        fd = -1;
+      }
+    } else if (fd < 0) {
+      usleep(10000);
+    }
+    if (waitpid(pid, &run.status, WNOHANG) == pid && fd < 0) {
+      run.ended = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      if (fd >= 0) close(fd);
+      break;
+    }
+  }
+  for (size_t at = 0; (at = run.output.find("[Replay] frame ", at)) != std::string::npos;) {
+    const size_t end = run.output.find('\n', at);
+    run.trace.push_back(run.output.substr(at, end - at));
+    at = end;
+  }
+  if (fs::exists(root / "home")) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / "home")) {
+      const std::string name = entry.path().filename().string();
+      // The saves and their headers (the platform client's own user file
+      // holds the start time).
+      if (entry.is_regular_file() &&
+          (name.rfind("savedata", 0) == 0 || name.rfind("header", 0) == 0))
+        run.saves[fs::relative(entry.path(), root / "home").string()] = ReadFile(entry.path());
+    }
+  }
+  return run;
+}
+
+// The frame number of the first trace line that names `what`; -1 when none.
+long FrameOf(const std::vector<std::string>& trace, const std::string& what) {
+  for (const std::string& line : trace) {
+    if (line.find(what) != std::string::npos) return std::strtol(line.c_str() + 15, nullptr, 10);
+  }
+  return -1;
+}
+
+TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves) {
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / ".." / "bin";
+  ASSERT_TRUE(fs::exists(bin / "tavis")) << "the build writes the program (target tavis)";
+  ASSERT_TRUE(fs::exists(bin / "data")) << "the build writes the sample data (target sampledata)";
+  const fs::path script = fs::path(native::testing::SourceDir()) / "tools/replay/firststage.txt";
+
+  const ReplayRun first = Replay(script);
+  ASSERT_TRUE(first.ended && WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0)
+      << first.output;
+  // The checkpoints of the way, in order, the map last.
+  const char* const scenes[] = {"Title::TitleMainTask", "NewGame::InitNewGame",
+                                "TopMenu::TopMenuTask", "StageComment::StageCommentTask",
+                                "TMap::RootTask",       "end of the script"};
+  long previous = 0;
+  for (const char* scene : scenes) {
+    const long frame = FrameOf(first.trace, scene);
+    EXPECT_GT(frame, previous) << scene << " not reached after the checkpoint before:\n"
+                               << first.output;
+    previous = frame;
+  }
+  ASSERT_FALSE(first.saves.empty()) << "no save was written";
+
+  const ReplayRun second = Replay(script);
+  ASSERT_TRUE(second.ended && WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0)
+      << second.output;
+  EXPECT_EQ(second.trace, first.trace);
+  ASSERT_EQ(second.saves.size(), first.saves.size());
+  for (const auto& [name, bytes] : first.saves) {
+    EXPECT_FALSE(bytes.empty()) << name;
+    EXPECT_TRUE(second.saves.count(name) != 0 && second.saves.at(name) == bytes)
+        << name << " differs between the runs";
+  }
+}
+
+// A damaged script is refused before the game starts: its line is named
+// and the program ends with an error, writing nothing.
+TEST(ReplayedRun, ADamagedScriptIsRefusedBeforeTheGameStarts) {
+  dav::filesystem::test::TempFolder folder;
+  const fs::path script = fs::path(folder.Path()) / "bad.txt";
+  if (std::FILE* file = std::fopen(script.c_str(), "wb")) {
+    std::fputs("10 key down Return\n11 key down Retrun\n", file);
+    std::fclose(file);
+  }
+  const ReplayRun run = Replay(script);
+  ASSERT_TRUE(run.ended);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.output;
+  EXPECT_NE(run.output.find(script.string() + ": line 2: unknown key \"Retrun\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(run.trace.empty());
+  EXPECT_TRUE(run.saves.empty());
+}
+
+}  // namespace
