@@ -85,6 +85,8 @@ tsan_skip='^CrashLogFile\.'
 # core busy). The shorter play tests, which go through the same screens'
 # code, run under the sanitizers.
 optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
+# The campaign's end (two stages and the staff roll in one case) likewise.
+optimized_only="$optimized_only|^CampaignEndPlayTest\\."
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75
