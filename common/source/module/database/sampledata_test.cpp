@@ -442,7 +442,8 @@ TEST_F(SampleDataTest, EveryOrderOfClearsCompletesTheCampaignAtAStageWithAClosin
   std::sort(stages.begin(), stages.end());
   for (const int32_t id : stages) Briefing::StageClearBuffer::SetClear(id, 0);
   ASSERT_EQ(environment.words[0], 1u);
-  const Database::Stage final = Database::FindStage(Briefing::StageClearBuffer::kFinalStageId, false);
+  const Database::Stage final =
+      Database::FindStage(Briefing::StageClearBuffer::kFinalStageId, false);
   ASSERT_TRUE(final) << "the sample has the final stage";
   for (const int32_t id : stages)
     EXPECT_NE(Database::FindStage(id, false).GetField4(), final.GetField4()) << id;
