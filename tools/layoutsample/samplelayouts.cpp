@@ -5254,7 +5254,7 @@ std::string BuildMiniMiniMapPackage() {
   return BuildTreePackage(kMiniMiniMapLayoutName, {{kMiniMiniMapLayoutName, nodes}});
 }
 
-std::string BuildCaptureListPackage() {
+std::string BuildCaptureListPackage(bool embeddedSortTab) {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
       // The cursor cell's texts (child 0) and the other cells' (child 1).
@@ -5287,9 +5287,11 @@ std::string BuildCaptureListPackage() {
       Text("PossessionMax", 800.0f, 40.0f),
       Folder("Text_sort"),
       Folder("Text_name"),
-      Folder("sort_tab",
-             {Text("Text_1", 0.0f, 0.0f), Switch("Switch_box", 2), Button("SortTabButton")},
-             1300.0f, 40.0f),
+      embeddedSortTab
+          ? External(kCaptureListSortTabName, 1300.0f, 40.0f)
+          : Folder("sort_tab",
+                   {Text("Text_1", 0.0f, 0.0f), Switch("Switch_box", 2), Button("SortTabButton")},
+                   1300.0f, 40.0f),
       Button("SortButton"),
       Folder("Dialog"),
       Folder("ChangeList"),
@@ -5970,6 +5972,10 @@ std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
 constexpr float kOrderToggleWidth = 120.0f;
 
 std::string BuildExternalPackage(const std::string& name) {
+  if (name == kCaptureListSortTabName) {
+    return BuildTreePackage(
+        name, {{name, {Text("Text_1", 0.0f, 0.0f), Switch("Switch_box", 2), Button("Button")}}});
+  }
   if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
   // The status windows' and the music editor's second scroll bar.
   if (name == "msRightScrollBar") return BuildSinglePackage(name, BuildScrollBarLayout());

@@ -831,7 +831,11 @@ std::string BuildConditionWindowPackage(bool victory);
 // panel each cell has the release mark switch "delete_switch" and
 // "delete_container" the counter texts "delete_num_text_white"/"_red".
 inline constexpr const char* kCaptureListLayoutName = "ListCapture";
-std::string BuildCaptureListPackage();
+// With `embeddedSortTab` the sort tab is the external package
+// kCaptureListSortTabName (its layout of that name holds "Text_1",
+// "Switch_box" and the toggle "Button").
+inline constexpr const char* kCaptureListSortTabName = "sort_tab";
+std::string BuildCaptureListPackage(bool embeddedSortTab = false);
 // The external packages (in the external folder) the capture list embeds.
 inline constexpr const char* kCaptureListExternals[] = {"cursor_anime", "icon_new", "HPGauge",
                                                         "ENGauge"};

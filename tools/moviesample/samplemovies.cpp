@@ -159,6 +159,10 @@ void WriteSampleMovies(const std::string& root) {
   const Bytes opening = MuxMovie(movie);
   WriteSampleFile(std::filesystem::path(root) / kSampleOpeningMovie, opening.data(),
                   opening.size());
+  movie.subtitles = {{0, 0, 400, "The corps sets out again."}};
+  const Bytes chapter = MuxMovie(movie);
+  WriteSampleFile(std::filesystem::path(root) / kSampleChapterMovie, chapter.data(),
+                  chapter.size());
   WriteSampleVoiceTable(root);
 }
 

@@ -12,6 +12,10 @@ inline constexpr const char* kSampleEventMovie = "data/movie/event/EVBTL001.umv"
 // The opening movie the title plays when left alone: the same pictures and
 // sound, without the event's cue points and captions.
 inline constexpr const char* kSampleOpeningMovie = "data/movie/event/EVBTL000.umv";
+// The chapter movie the sample series plays as its second stage opens,
+// after the first stage's clear: the same pictures and sound with a caption
+// of its own and no cue points.
+inline constexpr const char* kSampleChapterMovie = "data/movie/event/EVCPT001.umv";
 // Its sound: a stereo HQA track (track 0) at this rate, as long as its
 // pictures.
 inline constexpr unsigned kSampleMovieRate = 48000;

@@ -696,9 +696,14 @@ STAGE_SCRIPT_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                    "scripts", "stage.lua")
 
 
-def stage_script():
+def stage_script(number=None):
+    """The script text; with a stage number, headed by the constant
+    kStageNumber, through which the one script tells its stages apart."""
     with open(STAGE_SCRIPT_SOURCE, "rb") as f:
-        return f.read()
+        source = f.read()
+    if number is None:
+        return source
+    return b"local kStageNumber = %d\n" % number + source
 
 
 def stage_folder(number):
@@ -741,7 +746,7 @@ def build_stages(out, master):
                 with open(os.path.join(folder, "stageConditions.dat"), "wb") as f:
                     f.write(stage_conditions_image(master, stage))
             with open(os.path.join(folder, "script.luac"), "wb") as f:
-                f.write(stage_script())
+                f.write(stage_script(variant))
             name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
             voices = "VoiceTable.tbl" if variant == first else "VoiceTable2.tbl"
             with open(os.path.join(folder, voices), "wb") as f:

@@ -108,8 +108,19 @@ local function MainPartStartup()
   System.StageStart()
 end
 
+-- Chapter movies (number, kind) that open a stage before anything else:
+-- the series' second stage begins with EVCPT001, which carries the story
+-- on from the first stage's end.
+local kChapterMovies = { [1021] = { 1, 1 } }
+
 function Startup()
   System.EnableEventSkip(true)
+  local chapter = kChapterMovies[kStageNumber or 0]
+  if chapter and not kept.chapters then
+    kept.chapters = 1
+    System.CreateMovie(chapter[1], chapter[2])
+    while System.IsPlayingMovie() do coroutine.yield() end
+  end
   if not System.IsEventBattle() then return MainPartStartup() end
   kept.openings = kept.openings + 1
   Say(10, "G1300C00100")

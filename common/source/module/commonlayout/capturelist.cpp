@@ -82,13 +82,15 @@ CaptureList::~CaptureList() = default;
 template <typename Node>
 Node* CaptureList::SortTabNode(const char* name, const char* fallback) const {
   if (package_ == nullptr) return nullptr;
+  // An embedded sort tab package holds its nodes in its one layout, named
+  // like the package.
   if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage("sort_tab")) {
     if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeText>)
-      return tab->GetNodeText(nullptr, name);
+      return tab->GetNodeText(tab->GetName(), name);
     else if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeSwitch>)
-      return tab->GetNodeSwitch(nullptr, name);
+      return tab->GetNodeSwitch(tab->GetName(), name);
     else
-      return tab->GetNodeButton(nullptr, name);
+      return tab->GetNodeButton(tab->GetName(), name);
   }
   if constexpr (std::is_same_v<Node, LayoutAnime::LayoutNodeText>)
     return package_->GetNodeText(kListLayout, fallback);

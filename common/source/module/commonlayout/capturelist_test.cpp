@@ -490,6 +490,29 @@ TEST_F(CaptureListTest, TheSortTabTextsNameTheKeyInUse) {
   }
 }
 
+// A list package that embeds the sort tab as a package of its own: the
+// key's text and the box are written into the embedded package's layout.
+TEST_F(CaptureListTest, AnEmbeddedSortTabPackageShowsTheKeyInUse) {
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  ASSERT_TRUE(manager.RemoveLayout(CaptureList::kPackageName, true));
+  folder_.Write(
+      std::string("data/layout/external/") + LayoutSample::kCaptureListSortTabName + ".zip",
+      LayoutSample::BuildExternalPackage(LayoutSample::kCaptureListSortTabName));
+  Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage(true));
+  LayoutAnime::LayAniPackage* tab =
+      Package()->FindSubPackage(LayoutSample::kCaptureListSortTabName);
+  ASSERT_NE(tab, nullptr);
+  const char* layout = LayoutSample::kCaptureListSortTabName;
+  SetSharedSortKeys({-1, 107120, 0});
+  CaptureList panel(100, nullptr, std::make_shared<MemoryList>(5));
+  Open(panel);
+  EXPECT_EQ(std::string(tab->GetNodeText(layout, "Text_1")->GetText()), "Kind");
+  EXPECT_EQ(tab->GetNodeSwitch(layout, "Switch_box")->GetSwitchIndex(), 1);
+  EXPECT_TRUE(tab->GetNodeButton(layout, "Button")->IsHitTestEnabled());
+  panel.SetButtonsEnabled(false);
+  EXPECT_FALSE(tab->GetNodeButton(layout, "Button")->IsHitTestEnabled());
+}
+
 // The panel over the sample master data: machines and option parts with
 // their names, stats and prices.
 class CaptureListValueTest : public CaptureListTest {
