@@ -1507,6 +1507,13 @@ NodeSpec LabelOnButton(std::string name, std::string words, float width) {
                (kButtonHeight - kTextBoxHeight) / 2.0f);
 }
 
+// A screen's button "return" with its word, at the bottom left of the
+// screen when its layout is placed at (0, 0), left of the information line.
+NodeSpec ReturnWithWord(float x = 40.0f, float y = 1000.0f) {
+  return Folder("ReturnFolder",
+                {Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth)}, x, y);
+}
+
 // A button of the status panel's bars at (x, y), its words over it in the
 // same folder (a button draws only the child of its state: words as its
 // child would go with a look).
@@ -2179,14 +2186,19 @@ constexpr float kRecordListTop = 100.0f;
 // over the scroll bar.
 constexpr float kRecordReturnX = 1600.0f;
 constexpr float kRecordReturnY = 80.0f;
-std::vector<NodeSpec> RecordReturnNodes() {
+// The plate and the word under a common return button placed at (x, y).
+std::vector<NodeSpec> ReturnPlateNodes(float x, float y) {
   return {Tinted(Fill("return_button_plate", static_cast<int>(kSaveLoadBackWidth),
-                      kSaveLoadBackHeight, kRecordReturnX, kRecordReturnY),
+                      kSaveLoadBackHeight, x, y),
                  kTitleRowNormal),
           Message("return_button_label", kSaveLoadBackTextId,
-                  kRecordReturnX + (kSaveLoadBackWidth - kTextBoxWidth) / 2.0f,
-                  kRecordReturnY + (kSaveLoadBackHeight - kTextBoxHeight) / 2.0f),
-          External("return_button", kRecordReturnX, kRecordReturnY)};
+                  x + (kSaveLoadBackWidth - kTextBoxWidth) / 2.0f,
+                  y + (kSaveLoadBackHeight - kTextBoxHeight) / 2.0f)};
+}
+std::vector<NodeSpec> RecordReturnNodes() {
+  std::vector<NodeSpec> nodes = ReturnPlateNodes(kRecordReturnX, kRecordReturnY);
+  nodes.push_back(External("return_button", kRecordReturnX, kRecordReturnY));
+  return nodes;
 }
 
 // The tutorial list: the backdrop, 17 rows of number and title, the return
@@ -2885,7 +2897,7 @@ Pb::LayoutManager BuildQuestListLayout() {
              64.0f, 64.0f);
   SetItemRgb(AddRect(chip, "CharacterSelected", 0.0f, 64.0f, 64.0f, 6.0f), 0xFFC060u);
   AddPlateButton(chip, "CharacterChipButton", 0.0f, 0.0f, 64.0f, 64.0f);
-  AddExternal(root, "return_button", 1760.0f, 980.0f);
+  AddBackButton(root, "return_button", 1760.0f, 980.0f);
   AddExternal(root, "top_00_base", 0.0f, 0.0f);
   return manager;
 }
@@ -4021,7 +4033,7 @@ std::string BuildProductPackage() {
          // The order toggle with its marks, and the bar of the page
          // buttons to the neighbouring production screens.
          External(kOrderToggleLayoutName, 960.0f, 160.0f),
-         External(kProductSwitchLayoutName, 60.0f, 56.0f), Button("return")}},
+         External(kProductSwitchLayoutName, 60.0f, 56.0f), ReturnWithWord()}},
        {"Product_Status",
         {Folder("Panel",
                 {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
@@ -5777,6 +5789,9 @@ std::string BuildDevelopPackage() {
       External("return", 40.0f, 1000.0f),
       Folder("DstIsNew", {}, 1700.0f, 80.0f),
   };
+  // The common return button is a bare hit area: its plate and word under it.
+  const std::vector<NodeSpec> returnPlate = ReturnPlateNodes(40.0f, 1000.0f);
+  nodes.insert(nodes.end() - 2, returnPlate.begin(), returnPlate.end());
   for (const char* side : {"Src", "Dst"}) {
     const std::vector<NodeSpec> more = DevelopSideNodes(side, side[0] == 'S' ? 80.0f : 1300.0f);
     nodes.insert(nodes.end(), more.begin(), more.end());
@@ -8684,7 +8699,7 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       Folder("FolEnabledAdvice", {Rect("AdviceEnabledMark", 12, -16.0f, 0.0f)})};
   std::vector<NodeSpec> list = {
       Folder("common", {WordSwitch("SWTitle", {"Units", "Warships", "Characters"}, 80.0f, 90.0f),
-                        ClippedText("SeriesName", 600, 400.0f, 90.0f), Button("return"),
+                        ClippedText("SeriesName", 600, 400.0f, 90.0f), ReturnWithWord(),
                         Fill("_ScrollBar", 16, 560.0f, 1140.0f, 200.0f),
                         ExternalOf("ScrollBar", kScrollBarLayoutName, 1140.0f, 200.0f)}),
       Folder("ListBase", {Loop("ListY", 4, {Loop("ListX", 5, cell, 216.0f, 0.0f)}, 0.0f, 140.0f)},
@@ -8742,7 +8757,7 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       Folder("FolScoreComplete", {Label("ScoreCompleteText", "Complete", 500.0f, 0.0f)})};
   const std::vector<NodeSpec> series = {
       WordSwitch("SWSeriesTitle", {"Series", "Content packs"}, 80.0f, 90.0f),
-      Button("return"),
+      ReturnWithWord(),
       Folder("Series", {Loop("SeriesLoop", 4, seriesRow, 0.0f, 120.0f)}, 80.0f, 200.0f),
       Fill("scroll_bar", 16, 480.0f, 800.0f, 200.0f),
       ExternalOf("ScrollBar", kScrollBarLayoutName, 800.0f, 200.0f),
@@ -8765,10 +8780,7 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
               Folder("")})};
   const std::vector<NodeSpec> movies = {
       // Back, bottom left under the grid.
-      Folder("ReturnFolder",
-             {Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth)}, 40.0f,
-             1000.0f),
-      ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
+      ReturnWithWord(), ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
       Folder(
           "MovieList",
           {Loop("MovieListY", 3, {Loop("MovieListX", 4, movieCell, 400.0f, 0.0f)}, 0.0f, 260.0f)},
@@ -8778,7 +8790,7 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
 
   // The advice frame and its four kinds of rows.
   const std::vector<NodeSpec> adviceBase = {
-      Button("return"), WordSwitch("IsVisibleUnitName", {"", "(not registered)"}, 80.0f, 130.0f),
+      ReturnWithWord(), WordSwitch("IsVisibleUnitName", {"", "(not registered)"}, 80.0f, 130.0f),
       ClippedText("UnitName", 800, 80.0f, 90.0f), Switch("UnitTypeSwitch", 2),
       WordSwitch("AdviceTypeSwitch",
                  {"Development advice", "Design advice", "Commander advice", "Pilot advice"},
@@ -8865,7 +8877,7 @@ std::string BuildGalleryPackage() {
   std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
-        Button("return")}}};
+        ReturnWithWord()}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts)
     package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
@@ -8983,7 +8995,9 @@ std::string BuildEditBgmPackage() {
         // Every music setting back to its default, after a question.
         Folder("InitFol", {RowButton("BtnInit", 320.0f), Message("InitText", 109429, 40.0f)}, 0.0f,
                400.0f),
-        Button("return")}},
+        // Placed with the menu (see below): at the screen's bottom left,
+        // apart from the rows.
+        ReturnWithWord(40.0f - 240.0f, 1000.0f - 260.0f)}},
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.
       {"BattleChara",

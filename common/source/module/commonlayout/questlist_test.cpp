@@ -15,6 +15,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/commonlayout/testsupport/scrollbarclick.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/mapinterface.h"
@@ -55,7 +56,8 @@ class QuestListTest : public ::testing::Test {
                                             {302930, "By series."},
                                             {302940, "By place."},
                                             {103272, "Series"},
-                                            {103286, "Place"}}));
+                                            {103286, "Place"},
+                                            {103207, "Back"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
@@ -351,6 +353,22 @@ class QuestListOnScreenTest : public QuestListTest {
   LayoutTest::Screen screen_;
   bool open_ = false;
 };
+
+// The common return button is a bare hit area: the list shows its word
+// over it, and a click of the first pointer button there asks to close.
+TEST_F(QuestListOnScreenTest, TheReturnButtonCarriesItsWordAndAsksToClose) {
+  auto list = std::make_unique<TopQuestList>();
+  Show(*list);
+  const LayoutTest::ButtonWord back =
+      LayoutTest::WordOnButton([&] { PointerFrame(*list, Input::kNoPointer, Input::kNoPointer); },
+                               "return_button", "Button");
+  EXPECT_TRUE(back.drawn && back.acts);
+  EXPECT_EQ(back.word, "Back");
+  PointerClick(*list, back.x, back.y, 2);
+  EXPECT_EQ(list->GetFlags() & QuestListBase::kCloseRequested, 0) << "the second button";
+  PointerClick(*list, back.x, back.y, 1);
+  EXPECT_NE(list->GetFlags() & QuestListBase::kCloseRequested, 0);
+}
 
 TEST_F(QuestListOnScreenTest, ThePointerPicksQuestRowsAndTheTabButtons) {
   auto list = std::make_unique<TopQuestList>();

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
@@ -91,7 +94,7 @@ class UnitDevelopTest : public StatusTest::StatusFixture {
     allocateBriefingBuffers();
     resetBriefingBuffers();
     folder_.Write("data/language/japanese/messagestring.tbl",
-                  LanguageTest::BuildTable({{103370, "？？？"}, {109082, "＋"}}));
+                  LanguageTest::BuildTable({{103370, "？？？"}, {109082, "＋"}, {103207, "Back"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     Sound::Finalize();
     std::vector<std::pair<std::string, std::string>> sounds;
@@ -300,6 +303,38 @@ TEST_F(UnitDevelopTest, ASpecSourceStandsAtLevelOneWithoutInformation) {
   Sounds();
   Step(panel, kDetailKey);
   EXPECT_EQ(Sounds(), Names{"sa00180.hqa"});
+}
+
+// The panel drawn with fonts on a graphics device, its words read from the
+// message table.
+class UnitDevelopScreenTest : public UnitDevelopTest {
+ protected:
+  void SetUp() override {
+    if (!device_.Start(1920.0f, 1080.0f, "development")) GTEST_SKIP() << "no graphics device";
+    UnitDevelopTest::SetUp();
+    if (HasFatalFailure()) return;
+    CommonDataManager::Initialize();
+  }
+  void TearDown() override {
+    CommonDataManager::Release();
+    if (dav::DrawManager::IsInitialized()) UnitDevelopTest::TearDown();
+  }
+  LanguageTest::FontedDevice device_;
+};
+
+// The common return button is a bare hit area: the panel shows its word
+// over it.
+TEST_F(UnitDevelopScreenTest, TheReturnButtonCarriesItsWord) {
+  UnitDevelopBase panel(MachineAt(1), 30, nullptr, 0);
+  Open(panel);
+  const LayoutTest::ButtonWord back = LayoutTest::WordOnButton(
+      [&] {
+        Step(panel);
+        panel.Draw();
+      },
+      "return_button", "Button");
+  EXPECT_TRUE(back.drawn && back.acts);
+  EXPECT_EQ(back.word, "Back");
 }
 
 TEST_F(UnitDevelopTest, CancelFadesOutWithoutAChoiceAndAMissingPackageEndsAtOnce) {

@@ -27,6 +27,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -768,6 +769,28 @@ class EditBGMPointerTest : public WithPointer<EditBGMSelectTest> {
 // The top of the information line in the sample layout: nothing of a
 // screen may reach into it.
 constexpr float kInformationLineTop = 1006.0f;
+// And its left end: the screen's bottom left corner beside it is free.
+constexpr float kInformationLineLeft = 340.0f;
+
+// The menu's return button shows its word apart from the menu's rows and
+// the information line, and its click leaves the menu.
+TEST_F(EditBGMPointerTest, TheMenusReturnButtonShowsItsWordAndLeaves) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  EditBGMMenu* menu = AwaitMenu();
+  ASSERT_NE(menu, nullptr);
+  const LayoutTest::ButtonWord back =
+      LayoutTest::WordOnButton([&] { PointerFrame(Input::kNoPointer, Input::kNoPointer); },
+                               EditBGMMenu::kLayoutName, "return");
+  EXPECT_TRUE(back.drawn && back.acts);
+  EXPECT_EQ(back.word, "Back");
+  const Spot at = DrawnSpot(EditBGMMenu::kLayoutName, "return");
+  EXPECT_TRUE(at.bottom <= kInformationLineTop || at.right <= kInformationLineLeft)
+      << "beside the line";
+  for (const Spot& row : DrawnSpots(EditBGMMenu::kLayoutName, "MainMPanel"))
+    EXPECT_TRUE(at.top >= row.bottom || at.right <= row.left) << "apart from the rows";
+  Click(at);
+  EXPECT_EQ(menu->GetState(), EditBGMMenu::kStateLeaving) << "nothing changed: nothing to save";
+}
 
 // The series screen (more rows than its window) and the stage music
 // screen: rows, play, mark and reset buttons, the scroll bar beside the

@@ -18,6 +18,7 @@
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/detailcharacterstatus.h"
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
@@ -669,6 +670,55 @@ TEST_F(GalleryListPointerTest, ClicksLeadFromASeriesToTheCommandMenuOfAUnit) {
   EXPECT_TRUE(list->IsReady());
   display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, Input::kSecondPointer);
   display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, 0, Input::kSecondPointer);
+  EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
+}
+
+// The menu's, the series screen's and a list's return buttons show their
+// word, each apart from the screen's other buttons, and the list's click
+// leaves the list.
+TEST_F(GalleryListPointerTest, EachScreensReturnButtonShowsItsWord) {
+  ASSERT_TRUE(display_.Open()) << "no graphics device";
+  display_.UseEvents();
+  StartGallery();
+  const auto back = [&](const char* layout) {
+    return LayoutTest::WordOnButton(
+        [&] { display_.Frame(*task_, kFrame, Input::kNoPointer, Input::kNoPointer); }, layout,
+        "return");
+  };
+  const auto apart = [&](const char* layout, const char* other) {
+    const Spot at = DrawnSpot(layout, "return");
+    for (const Spot& o : DrawnSpots(layout, other))
+      EXPECT_TRUE(at.top >= o.bottom || at.bottom <= o.top || at.left >= o.right ||
+                  at.right <= o.left)
+          << layout << ": the return button over " << other;
+  };
+  LayoutTest::ButtonWord word = back(GalleryMenu::kLayoutName);
+  EXPECT_TRUE(word.drawn && word.acts);
+  EXPECT_EQ(word.word, "Back");
+  apart(GalleryMenu::kLayoutName, "BtnMenu");
+
+  Frame(Input::kConfirm);
+  GallerySeries* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<GallerySeries*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == GallerySeries::kStateSeries;
+  }));
+  word = back(GallerySeries::kLayoutName);
+  EXPECT_TRUE(word.drawn && word.acts);
+  EXPECT_EQ(word.word, "Back");
+  apart(GallerySeries::kLayoutName, "BtnSeries");
+  Click(DrawnSpots(GallerySeries::kLayoutName, "BtnSeries").at(0));
+  Click(DrawnSpots(GallerySeries::kLayoutName, "BtnScore").at(0));
+  GalleryListBase* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
+    return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  word = back(GalleryListBase::kLayoutName);
+  EXPECT_TRUE(word.drawn && word.acts);
+  EXPECT_EQ(word.word, "Back");
+  apart(GalleryListBase::kLayoutName, "BtnList");
+  Click(DrawnSpot(GalleryListBase::kLayoutName, "return"));
   EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
 }
 

@@ -21,6 +21,7 @@
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/testsupport/buttonword.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
@@ -463,6 +464,23 @@ TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSeco
   Click(back[0]);
   EXPECT_EQ(AwaitInput(kScreenProductUnit), screen);
   EXPECT_EQ(task_->GetTask(kScreenListUnit), nullptr);
+}
+
+// The list's return button shows its word, and a click of the first
+// pointer button on it closes the screen.
+TEST_F(BriefingProductTest, TheReturnButtonShowsItsWordAndClosesTheScreen) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  const LayoutTest::ButtonWord back =
+      LayoutTest::WordOnButton([&] { PointerFrame(Input::kNoPointer, Input::kNoPointer); },
+                               BriefingProductBase::kBaseLayout, "return");
+  EXPECT_TRUE(back.drawn && back.acts);
+  EXPECT_EQ(back.word, "Back");
+  SoundTest::TakePlayedEffects();
+  Click({back.x, back.y});
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  EXPECT_TRUE(RunUntil([&] { return task_->GetTask(kScreenProductUnit) == nullptr; }));
 }
 
 // The first visit explains the screen before the list takes input; a

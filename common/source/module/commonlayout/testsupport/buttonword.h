@@ -17,6 +17,8 @@ struct ButtonWord {
   bool drawn = false;  // the button was drawn
   bool acts = false;   // and takes the pointer
   std::string word;    // the opaque word centred on it (empty: none)
+  float x = 0.0f;      // the middle of the button, where a click takes it
+  float y = 0.0f;
 };
 
 // Runs `draw` with the layout engine's draw observers and reads the
@@ -40,6 +42,8 @@ inline ButtonWord WordOnButton(const std::function<void()>& draw, const std::str
   if (button == buttons.end()) return result;
   result.drawn = true;
   result.acts = button->acts;
+  result.x = (button->left + button->right) / 2.0f;
+  result.y = (button->top + button->bottom) / 2.0f;
   for (const LayoutAnime::DrawnText& w : words) {
     const float x = (w.left + w.right) / 2.0f;
     const float y = (w.top + w.bottom) / 2.0f;
