@@ -83,6 +83,8 @@ set(TAVIS_TEST_TIMEOUT 300)
 # campaign's playthrough: about 80 s on an idle core, its frames several
 # times slower with every core drawing): their cases may take this long.
 set(TAVIS_TESTS_LONG "^CampaignPlayTest$")
+# The between-stages playthrough waits out a dispatch's minute besides.
+list(APPEND TAVIS_TESTS_LONG "^BetweenStagesPlayTest$")
 set(TAVIS_TEST_LONG_TIMEOUT 900)
 
 # Registers the tests of a GoogleTest program (see above), labelled LABEL.

@@ -85,6 +85,8 @@ tsan_skip='^CrashLogFile\.'
 # core busy). The shorter play tests, which go through the same screens'
 # code, run under the sanitizers.
 optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
+# So does the between-stages playthrough, from the top menu.
+optimized_only="$optimized_only|^BetweenStagesPlayTest\\."
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75
