@@ -591,7 +591,7 @@ void CampaignSteps::ExchangeUnit() {
 
 // ---- Save and load ----------------------------------------------------------------------
 
-void CampaignSteps::SaveAndLoadBack() {
+void CampaignSteps::SaveAndLoadBack(const std::function<void()>& meanwhile) {
   const std::filesystem::path file = native::client::CloudFolder() + "/SaveData/savedata0.dat";
   const Kept saved = KeptState();
   ASSERT_NO_FATAL_FAILURE(OpenTopMenuRow(kRowSaveLoad));
@@ -610,8 +610,21 @@ void CampaignSteps::SaveAndLoadBack() {
   ASSERT_TRUE(RunUntil(SaveMenuWaiting)) << "the save is written";
   const std::string written = FileBytes(file);
   ASSERT_FALSE(written.empty()) << "no save in " << file;
-  // The load list, its first slot the save; Confirm loads it.
-  PlaySession::Key(kUp);
+  int frame = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    if (TopMenuTakesInput()) return true;
+    if (frame++ % 30 == 0 && SaveMenuWaiting()) PlaySession::Key(kCancel);
+    return false;
+  })) << "Cancel leads back to the top menu";
+  // The campaign goes on after the save.
+  ASSERT_NO_FATAL_FAILURE(meanwhile());
+  const Kept changed = KeptState();
+  EXPECT_FALSE(changed == saved) << "the campaign changed after the save";
+  // The load list (the menu's first row), its first slot the save;
+  // Confirm loads it.
+  ASSERT_NO_FATAL_FAILURE(OpenTopMenuRow(kRowSaveLoad));
+  ASSERT_TRUE(RunUntil(SaveMenuWaiting)) << "the save/load menu";
+  for (int i = 0; i < 4 && SaveLoadShown()->GetCursor() != 0; ++i) PlaySession::Key(kUp);
   PlaySession::Key(kConfirm);
   ASSERT_TRUE(RunUntil(SaveListWaiting)) << "the load list";
   EXPECT_FALSE(SaveLoadShown()->GetList().IsSlotEmpty(0));

@@ -90,7 +90,10 @@ class CampaignSteps : public PlaySession {
   void EquipAbility();
   void DevelopUnit();
   void ExchangeUnit();
-  void SaveAndLoadBack();
+  // Saves into the first slot and back at the top menu plays `meanwhile`
+  // (a step that changes the campaign), then loads the save back: the
+  // campaign is the one saved again.
+  void SaveAndLoadBack(const std::function<void()>& meanwhile);
   // The quickest mission of the day, with the first free group; the
   // dispatch returns after the mission's time (the clock of the
   // platform, as the player's).
