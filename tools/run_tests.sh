@@ -87,6 +87,8 @@ tsan_skip='^CrashLogFile\.'
 optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest)\.'
 # So does the between-stages playthrough, from the top menu.
 optimized_only="$optimized_only|^BetweenStagesPlayTest\\."
+# The campaign's end (two stages and the staff roll in one case) likewise.
+optimized_only="$optimized_only|^CampaignEndPlayTest\\."
 
 # run_config's answer for a configuration whose build met its deadline.
 cut_short=75

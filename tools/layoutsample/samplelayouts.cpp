@@ -5585,16 +5585,17 @@ std::string BuildPlayerGroupAttackPanelPackage() {
 }
 
 std::string BuildGameOverPackage() {
-  NodeSpec command =
-      Button("CommandButton", 0,
-             {Fill("CommandPlate", kGameOverRowWidth, 48.0f),
-              Switch("IsSelected", 2, {Folder("", {External("cursor_anime", -40.0f, 24.0f)})}),
-              Text("EnabledText", 40.0f, 24.0f), Text("DisabledText", 40.0f, 24.0f)});
-  command.hitWidth = static_cast<float>(kGameOverRowWidth);
+  // A button shows the child of its state: the row's plate, cursor and
+  // texts stand beside it, the button is its hit area.
+  const std::vector<NodeSpec> command = {
+      Tinted(Fill("CommandPlate", kGameOverRowWidth, 48.0f), 0x202838u),
+      RowButton("CommandButton", static_cast<float>(kGameOverRowWidth), 0, 48.0f),
+      Switch("IsSelected", 2, {Folder("", {External("cursor_anime", -40.0f, 24.0f)})}),
+      Text("EnabledText", 40.0f, 8.0f), Text("DisabledText", 40.0f, 8.0f)};
   const std::vector<NodeSpec> nodes = {
-      Fill("Backdrop", 1920, 1080.0f),
+      Tinted(Fill("Backdrop", 1920, 1080.0f), 0x0A101Cu),
       Label("GameOverLabel", "GAME OVER", 860.0f, 300.0f),
-      Folder("Commands", {Loop("CommandLoop", 3, {command}, 0.0f, kGameOverRowStep)},
+      Folder("Commands", {Loop("CommandLoop", 3, command, 0.0f, kGameOverRowStep)},
              kGameOverCommandX, kGameOverCommandY),
   };
   return BuildTreePackage(kGameOverLayoutName, {{kGameOverLayoutName, nodes}});

@@ -717,8 +717,16 @@ const std::vector<Screen>& Screens() {
        false,
        {"GetUnitBtn"}},
       // The series select's buttons stay, for the series before and after
-      // and the stage flow.
-      {"stage select", kToStageSelect, {"StageSelect", "SituationTour", "SeriesSelectBG"}},
+      // and the stage flow. Its profile movie's stays on show (the sample
+      // has the final stage, of a series of its own), but the movie is the
+      // series select's: the stage select does not take that button.
+      {"stage select",
+       kToStageSelect,
+       {"StageSelect", "SituationTour", "SeriesSelectBG"},
+       nullptr,
+       nullptr,
+       false,
+       {"ProfileBtn"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
       // The skip key over the stage's opening talk asks whether to skip it:
       // the rows' labels are the string tables' messages.

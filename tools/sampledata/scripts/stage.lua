@@ -16,6 +16,7 @@
 -- phase) follows. Before it the script opens the stage's victory and
 -- defeat conditions (slot 0 of each, from the stage's condition file):
 -- the condition windows and the conditions panel list only open ones.
+-- A stage without an opening event battle begins with its main part.
 -- Destroying every enemy wins the opening event battle; the stage then
 -- goes on with its main part (the same script: the enemy fleet and the
 -- guests come back whole, the player's groups deploy), and destroying
@@ -74,6 +75,14 @@ local kCast = {
 -- comes back whole, the conditions open again and the stage's opening
 -- sequence follows (the player's own groups deploy in it).
 local function MainPartStartup()
+  -- A stage without an opening event battle begins with its main part,
+  -- its cast placed by the stage file: the stage starts at once.
+  if System.EnemiesExist() then
+    kept.units = #System.GetAllUnits(0, 0)
+    System.SetOpenCondition(0, 0, true)
+    System.SetOpenCondition(1, 0, true)
+    return System.StageStart()
+  end
   -- The first part's units leave the map first (kind 2: on the map).
   while #System.GetAllUnits(0, 2) > 0 do coroutine.yield() end
   -- The main part plays on the first map again.

@@ -433,6 +433,25 @@ TEST_F(SampleDataTest, EveryOrderOfClearsCompletesTheCampaignAtAStageWithAClosin
     if (playable) ++played;
   } while (std::next_permutation(stages.begin(), stages.end()));
   EXPECT_GE(played, 2) << "the sample has stages the player may clear in either order";
+
+  // The completion makes the final stage's series the one the top menu
+  // turns to: a series of its own. Its clear, after the completion, makes
+  // the completion bonus due; it has a closing talk of its own.
+  resetBriefingBuffers();
+  std::fill(std::begin(environment.words), std::end(environment.words), 0u);
+  std::sort(stages.begin(), stages.end());
+  for (const int32_t id : stages) Briefing::StageClearBuffer::SetClear(id, 0);
+  ASSERT_EQ(environment.words[0], 1u);
+  const Database::Stage final =
+      Database::FindStage(Briefing::StageClearBuffer::kFinalStageId, false);
+  ASSERT_TRUE(final) << "the sample has the final stage";
+  for (const int32_t id : stages)
+    EXPECT_NE(Database::FindStage(id, false).GetField4(), final.GetField4()) << id;
+  EXPECT_TRUE(final.HasFlag(0));
+  EXPECT_EQ(environment.words[80], 0u);
+  EXPECT_EQ(environment.words[33], static_cast<uint32_t>(final.GetField4()));
+  Briefing::StageClearBuffer::SetClear(final.GetId(), 0);
+  EXPECT_EQ(environment.words[80], 1u);
 }
 
 }  // namespace
