@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
@@ -40,8 +41,6 @@
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/renderer/drawmanager.h"
-#include "engine/renderer/glfunctions.h"
 #include "native/client/clientstorage.h"
 #include "native/testsupport/inputevents.h"
 
@@ -138,50 +137,6 @@ std::string LabelKey(const std::string& layout, const std::string& node) {
 std::string FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The frame last drawn, read back from the window's back buffer (the
-// software renderer keeps it after presenting), as rows of RGB from the
-// top.
-struct Shot {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-Shot ReadScreen() {
-  const auto size = dav::DrawManager::GetWindowSize();
-  Shot shot{static_cast<int>(size.width), static_cast<int>(size.height), {}};
-  if (shot.width <= 0 || shot.height <= 0) return shot;
-  std::vector<uint8_t> rgba(size_t(shot.width) * size_t(shot.height) * 4);
-  dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-  dav::gl::ReadBuffer(GL_BACK);
-  dav::gl::ReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  shot.rgb.resize(size_t(shot.width) * size_t(shot.height) * 3);
-  for (int y = 0; y < shot.height; ++y) {
-    const uint8_t* row = &rgba[size_t(shot.height - 1 - y) * size_t(shot.width) * 4];
-    for (int x = 0; x < shot.width; ++x) {
-      for (int c = 0; c < 3; ++c)
-        shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3 + size_t(c)] =
-            row[size_t(x) * 4 + size_t(c)];
-    }
-  }
-  return shot;
-}
-// The share of the picture's samples (every 8th pixel each way) that show
-// its most common colour: 1 for a picture of one colour.
-double CommonestColourShare(const Shot& shot) {
-  std::map<uint32_t, int> counts;
-  int samples = 0;
-  for (int y = 4; y < shot.height; y += 8) {
-    for (int x = 4; x < shot.width; x += 8) {
-      const uint8_t* p = &shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3];
-      ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
-      ++samples;
-    }
-  }
-  int most = 0;
-  for (const auto& [colour, count] : counts) most = std::max(most, count);
-  return samples > 0 ? double(most) / samples : 1.0;
 }
 
 }  // namespace
@@ -294,33 +249,10 @@ void CampaignSteps::BackToTopMenu(int scene) {
 void CampaignSteps::Checkpoint(const char* name, bool reached) {
   char numbered[96];
   std::snprintf(numbered, sizeof numbered, "%02d-%s", ++checkpoints_, name);
-  Shot shot = ReadScreen();
-  for (int frame = 0;
-       reached && frame < 180 && CommonestColourShare(shot) >= 0.97 && !HasFatalFailure();
-       ++frame) {
-    Frame();
-    shot = ReadScreen();
-  }
   const std::filesystem::path folder = std::filesystem::path(previous_) / "betweenstages";
   // The pictures of an earlier run go first.
   if (checkpoints_ == 1) std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string kept = (folder / (std::string(numbered) + ".ppm")).string();
-  // Kept at half size: every other pixel of every other row.
-  if (std::FILE* file = std::fopen(kept.c_str(), "wb")) {
-    std::fprintf(file, "P6 %d %d 255\n", shot.width / 2, shot.height / 2);
-    for (int y = 0; y + 1 < shot.height; y += 2) {
-      for (int x = 0; x + 1 < shot.width; x += 2)
-        std::fwrite(&shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3], 1, 3, file);
-    }
-    std::fclose(file);
-  }
-  if (!reached) {
-    ADD_FAILURE() << "checkpoint " << numbered << " not reached; the screen is kept in " << kept;
-    return;
-  }
-  EXPECT_LT(CommonestColourShare(shot), 0.97)
-      << "checkpoint " << numbered << ": the screen shows one colour (kept in " << kept << ")";
+  CheckpointShot(folder, numbered, reached, [this] { Frame(); });
 }
 
 // ---- What the campaign keeps ------------------------------------------------------------
