@@ -686,15 +686,24 @@ void CampaignSteps::BrowseGallery() {
     }
     return static_cast<const Gallery::GalleryListEntry*>(nullptr);
   };
+  // A new game has not met every unit yet (the enemies' frames join the
+  // gallery when they appear on the map): the series wanted lists a
+  // roster unit and one not yet registered.
+  const auto unseenEntry = [](const std::vector<Gallery::GalleryListEntry>& entries) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [](const auto& entry) { return !entry.registered; });
+    return found != entries.end() ? &*found : nullptr;
+  };
   const auto holdsUnit = [&] {
     const Gallery::GallerySeriesEntry* selected = series()->GetSelected();
-    return selected != nullptr && ownedEntry(selected->entries[0]) != nullptr;
+    return selected != nullptr && ownedEntry(selected->entries[0]) != nullptr &&
+           unseenEntry(selected->entries[0]) != nullptr;
   };
   for (size_t i = 0; i < series()->GetSeries().size() && !holdsUnit(); ++i) {
     PlaySession::Key(kDown);
     Settle(6);
   }
-  ASSERT_TRUE(holdsUnit()) << "a series lists a unit of the roster";
+  ASSERT_TRUE(holdsUnit()) << "a series lists a unit of the roster and one not met yet";
   const Gallery::GallerySeriesEntry chosen = *series()->GetSelected();
   ASSERT_TRUE(PressUntil(kConfirm, [&] {
     return series()->GetState() == GallerySeries::kStateCategory;
@@ -719,6 +728,22 @@ void CampaignSteps::BrowseGallery() {
       std::count_if(shown.begin(), shown.end(), [](const auto& entry) { return entry.registered; });
   EXPECT_GT(registered, 0);
   EXPECT_EQ(static_cast<uint32_t>(registered), chosen.registered[0]);
+  EXPECT_LT(static_cast<size_t>(registered), shown.size()) << "a unit not met yet is listed";
+  // The cursor goes onto the first unit not met yet, which stays
+  // unregistered under it (the list draws it as a dark shape without its
+  // name).
+  const auto unseen =
+      std::find_if(shown.begin(), shown.end(), [](const auto& entry) { return !entry.registered; });
+  ASSERT_NE(unseen, shown.end());
+  const int unseenIndex = static_cast<int>(unseen - shown.begin());
+  for (int i = 0; i < static_cast<int>(shown.size()) && list()->GetCursorIndex() != unseenIndex;
+       ++i) {
+    PlaySession::Key(SDL_SCANCODE_RIGHT);
+    Settle(6);
+  }
+  ASSERT_EQ(list()->GetCursorIndex(), unseenIndex) << unseen->GetName();
+  ASSERT_NE(list()->GetEntry(), nullptr);
+  EXPECT_FALSE(list()->GetEntry()->registered) << unseen->GetName();
   Checkpoint("gallery-units", true);
   BackToTopMenu(Scene::kGallery);
 }
