@@ -85,6 +85,8 @@ set(TAVIS_TEST_TIMEOUT 300)
 set(TAVIS_TESTS_LONG "^CampaignPlayTest$" "^ReplayPlayTest$")
 # The gallery's play test, which plays the first stage's opening first.
 list(APPEND TAVIS_TESTS_LONG "^GalleryPlayTest$")
+# The between-stages playthrough waits out a dispatch's minute besides.
+list(APPEND TAVIS_TESTS_LONG "^BetweenStagesPlayTest$")
 # The campaign's end: stages played to their results and the staff roll.
 list(APPEND TAVIS_TESTS_LONG "^CampaignEndPlayTest$")
 set(TAVIS_TEST_LONG_TIMEOUT 900)

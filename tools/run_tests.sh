@@ -88,6 +88,8 @@ optimized_only='^(SampleData/EveryScreenTest|CampaignPlayTest|ReplayPlayTest)\.'
 # The gallery's play test walks the same way into the sample stage before
 # it opens the gallery.
 optimized_only="$optimized_only|^GalleryPlayTest\\."
+# So does the between-stages playthrough, from the top menu.
+optimized_only="$optimized_only|^BetweenStagesPlayTest\\."
 # The campaign's end (two stages and the staff roll in one case) likewise.
 optimized_only="$optimized_only|^CampaignEndPlayTest\\."
 

@@ -181,21 +181,8 @@ class CampaignEndPlayTest : public GameTest::PlaySession {
   void Checkpoint(const char* name, bool reached) {
     char numbered[160];
     std::snprintf(numbered, sizeof numbered, "%s-%02d-%s", name_.c_str(), ++checkpoints_, name);
-    GameTest::Shot shot = GameTest::ReadScreen();
-    for (int frame = 0; reached && frame < 180 && GameTest::CommonestColourShare(shot) >= 0.97 &&
-                        !HasFatalFailure();
-         ++frame) {
-      Frame();
-      shot = GameTest::ReadScreen();
-    }
-    const std::string kept =
-        GameTest::KeepShot(shot, fs::path(previous_) / "campaignend", numbered);
-    if (!reached) {
-      ADD_FAILURE() << "checkpoint " << numbered << " not reached; the screen is kept in " << kept;
-      return;
-    }
-    EXPECT_LT(GameTest::CommonestColourShare(shot), 0.97)
-        << "checkpoint " << numbered << ": the screen shows one colour (kept in " << kept << ")";
+    GameTest::CheckpointShot(fs::path(previous_) / "campaignend", numbered, reached,
+                             [this] { Frame(); });
   }
   // The share of the pixels of a band of the design screen (1920 x 1080)
   // that differ from the band's commonest colour: 0 for a band of one

@@ -3,10 +3,13 @@
 // (the software renderer keeps it after presenting), to keep it as a
 // picture and to tell a screen with content from one of a single colour.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +78,29 @@ inline std::string KeepShot(const Shot& shot, const std::filesystem::path& folde
     std::fclose(file);
   }
   return path;
+}
+
+// A play test's checkpoint `numbered` (its number and name): when
+// `reached`, frames are drawn (`frame`) until the screen shows more than
+// one colour, at most 180 of them (a screen's fade-in) or until a fatal
+// failure; the screen is kept in `folder` either way, and the failure
+// names the checkpoint and the picture.
+inline void CheckpointShot(const std::filesystem::path& folder, const std::string& numbered,
+                           bool reached, const std::function<void()>& frame) {
+  Shot shot = ReadScreen();
+  for (int n = 0; reached && n < 180 && CommonestColourShare(shot) >= 0.97 &&
+                  !::testing::Test::HasFatalFailure();
+       ++n) {
+    frame();
+    shot = ReadScreen();
+  }
+  const std::string kept = KeepShot(shot, folder, numbered);
+  if (!reached) {
+    ADD_FAILURE() << "checkpoint " << numbered << " not reached; the screen is kept in " << kept;
+    return;
+  }
+  EXPECT_LT(CommonestColourShare(shot), 0.97)
+      << "checkpoint " << numbered << ": the screen shows one colour (kept in " << kept << ")";
 }
 
 }  // namespace GameTest

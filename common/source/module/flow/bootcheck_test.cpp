@@ -118,11 +118,16 @@ TEST_F(BootCheckTest, WithoutSystemDataThePlayerIsToldAndDefaultsAreWritten) {
     fs::remove_all(home.Path(), ec);
     fs::create_directories(home.Path(), ec);
     SystemBuffer::GetConfigParameter().Set(kOption, 7);  // the live value is what is written
+    native::testing::LogCapture logged;
     BootCheck check;
     check.Start();
     ASSERT_TRUE(RunUntil(check, BootCheck::kMessageShown));
     ASSERT_NE(check.GetDialog(), nullptr);
     EXPECT_FALSE(SystemDataSaved());
+    // The load's one report: the system data file of the local folder
+    // could not be opened (there is none yet).
+    EXPECT_TRUE(logged.Contains("System/savedata0.dat をロードします。"));
+    EXPECT_TRUE(logged.Contains("[SaveLoad] ファイルオープンに失敗しました。 error = 0x310ec"));
     if (answer) {
       // Wait until the message takes input, then decide.
       ASSERT_TRUE(RunUntil(check, BootCheck::kMessageClosing, Input::kConfirm));
@@ -140,13 +145,15 @@ TEST_F(BootCheckTest, WithoutSystemDataThePlayerIsToldAndDefaultsAreWritten) {
     EXPECT_TRUE(SystemDataSaved());
     check.End();
 
-    // The next start finds the settings written.
+    // The next start finds the settings written, and reports no failure.
     SystemBuffer::GetConfigParameter().Reset();
+    logged.Clear();
     BootCheck again;
     again.Start();
     ASSERT_TRUE(RunUntil(again, -1));
     EXPECT_EQ(again.GetDialog(), nullptr);
     EXPECT_EQ(SystemBuffer::GetConfigParameter().Get(kOption), 7);
+    EXPECT_FALSE(logged.Contains("[SaveLoad]")) << logged.Text();
     again.End();
   }
 }

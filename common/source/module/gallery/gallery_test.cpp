@@ -361,9 +361,9 @@ TEST_F(GalleryTest, TutorialsAndWarRecordsOpenOverTheMenuAndCancelComesBack) {
   }
 }
 
-// The series screen over the sample master data: G1300 (two units, a
-// warship, two characters), G1400 (nothing) and the own-character series
-// G9982. One unit and one character are registered.
+// The series screen over the sample master data: G1300 (five units, a
+// warship, two characters), G1400 (two units only) and the own-character
+// series G9982. One unit and one character of G1300 are registered.
 TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsCommands) {
   StartGallery();
   ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00100")));
@@ -388,20 +388,24 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   EXPECT_EQ(first.registered[2], 1u);
   EXPECT_EQ(series->GetRateText(), "０２５％") << "2 of 8 registered";
 
-  // G1400 has no entries to list: only its series profile opens, with the
-  // background's information line off while it shows.
+  // G1400 lists units, none registered, and no warship or character:
+  // those two categories are refused, and its series profile opens, with
+  // the background's information line off while it shows.
   Frame(Input::kDown);
+  EXPECT_EQ(series->GetSeries()[1].total[0], 2u);
   EXPECT_EQ(series->GetRateText(), "０００％");
   Frame(Input::kConfirm);
   EXPECT_EQ(series->GetState(), GallerySeries::kStateCategory);
+  EXPECT_TRUE(series->IsCategoryAllowed(0));
+  Frame(Input::kDown);
   SoundTest::TakePlayedEffects();
-  for (int c = 0; c < GallerySeries::kCategories - 1; ++c) {
+  for (int c = 1; c < GallerySeries::kCategories - 1; ++c) {
     EXPECT_FALSE(series->IsCategoryAllowed(c)) << c;
     Frame(Input::kConfirm);
     Frame(Input::kDown);
   }
   const std::vector<std::string> refused = SoundTest::TakePlayedEffects();
-  EXPECT_EQ(std::count(refused.begin(), refused.end(), "sa00070.hqa"), 3);
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), "sa00070.hqa"), 2);
   ASSERT_TRUE(series->IsCategoryAllowed(GallerySeries::kCategories - 1));
   Frame(Input::kConfirm);
   GalleryProfileSeries* profile = nullptr;
