@@ -8056,27 +8056,36 @@ std::string BuildGroupDispatchResultPackage() {
   // kind's label, the name on its mask, and the marks; the cursor's plate
   // under it.
   auto rewardEntry = [](const char* root, int width) {
+    // The labels keep left in boxes after the picture, inside the entry
+    // (a grid cell is only a little wider than the name's box).
+    auto boxed = [](NodeSpec text, int boxWidth) {
+      text.value = boxWidth;
+      text.shrink = true;
+      return text;
+    };
     return std::vector<NodeSpec>{
         Folder("cursor", {RowCursorPlate("cursor_plate", width, 92.0f)}),
-        Folder(
-            root,
-            {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
-             Picture("unit_image", 64.0f, 8.0f, 8.0f),
-             Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
-             Picture("chara_image", 64.0f, 8.0f, 8.0f),
-             Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
-             Picture("option_parts_general_image", 64.0f, 8.0f, 8.0f),
-             Picture("ability_image", 64.0f, 8.0f, 8.0f),
-             Switch("reward_switch", 6,
-                    {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
-                     Message("kind_ability", 108558, 84.0f, 40.0f),
-                     Message("kind_items", 108559, 84.0f, 40.0f),
-                     Message("kind_music", 108560, 84.0f, 40.0f)}),
-             Folder("reward_name", {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
-                                    ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
-             Message("acquired", 108563, 84.0f, 66.0f), Message("first_time", 108564, 84.0f, 66.0f),
-             Folder("required_achievement", {Text("required_achievement_text", 160.0f, 66.0f)}),
-             RowButton("button", static_cast<float>(width))})};
+        Folder(root, {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
+                      Picture("unit_image", 64.0f, 8.0f, 8.0f),
+                      Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
+                      Picture("chara_image", 64.0f, 8.0f, 8.0f),
+                      Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
+                      Picture("option_parts_general_image", 64.0f, 8.0f, 8.0f),
+                      Picture("ability_image", 64.0f, 8.0f, 8.0f),
+                      Switch("reward_switch", 6,
+                             {Folder(""), Folder(""),
+                              boxed(Message("kind_option_part", 108557, 84.0f, 40.0f), 160),
+                              boxed(Message("kind_ability", 108558, 84.0f, 40.0f), 160),
+                              boxed(Message("kind_items", 108559, 84.0f, 40.0f), 160),
+                              boxed(Message("kind_music", 108560, 84.0f, 40.0f), 160)}),
+                      Folder("reward_name",
+                             {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
+                              ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
+                      boxed(Message("acquired", 108563, 84.0f, 66.0f), 72),
+                      boxed(Message("first_time", 108564, 84.0f, 66.0f), 72),
+                      Folder("required_achievement",
+                             {BoxText("required_achievement_text", width - 166, 160.0f, 66.0f)}),
+                      RowButton("button", static_cast<float>(width))})};
   };
   const std::vector<NodeSpec> rewardCell = rewardEntry("reward_item", 250);
   // A list's scroll bar: the shared bar drawn along the rectangle that
@@ -8678,7 +8687,9 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
                                               ClippedText("StageName", 600, 0.0f, 80.0f)}),
                                   Folder("", {ClippedText("ConditionString", 600, 0.0f, 40.0f)})}),
                           ClippedText("ContentName", 600)})}),
-      Loop("AdviceLoop", 3, adviceCell, 0.0f, 40.0f)};
+      // The advice rows' place is their folder's: a loop's own x and y are
+      // the step between its rows.
+      Folder("FolAdvice", {Loop("AdviceLoop", 3, adviceCell, 0.0f, 40.0f)})};
   list[list.size() - 2].x = 1220.0f;
   list[list.size() - 2].y = 830.0f;
   list.back().x = 60.0f;
@@ -9074,7 +9085,7 @@ std::string BuildEditBgmPackage() {
                                // The number label and the chorus mark keep
                                // left in their boxes inside the cell.
                                BoxText("MstNum", 100, 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
-                               Folder("SabiFlag", {BoxLabel("SabiMark", "*", 16, 340.0f, 30.0f)}),
+                               Folder("SabiFlag", {BoxLabel("SabiMark", "*", 16, 416.0f, -12.0f)}),
                                Folder("FolMstPlay", {signButton("MstPlay", "MstPlaySign", ">",
                                                                 340.0f, 0.0f, 32.0f),
                                                      signButton("BtnSabiFlag", "SabiFlagSign", "~",

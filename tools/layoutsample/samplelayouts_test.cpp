@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/system/file/ziprecords.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
@@ -377,6 +381,140 @@ TEST(SampleLayouts, ConsentPagesCarryAHeadingNamingThePageAndBodyLines) {
   EXPECT_EQ(Count(LetterMask(plain, LayoutSample::ConsentPageColor(0, 2), 0,
                              LayoutSample::kConsentPageHeight)),
             0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Where the sample packages' texts stand ----
+
+// A text's box is laid from the node's place rightwards and downwards, and
+// the words stand in it by the box's alignment: a text given no box of its
+// own keeps the default box, 400 wide with its words centred, so that
+// words placed at x are drawn about x + 200. Whatever the words (most are
+// set by the screens), the point they are aligned to is drawn at the same
+// place: the box's left end, centre or right end, and its vertical middle.
+struct TextAnchor {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+TextAnchor AnchorOf(const Pb::TextParameter& text, float x, float y) {
+  const LayoutAnime::Size2 box = LayoutAnime::EvaluateSizeF(text.box_size(), 0.0f);
+  const float across = text.align_x() == Pb::ALIGN_LEFT      ? 0.0f
+                       : text.align_x() == Pb::ALIGN_HMIDDLE ? box.width / 2.0f
+                                                             : box.width;
+  const float down = text.align_y() == Pb::ALIGN_TOP       ? 0.0f
+                     : text.align_y() == Pb::ALIGN_VMIDDLE ? box.height / 2.0f
+                                                           : box.height;
+  return {x + across, y + down};
+}
+
+// One cell of a list (a loop's copy): its place in the layout, its pitch,
+// and the least offsets of what it holds (a row may start a little left of
+// the loop's origin, with a sign before its plate).
+struct LoopCell {
+  const LayoutAnime::ItemNode* loop = nullptr;
+  float pitchX = 0.0f;
+  float pitchY = 0.0f;
+  float startX = 0.0f;
+  float startY = 0.0f;
+};
+
+LayoutAnime::Vec2 PlaceOf(const LayoutAnime::ItemNode& node) {
+  const Pb::BaseParameter& base = LayoutAnime::GetRecord(node.item->base_parameter(), 0);
+  return LayoutAnime::EvaluateAdditiveVec2F(base.position(), 0.0f);
+}
+
+// The least offsets of the items below `node` (at `x`, `y` of the cell).
+void LeastOffsets(const LayoutAnime::ItemNode& node, float x, float y, float* minX, float* minY) {
+  for (const auto& child : node.children) {
+    const LayoutAnime::Vec2 place = child->type == Pb::Loop ? LayoutAnime::Vec2{} : PlaceOf(*child);
+    *minX = std::min(*minX, x + place.x);
+    *minY = std::min(*minY, y + place.y);
+    LeastOffsets(*child, x + place.x, y + place.y, minX, minY);
+  }
+}
+
+// Walks a layout: every text's anchor is checked against every list cell
+// it stands in, in each direction the list steps, so that a row's text
+// drawn into the next row or column is told with its place.
+void CheckCells(const LayoutAnime::ItemNode& node,
+                std::vector<std::pair<LoopCell, TextAnchor>> cells, float x, float y,
+                const std::string& where, std::vector<std::string>* faults) {
+  for (const auto& child : node.children) {
+    // A loop's own place is not used: its copies start at its parent's
+    // origin and step by its interval.
+    const LayoutAnime::Vec2 place = child->type == Pb::Loop ? LayoutAnime::Vec2{} : PlaceOf(*child);
+    const float cx = x + place.x;
+    const float cy = y + place.y;
+    auto inner = cells;
+    for (auto& [cell, offset] : inner) {
+      offset.x += place.x;
+      offset.y += place.y;
+    }
+    if (child->type == Pb::Text && child->data.text != nullptr) {
+      const Pb::TextParameter& text = LayoutAnime::GetRecord(child->data.text->text_parameter(), 0);
+      for (const auto& [cell, offset] : inner) {
+        const TextAnchor anchor = AnchorOf(text, offset.x, offset.y);
+        if (cell.pitchX > 0.0f && anchor.x >= cell.startX + cell.pitchX)
+          faults->push_back(where + "/" + child->name + ": drawn at " +
+                            std::to_string(static_cast<int>(anchor.x)) + " across the cell of " +
+                            cell.loop->name + " (" + std::to_string(static_cast<int>(cell.pitchX)) +
+                            " wide)");
+        if (cell.pitchY > 0.0f && anchor.y >= cell.startY + cell.pitchY)
+          faults->push_back(where + "/" + child->name + ": drawn at " +
+                            std::to_string(static_cast<int>(anchor.y)) + " down the cell of " +
+                            cell.loop->name + " (" + std::to_string(static_cast<int>(cell.pitchY)) +
+                            " high)");
+      }
+    }
+    if (child->type == Pb::Loop && child->data.loop != nullptr) {
+      const Pb::LoopParameter& loop = LayoutAnime::GetRecord(child->data.loop->loop_parameter(), 0);
+      if (LayoutAnime::GetLoopCount(loop) > 1) {
+        const LayoutAnime::Vec2 step = LayoutAnime::EvaluateVec2F(loop.interval(), 0.0f);
+        LoopCell cell{child.get(), step.x, step.y, 0.0f, 0.0f};
+        LeastOffsets(*child, 0.0f, 0.0f, &cell.startX, &cell.startY);
+        inner.push_back({cell, TextAnchor{}});
+      }
+    }
+    CheckCells(*child, inner, cx, cy, where + "/" + child->name, faults);
+  }
+}
+
+// Every layout package the generator writes.
+std::vector<std::string> PackageFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().extension() == ".zip")
+      files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// In every generated package, no text of a list's row or column is drawn
+// in the next one: the place its words are aligned to stays inside its
+// own cell.
+TEST(SampleLayouts, EveryListTextStaysInsideItsOwnCell) {
+  const std::vector<std::string> files = PackageFiles("../bin/data/layout");
+  ASSERT_GT(files.size(), 50u) << "the sampledata target did not write the packages";
+  std::vector<std::string> faults;
+  int layouts = 0;
+  for (const std::string& file : files) {
+    const std::string image = ReadFile(file);
+    const LayoutAnime::LayoutPackage package = Read(image, file.c_str());
+    for (const auto& layout : package.layouts) {
+      if (layout->GetRootNode() == nullptr) continue;
+      ++layouts;
+      CheckCells(*layout->GetRootNode(), {}, 0.0f, 0.0f,
+                 file.substr(file.rfind('/') + 1) + ":" + layout->GetName(), &faults);
+    }
+  }
+  EXPECT_GT(layouts, 100);
+  std::string all;
+  for (const std::string& fault : faults) all += fault + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts:\n" << all;
 }
 
 }  // namespace
