@@ -4426,9 +4426,12 @@ std::string BuildTrainCharaPackage() {
       StepButton("PlusBtn", 3, "PlusMark", "+"),
       StepButton("Plus10Btn", 4, "Plus10Mark", "+10")};
   const std::vector<NodeSpec> summaryRow = {
-      Switch("SWAbilityExist", 2, {Folder("Filled"), Folder("Empty", {Label("NoAbility", "-")})}),
+      // The empty row's dash stands where the name does; the kind mark
+      // keeps left in its box ahead of the name.
+      Switch("SWAbilityExist", 2,
+             {Folder("Filled"), Folder("Empty", {BoxLabel("NoAbility", "-", 320, 40.0f, 0.0f)})}),
       Switch("SWPersonalAbiType", 3,
-             {Folder("NoKind"), Folder("KindMark", {Label("KindText", "*", -24.0f, 0.0f)}),
+             {Folder("NoKind"), Folder("KindMark", {BoxLabel("KindText", "*", 24, -24.0f, 0.0f)}),
               Folder("NoKindMark")}),
       ClippedText("AbilityName", 320, 40.0f, 0.0f)};
   const std::vector<NodeSpec> skillRow = {
@@ -8760,13 +8763,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       Label("LevelLabel", "Lv", 860.0f, 0.0f),
       Text("Text_develop_lv_num", 900.0f, 0.0f)};
   const std::vector<NodeSpec> designRow = {
-      Button("Button"),
-      Switch("AnimeTypeSwitch", 2),
-      Picture("BeforeUnitChip", 64.0f, 0.0f, 0.0f),
+      Button("Button"), Switch("AnimeTypeSwitch", 2), Picture("BeforeUnitChip", 64.0f, 0.0f, 0.0f),
       ClippedText("BeforeUnitName", 320, 80.0f, 0.0f),
       WordSwitch("IsVisibleBeforeUnitName", {"", "(not registered)"}, 80.0f, 40.0f),
-      Label("PlusText", "+", 420.0f, 0.0f),
-      Picture("AfterUnitChip", 64.0f, 460.0f, 0.0f),
+      // Between the two names, in a box of its own.
+      BoxLabel("PlusText", "+", 24, 424.0f, 0.0f), Picture("AfterUnitChip", 64.0f, 460.0f, 0.0f),
       ClippedText("AfterUnitName", 320, 540.0f, 0.0f),
       WordSwitch("IsVisibleAfterUnitName", {"", "(not registered)"}, 540.0f, 40.0f)};
   const std::vector<NodeSpec> teamRow = {Button("Button"), Text("Text_TEAM1")};
@@ -9031,11 +9032,13 @@ std::string BuildEditBgmPackage() {
       // name/value toggle with what the chips show now.
       {"sort_tab",
        {Folder("SortHead",
-               {Switch("Switch_box", 2), Text("Text_1", 0.0f, 0.0f),
+               // The key and the toggle's words keep left in boxes ahead
+               // of the buttons and the mark.
+               {Switch("Switch_box", 2), BoxText("Text_1", 230, 0.0f, 0.0f),
                 signButton("BtnSort", "BtnSortSign", "Sort", 240.0f, 0.0f, 96.0f),
                 signButton("BtnName", "BtnNameSign", "Show", 360.0f, 0.0f, 96.0f),
-                Folder("Text_sort", {Label("TextSortSign", "Values", 480.0f)}),
-                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)}),
+                Folder("Text_sort", {BoxLabel("TextSortSign", "Values", 110, 480.0f, 0.0f)}),
+                Folder("Text_name", {BoxLabel("TextNameSign", "Names", 110, 480.0f, 0.0f)}),
                 External("switch_mark", 600.0f, 0.0f)},
                400.0f, -80.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
@@ -9159,7 +9162,10 @@ std::string BuildEditBgmPackage() {
                 // The mark control leads the row, outside the row's
                 // own button (which the play button lies over).
                 {Folder("MultiCtrl", {signButton("BtnMulti", "MultiSign", "+", 0.0f, 0.0f, 32.0f)}),
-                 Folder("MultiMark", {Label("SpotLinkSign", "=", 36.0f)}),
+                 // The marks keep left in their boxes: the link mark
+                 // between its control and the name, the changed mark
+                 // ahead of the play control.
+                 Folder("MultiMark", {BoxLabel("SpotLinkSign", "=", 20, 38.0f, 0.0f)}),
                  Folder("Cursor", {Rect("SpotCursorBar", 8, 60.0f)}), rowButton,
                  Switch("SWSpot", 2,
                         {Folder("", {ClippedText("SpotName_T", 340, 80.0f)}),
@@ -9167,7 +9173,7 @@ std::string BuildEditBgmPackage() {
                  Switch("SWBGMName", 2,
                         {Folder("", {ClippedText("BGMName_T", 420, 470.0f)}),
                          Folder("", {ClippedText("BGMName_F", 420, 470.0f)})}),
-                 Folder("IconDefault", {Label("SpotChangedSign", "*", 900.0f)}),
+                 Folder("IconDefault", {BoxLabel("SpotChangedSign", "*", 20, 900.0f, 0.0f)}),
                  Folder("FolPlay", {signButton("BtnPlay", "PlaySign", ">", 940.0f, 0.0f, 40.0f)})},
                 0.0f, 76.0f)},
             0.0f, 34.0f),
