@@ -1954,7 +1954,9 @@ std::vector<NodeSpec> BattleMainPanelNodes(const std::string& side, float x) {
                        Label("no_action_text_1", "NO ACTION", 200.0f, 100.0f)})}),
        ExternalOf("HP_bar", kBattleHpBarLayoutName, 16.0f, 140.0f),
        Label("hp_label", "HP", 130.0f, 124.0f), Text("HP", 180.0f, 124.0f),
-       Label("hp_slash", "/", 250.0f, 124.0f), Text("HP_MAX", 280.0f, 124.0f),
+       // The maximum keeps left in its box just after the centred "/", so
+       // that a long one never grows back against it.
+       Label("hp_slash", "/", 250.0f, 124.0f), BoxText("HP_MAX", 120, 464.0f, 124.0f),
        // The talk effects stand as plain groups, which the panel hides.
        Folder(side + "_talk_efe_main"), Folder(side + "_talk_efe_main_1"),
        Folder(side + "_talk_efe_sub")},
@@ -4309,6 +4311,8 @@ std::string BuildBriefingRoomPackage() {
     }
     y += 48.0f;
   }
+  // The maxima keep left in their boxes just after the centred "/", so
+  // that a long one never grows back against it.
   std::vector<NodeSpec> status = {
       statusBack,
       Picture("ImageL_Shadow", 200.0f, 536.0f, 124.0f),
@@ -4319,12 +4323,12 @@ std::string BuildBriefingRoomPackage() {
       Label("HPCaption", "HP", 100.0f, 240.0f),
       Text("ParamHP", 220.0f, 240.0f),
       Label("HPSlash", "/", 330.0f, 240.0f),
-      Text("ParamHPMax", 360.0f, 240.0f),
+      BoxText("ParamHPMax", 140, 544.0f, 240.0f),
       Folder("HPGauge", {Rect("HPGaugeBar", 200)}, 100.0f, 280.0f),
       Label("ENCaption", "EN", 100.0f, 300.0f),
       Text("ParamEN", 220.0f, 300.0f),
       Label("ENSlash", "/", 330.0f, 300.0f),
-      Text("ParamENMax", 360.0f, 300.0f),
+      BoxText("ParamENMax", 140, 544.0f, 300.0f),
       Folder("ENGauge", {Rect("ENGaugeBar", 200)}, 100.0f, 340.0f),
       stat("AttackParam", "Attack", "ParamAtk", "SubAtk", "ParamSubAtk", 100.0f, 360.0f),
       stat("DefenseParam", "Defense", "ParamDef", "SubDef", "ParamSubDef", 100.0f, 420.0f),
@@ -4337,7 +4341,7 @@ std::string BuildBriefingRoomPackage() {
       Label("EXPCaption", "EXP", 100.0f, 720.0f),
       Text("ParamEXP", 220.0f, 720.0f),
       Label("EXPSlash", "/", 330.0f, 720.0f),
-      Text("ParamEXPMax", 360.0f, 720.0f),
+      BoxText("ParamEXPMax", 140, 544.0f, 720.0f),
       Folder("EXPGaugeBase", {Rect("EXPGaugeBaseBar", 300)}, 100.0f, 770.0f),
       Folder("EXPGauge", {Tinted(Rect("EXPGaugeBar", 300), 0x40A0E0u)}, 100.0f, 770.0f),
       icons("IconStatusLoop", "SWIcon", 100.0f, 820.0f),
@@ -8708,8 +8712,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
   const std::vector<NodeSpec> scoreRow = {
       RowButton("BtnScore", 560.0f), Folder("CursorScore", {Rect("CursorScoreBar", 8)}),
       WordSwitch("SWScore", {"Units", "Warships", "Characters", "Series profile"}, 24.0f, 0.0f),
-      Folder("FolScore", {Text("ScoreText", 320.0f, 0.0f), Label("ScoreSlash", "/", 400.0f, 0.0f),
-                          Text("ScoreMax", 420.0f, 0.0f)}),
+      // The count, "/" and the maximum keep left in boxes of their own, so
+      // that a long maximum never runs back over the "/".
+      Folder("FolScore",
+             {BoxText("ScoreText", 72, 320.0f, 0.0f), BoxLabel("ScoreSlash", "/", 16, 400.0f, 0.0f),
+              BoxText("ScoreMax", 76, 420.0f, 0.0f)}),
       Folder("FolScoreComplete", {Label("ScoreCompleteText", "Complete", 500.0f, 0.0f)})};
   const std::vector<NodeSpec> series = {
       WordSwitch("SWSeriesTitle", {"Series", "Content packs"}, 80.0f, 90.0f),
@@ -9045,8 +9052,10 @@ std::string BuildEditBgmPackage() {
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.
       {"BGMSelection",
+       // The heading keeps left in its box just right of the close button.
        {Switch("SWArmed", 2,
-               {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
+               {Folder("ArmedFol", {BoxText("ArmedName", 400, 140.0f, 0.0f)}),
+                Folder("TitleFol", {BoxText("SubTitle", 400, 140.0f, 0.0f)})}),
         Button("X_button", 0), LabelOnButton("X_sign", "\u00D7", kButtonWidth),
         // The tab strip's plate and its full size (the screen narrows the
         // plate while an optional tab is hidden).
