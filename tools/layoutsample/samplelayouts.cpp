@@ -1961,7 +1961,9 @@ std::vector<NodeSpec> BattleMainPanelNodes(const std::string& side, float x) {
                        Label("no_action_text_1", "NO ACTION", 200.0f, 100.0f)})}),
        ExternalOf("HP_bar", kBattleHpBarLayoutName, 16.0f, 140.0f),
        Label("hp_label", "HP", 130.0f, 124.0f), Text("HP", 180.0f, 124.0f),
-       Label("hp_slash", "/", 250.0f, 124.0f), Text("HP_MAX", 280.0f, 124.0f),
+       // The maximum keeps left in its box just after the centred "/", so
+       // that a long one never grows back against it.
+       Label("hp_slash", "/", 250.0f, 124.0f), BoxText("HP_MAX", 120, 464.0f, 124.0f),
        // The talk effects stand as plain groups, which the panel hides.
        Folder(side + "_talk_efe_main"), Folder(side + "_talk_efe_main_1"),
        Folder(side + "_talk_efe_sub")},
@@ -4343,6 +4345,8 @@ std::string BuildBriefingRoomPackage() {
     }
     y += 48.0f;
   }
+  // The maxima keep left in their boxes just after the centred "/", so
+  // that a long one never grows back against it.
   std::vector<NodeSpec> status = {
       statusBack,
       Picture("ImageL_Shadow", 200.0f, 536.0f, 124.0f),
@@ -4353,12 +4357,12 @@ std::string BuildBriefingRoomPackage() {
       Label("HPCaption", "HP", 100.0f, 240.0f),
       Text("ParamHP", 220.0f, 240.0f),
       Label("HPSlash", "/", 330.0f, 240.0f),
-      Text("ParamHPMax", 360.0f, 240.0f),
+      BoxText("ParamHPMax", 140, 544.0f, 240.0f),
       Folder("HPGauge", {Rect("HPGaugeBar", 200)}, 100.0f, 280.0f),
       Label("ENCaption", "EN", 100.0f, 300.0f),
       Text("ParamEN", 220.0f, 300.0f),
       Label("ENSlash", "/", 330.0f, 300.0f),
-      Text("ParamENMax", 360.0f, 300.0f),
+      BoxText("ParamENMax", 140, 544.0f, 300.0f),
       Folder("ENGauge", {Rect("ENGaugeBar", 200)}, 100.0f, 340.0f),
       stat("AttackParam", "Attack", "ParamAtk", "SubAtk", "ParamSubAtk", 100.0f, 360.0f),
       stat("DefenseParam", "Defense", "ParamDef", "SubDef", "ParamSubDef", 100.0f, 420.0f),
@@ -4371,7 +4375,7 @@ std::string BuildBriefingRoomPackage() {
       Label("EXPCaption", "EXP", 100.0f, 720.0f),
       Text("ParamEXP", 220.0f, 720.0f),
       Label("EXPSlash", "/", 330.0f, 720.0f),
-      Text("ParamEXPMax", 360.0f, 720.0f),
+      BoxText("ParamEXPMax", 140, 544.0f, 720.0f),
       Folder("EXPGaugeBase", {Rect("EXPGaugeBaseBar", 300)}, 100.0f, 770.0f),
       Folder("EXPGauge", {Tinted(Rect("EXPGaugeBar", 300), 0x40A0E0u)}, 100.0f, 770.0f),
       icons("IconStatusLoop", "SWIcon", 100.0f, 820.0f),
@@ -4460,9 +4464,12 @@ std::string BuildTrainCharaPackage() {
       StepButton("PlusBtn", 3, "PlusMark", "+"),
       StepButton("Plus10Btn", 4, "Plus10Mark", "+10")};
   const std::vector<NodeSpec> summaryRow = {
-      Switch("SWAbilityExist", 2, {Folder("Filled"), Folder("Empty", {Label("NoAbility", "-")})}),
+      // The empty row's dash stands where the name does; the kind mark
+      // keeps left in its box ahead of the name.
+      Switch("SWAbilityExist", 2,
+             {Folder("Filled"), Folder("Empty", {BoxLabel("NoAbility", "-", 320, 40.0f, 0.0f)})}),
       Switch("SWPersonalAbiType", 3,
-             {Folder("NoKind"), Folder("KindMark", {Label("KindText", "*", -24.0f, 0.0f)}),
+             {Folder("NoKind"), Folder("KindMark", {BoxLabel("KindText", "*", 24, -24.0f, 0.0f)}),
               Folder("NoKindMark")}),
       ClippedText("AbilityName", 320, 40.0f, 0.0f)};
   const std::vector<NodeSpec> skillRow = {
@@ -8111,28 +8118,27 @@ std::string BuildGroupDispatchResultPackage() {
     };
     return std::vector<NodeSpec>{
         Folder("cursor", {RowCursorPlate("cursor_plate", width, 92.0f)}),
-        Folder(
-            root,
-            {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
-             Picture("unit_image", 64.0f, 8.0f, 8.0f),
-             Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
-             Picture("chara_image", 64.0f, 8.0f, 8.0f),
-             Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
-             Picture("option_parts_general_image", 64.0f, 8.0f, 8.0f),
-             Picture("ability_image", 64.0f, 8.0f, 8.0f),
-             Switch("reward_switch", 6,
-                    {Folder(""), Folder(""),
-                     boxed(Message("kind_option_part", 108557, 84.0f, 40.0f), 160),
-                     boxed(Message("kind_ability", 108558, 84.0f, 40.0f), 160),
-                     boxed(Message("kind_items", 108559, 84.0f, 40.0f), 160),
-                     boxed(Message("kind_music", 108560, 84.0f, 40.0f), 160)}),
-             Folder("reward_name", {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
-                                    ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
-             boxed(Message("acquired", 108563, 84.0f, 66.0f), 72),
-             boxed(Message("first_time", 108564, 84.0f, 66.0f), 72),
-             Folder("required_achievement",
-                    {BoxText("required_achievement_text", width - 166, 160.0f, 66.0f)}),
-             RowButton("button", static_cast<float>(width))})};
+        Folder(root, {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
+                      Picture("unit_image", 64.0f, 8.0f, 8.0f),
+                      Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
+                      Picture("chara_image", 64.0f, 8.0f, 8.0f),
+                      Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
+                      Picture("option_parts_general_image", 64.0f, 8.0f, 8.0f),
+                      Picture("ability_image", 64.0f, 8.0f, 8.0f),
+                      Switch("reward_switch", 6,
+                             {Folder(""), Folder(""),
+                              boxed(Message("kind_option_part", 108557, 84.0f, 40.0f), 160),
+                              boxed(Message("kind_ability", 108558, 84.0f, 40.0f), 160),
+                              boxed(Message("kind_items", 108559, 84.0f, 40.0f), 160),
+                              boxed(Message("kind_music", 108560, 84.0f, 40.0f), 160)}),
+                      Folder("reward_name",
+                             {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
+                              ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
+                      boxed(Message("acquired", 108563, 84.0f, 66.0f), 72),
+                      boxed(Message("first_time", 108564, 84.0f, 66.0f), 72),
+                      Folder("required_achievement",
+                             {BoxText("required_achievement_text", width - 166, 160.0f, 66.0f)}),
+                      RowButton("button", static_cast<float>(width))})};
   };
   const std::vector<NodeSpec> rewardCell = rewardEntry("reward_item", 250);
   // A list's scroll bar: the shared bar drawn along the rectangle that
@@ -8752,8 +8758,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
   const std::vector<NodeSpec> scoreRow = {
       RowButton("BtnScore", 560.0f), Folder("CursorScore", {Rect("CursorScoreBar", 8)}),
       WordSwitch("SWScore", {"Units", "Warships", "Characters", "Series profile"}, 24.0f, 0.0f),
-      Folder("FolScore", {Text("ScoreText", 320.0f, 0.0f), Label("ScoreSlash", "/", 400.0f, 0.0f),
-                          Text("ScoreMax", 420.0f, 0.0f)}),
+      // The count, "/" and the maximum keep left in boxes of their own, so
+      // that a long maximum never runs back over the "/".
+      Folder("FolScore",
+             {BoxText("ScoreText", 72, 320.0f, 0.0f), BoxLabel("ScoreSlash", "/", 16, 400.0f, 0.0f),
+              BoxText("ScoreMax", 76, 420.0f, 0.0f)}),
       Folder("FolScoreComplete", {Label("ScoreCompleteText", "Complete", 500.0f, 0.0f)})};
   const std::vector<NodeSpec> series = {
       WordSwitch("SWSeriesTitle", {"Series", "Content packs"}, 80.0f, 90.0f),
@@ -8804,13 +8813,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       Label("LevelLabel", "Lv", 860.0f, 0.0f),
       Text("Text_develop_lv_num", 900.0f, 0.0f)};
   const std::vector<NodeSpec> designRow = {
-      Button("Button"),
-      Switch("AnimeTypeSwitch", 2),
-      Picture("BeforeUnitChip", 64.0f, 0.0f, 0.0f),
+      Button("Button"), Switch("AnimeTypeSwitch", 2), Picture("BeforeUnitChip", 64.0f, 0.0f, 0.0f),
       ClippedText("BeforeUnitName", 320, 80.0f, 0.0f),
       WordSwitch("IsVisibleBeforeUnitName", {"", "(not registered)"}, 80.0f, 40.0f),
-      Label("PlusText", "+", 420.0f, 0.0f),
-      Picture("AfterUnitChip", 64.0f, 460.0f, 0.0f),
+      // Between the two names, in a box of its own.
+      BoxLabel("PlusText", "+", 24, 424.0f, 0.0f), Picture("AfterUnitChip", 64.0f, 460.0f, 0.0f),
       ClippedText("AfterUnitName", 320, 540.0f, 0.0f),
       WordSwitch("IsVisibleAfterUnitName", {"", "(not registered)"}, 540.0f, 40.0f)};
   const std::vector<NodeSpec> teamRow = {Button("Button"), Text("Text_TEAM1")};
@@ -9077,19 +9084,23 @@ std::string BuildEditBgmPackage() {
       // name/value toggle with what the chips show now.
       {"sort_tab",
        {Folder("SortHead",
-               {Switch("Switch_box", 2), Text("Text_1", 0.0f, 0.0f),
+               // The key and the toggle's words keep left in boxes ahead
+               // of the buttons and the mark.
+               {Switch("Switch_box", 2), BoxText("Text_1", 230, 0.0f, 0.0f),
                 signButton("BtnSort", "BtnSortSign", "Sort", 240.0f, 0.0f, 96.0f),
                 signButton("BtnName", "BtnNameSign", "Show", 360.0f, 0.0f, 96.0f),
-                Folder("Text_sort", {Label("TextSortSign", "Values", 480.0f)}),
-                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)}),
+                Folder("Text_sort", {BoxLabel("TextSortSign", "Values", 110, 480.0f, 0.0f)}),
+                Folder("Text_name", {BoxLabel("TextNameSign", "Names", 110, 480.0f, 0.0f)}),
                 External("switch_mark", 600.0f, 0.0f)},
                400.0f, -80.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.
       {"BGMSelection",
+       // The heading keeps left in its box just right of the close button.
        {Switch("SWArmed", 2,
-               {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
+               {Folder("ArmedFol", {BoxText("ArmedName", 400, 140.0f, 0.0f)}),
+                Folder("TitleFol", {BoxText("SubTitle", 400, 140.0f, 0.0f)})}),
         Button("X_button", 0), LabelOnButton("X_sign", "\u00D7", kButtonWidth),
         // The tab strip's plate and its full size (the screen narrows the
         // plate while an optional tab is hidden).
@@ -9205,7 +9216,10 @@ std::string BuildEditBgmPackage() {
                 // The mark control leads the row, outside the row's
                 // own button (which the play button lies over).
                 {Folder("MultiCtrl", {signButton("BtnMulti", "MultiSign", "+", 0.0f, 0.0f, 32.0f)}),
-                 Folder("MultiMark", {Label("SpotLinkSign", "=", 36.0f)}),
+                 // The marks keep left in their boxes: the link mark
+                 // between its control and the name, the changed mark
+                 // ahead of the play control.
+                 Folder("MultiMark", {BoxLabel("SpotLinkSign", "=", 20, 38.0f, 0.0f)}),
                  Folder("Cursor", {Rect("SpotCursorBar", 8, 60.0f)}), rowButton,
                  Switch("SWSpot", 2,
                         {Folder("", {ClippedText("SpotName_T", 340, 80.0f)}),
@@ -9213,7 +9227,7 @@ std::string BuildEditBgmPackage() {
                  Switch("SWBGMName", 2,
                         {Folder("", {ClippedText("BGMName_T", 420, 470.0f)}),
                          Folder("", {ClippedText("BGMName_F", 420, 470.0f)})}),
-                 Folder("IconDefault", {Label("SpotChangedSign", "*", 900.0f)}),
+                 Folder("IconDefault", {BoxLabel("SpotChangedSign", "*", 20, 900.0f, 0.0f)}),
                  Folder("FolPlay", {signButton("BtnPlay", "PlaySign", ">", 940.0f, 0.0f, 40.0f)})},
                 0.0f, 76.0f)},
             0.0f, 34.0f),

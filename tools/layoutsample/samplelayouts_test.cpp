@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -440,8 +441,9 @@ void LeastOffsets(const LayoutAnime::ItemNode& node, float x, float y, float* mi
 // Walks a layout: every text's anchor is checked against every list cell
 // it stands in, in each direction the list steps, so that a row's text
 // drawn into the next row or column is told with its place.
-void CheckCells(const LayoutAnime::ItemNode& node, std::vector<std::pair<LoopCell, TextAnchor>> cells,
-                float x, float y, const std::string& where, std::vector<std::string>* faults) {
+void CheckCells(const LayoutAnime::ItemNode& node,
+                std::vector<std::pair<LoopCell, TextAnchor>> cells, float x, float y,
+                const std::string& where, std::vector<std::string>* faults) {
   for (const auto& child : node.children) {
     // A loop's own place is not used: its copies start at its parent's
     // origin and step by its interval.
@@ -460,13 +462,13 @@ void CheckCells(const LayoutAnime::ItemNode& node, std::vector<std::pair<LoopCel
         if (cell.pitchX > 0.0f && anchor.x >= cell.startX + cell.pitchX)
           faults->push_back(where + "/" + child->name + ": drawn at " +
                             std::to_string(static_cast<int>(anchor.x)) + " across the cell of " +
-                            cell.loop->name + " (" +
-                            std::to_string(static_cast<int>(cell.pitchX)) + " wide)");
+                            cell.loop->name + " (" + std::to_string(static_cast<int>(cell.pitchX)) +
+                            " wide)");
         if (cell.pitchY > 0.0f && anchor.y >= cell.startY + cell.pitchY)
           faults->push_back(where + "/" + child->name + ": drawn at " +
                             std::to_string(static_cast<int>(anchor.y)) + " down the cell of " +
-                            cell.loop->name + " (" +
-                            std::to_string(static_cast<int>(cell.pitchY)) + " high)");
+                            cell.loop->name + " (" + std::to_string(static_cast<int>(cell.pitchY)) +
+                            " high)");
       }
     }
     if (child->type == Pb::Loop && child->data.loop != nullptr) {
@@ -479,6 +481,88 @@ void CheckCells(const LayoutAnime::ItemNode& node, std::vector<std::pair<LoopCel
       }
     }
     CheckCells(*child, inner, cx, cy, where + "/" + child->name, faults);
+  }
+}
+
+// A text of a layout as one scope holds it (the layout, or a cell of its
+// innermost list): where its box stands, and through which choices of
+// which switches (or pages) it is shown.
+struct PlacedText {
+  std::string path;
+  const LayoutAnime::ItemNode* scope = nullptr;
+  float left = 0.0f;  // where its box is placed
+  TextAnchor anchor;
+  std::vector<std::pair<const LayoutAnime::ItemNode*, size_t>> choices;
+};
+
+// Folders of one parent laid at the very same place (not its origin) are
+// pages the screen shows one at a time, like a switch's choices.
+bool PageOf(const LayoutAnime::ItemNode& parent, size_t index) {
+  const LayoutAnime::ItemNode& page = *parent.children[index];
+  if (page.type != Pb::Folder) return false;
+  const LayoutAnime::Vec2 place = PlaceOf(page);
+  if (place.x == 0.0f && place.y == 0.0f) return false;
+  for (size_t i = 0; i < parent.children.size(); ++i) {
+    const LayoutAnime::ItemNode& other = *parent.children[i];
+    if (i == index || other.type != Pb::Folder) continue;
+    const LayoutAnime::Vec2 at = PlaceOf(other);
+    if (at.x == place.x && at.y == place.y) return true;
+  }
+  return false;
+}
+
+void CollectTexts(const LayoutAnime::ItemNode& node, const LayoutAnime::ItemNode* scope, float x,
+                  float y, std::vector<std::pair<const LayoutAnime::ItemNode*, size_t>> choices,
+                  const std::string& where, std::vector<PlacedText>* texts) {
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    const LayoutAnime::ItemNode& child = *node.children[i];
+    auto inner = choices;
+    if (node.type == Pb::Switch || PageOf(node, i)) inner.push_back({&node, i});
+    const std::string path = where + "/" + child.name;
+    if (child.type == Pb::Loop) {
+      CollectTexts(child, &child, 0.0f, 0.0f, inner, path, texts);
+      continue;
+    }
+    const LayoutAnime::Vec2 place = PlaceOf(child);
+    // A button's sign is centred on the button by its own box.
+    if (child.type == Pb::Text && child.data.text != nullptr && node.type != Pb::Button) {
+      const Pb::TextParameter& text = LayoutAnime::GetRecord(child.data.text->text_parameter(), 0);
+      texts->push_back({path, scope, x + place.x, AnchorOf(text, x + place.x, y + place.y), inner});
+    }
+    CollectTexts(child, scope, x + place.x, y + place.y, inner, path, texts);
+  }
+}
+
+// Two texts are never shown together when they hang under different
+// choices of one switch.
+bool Alternatives(const PlacedText& a, const PlacedText& b) {
+  for (const auto& [node, choice] : a.choices)
+    for (const auto& [other, otherChoice] : b.choices)
+      if (node == other && choice != otherChoice) return true;
+  return false;
+}
+
+// The texts of one scope on one line (their middles less than a line
+// apart) that are drawn in the other order than they are placed: a text
+// placed left of another whose words are aligned right of the other's
+// (a centred text without a box of its own before a left-aligned one)
+// runs over it. Texts at the very same place are the screen's
+// alternatives (one shown at a time) and are left out.
+void CheckOrder(const std::vector<PlacedText>& texts, std::vector<std::string>* faults) {
+  constexpr float kLine = 24.0f;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const PlacedText& a = texts[i];
+      const PlacedText& b = texts[j];
+      if (a.scope != b.scope || Alternatives(a, b)) continue;
+      if (a.left == b.left && a.anchor.y == b.anchor.y) continue;
+      if (std::abs(a.anchor.y - b.anchor.y) >= kLine) continue;
+      if (a.left == b.left || (a.left < b.left) == (a.anchor.x < b.anchor.x)) continue;
+      faults->push_back(a.path + " placed at " + std::to_string(static_cast<int>(a.left)) +
+                        ", drawn at " + std::to_string(static_cast<int>(a.anchor.x)) + "; " +
+                        b.path + " placed at " + std::to_string(static_cast<int>(b.left)) +
+                        ", drawn at " + std::to_string(static_cast<int>(b.anchor.x)));
+    }
   }
 }
 
@@ -511,6 +595,28 @@ TEST(SampleLayouts, EveryListTextStaysInsideItsOwnCell) {
     }
   }
   EXPECT_GT(layouts, 100);
+  std::string all;
+  for (const std::string& fault : faults) all += fault + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " texts:\n" << all;
+}
+
+// In every generated package, the texts of a screen shown together on one
+// line are drawn in the order they are placed in.
+TEST(SampleLayouts, TextsOnOneLineAreDrawnInTheOrderTheyArePlaced) {
+  const std::vector<std::string> files = PackageFiles("../bin/data/layout");
+  ASSERT_GT(files.size(), 50u) << "the sampledata target did not write the packages";
+  std::vector<std::string> faults;
+  for (const std::string& file : files) {
+    const std::string image = ReadFile(file);
+    const LayoutAnime::LayoutPackage package = Read(image, file.c_str());
+    for (const auto& layout : package.layouts) {
+      if (layout->GetRootNode() == nullptr) continue;
+      std::vector<PlacedText> texts;
+      CollectTexts(*layout->GetRootNode(), layout->GetRootNode(), 0.0f, 0.0f, {},
+                   file.substr(file.rfind('/') + 1) + ":" + layout->GetName(), &texts);
+      CheckOrder(texts, &faults);
+    }
+  }
   std::string all;
   for (const std::string& fault : faults) all += fault + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " texts:\n" << all;

@@ -11,7 +11,9 @@ namespace CommonLayout {
 ScrollText::ScrollText(LayoutAnime::LayoutNodeText* node, float speed, bool doNotMove)
     : speed_(speed), doNotMove_(doNotMove), node_(node) {
   if (node_ != nullptr) {
-    const LayoutAnime::Vec2 position = node_->GetPosition();
+    // Its resting place: read during an opening slide, the slid position
+    // would become the place the marquee keeps putting it back to.
+    const LayoutAnime::Vec2 position = node_->GetRestingPosition();
     originX_ = position.x;
     originY_ = position.y;
     baseAlpha_ = node_->GetColor().a;

@@ -33,7 +33,8 @@ class ScrollText {
     kReturning = 5,
   };
 
-  // Reads the node's resting position, alpha and text-area height (a null
+  // Reads the node's resting position (its constant, whatever an
+  // animation adds at the moment), alpha and text-area height (a null
   // node moves nothing).
   ScrollText(LayoutAnime::LayoutNodeText* node, float speed, bool doNotMove);
   virtual ~ScrollText() = default;

@@ -100,6 +100,31 @@ TEST_F(ScrollTextTest, AnOverflowingTextWaitsSlidesWaitsFadesAndComesBack) {
   EXPECT_EQ(scroll.GetState(), ScrollText::kWaitStart);  // and over again
 }
 
+// A marquee made while the node's opening slide still has it 60 to the
+// left keeps the node's own place, not the slid one.
+TEST_F(ScrollTextTest, AMarqueeMadeDuringAnOpeningSlideRestsAtTheNodesOwnPlace) {
+  Pb::PbTimelineParamVec2F* position =
+      LayoutTest::Base(message_.mutable_root()->mutable_children(0))->mutable_position();
+  position->set_animated(true);
+  LayoutTest::AddKey(position->mutable_timeline(), 0.0f, -60.0f, 0.0f, 2.0f, 0.0f);
+  LayoutTest::AddKey(position->mutable_timeline(), 30.0f, 0.0f, 0.0f);
+  layout_ = LayoutTest::Parse(message_);
+  ASSERT_NE(layout_, nullptr);
+  node_ = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(layout_->FindNode("name"));
+  ASSERT_NE(node_, nullptr);
+  ASSERT_FLOAT_EQ(X(), 240.0f);  // the slide has begun
+
+  MeasuredScroll scroll(node_, 100.0f, false);
+  EXPECT_FLOAT_EQ(scroll.GetRestX(), 300.0f);
+  EXPECT_FLOAT_EQ(scroll.GetRestY(), 40.0f);
+  scroll.SetWidths(250.0f, 200.0f, 0.0f);
+  scroll.Reset();
+  EXPECT_FLOAT_EQ(node_->GetRestingPosition().x, 300.0f);
+  scroll.Update(2.01f);
+  scroll.Update(0.2f);
+  EXPECT_FLOAT_EQ(node_->GetRestingPosition().x, 280.0f);  // slides from there
+}
+
 TEST_F(ScrollTextTest, FittingTextsStayAndDoNotMoveOnlyCountsTime) {
   struct Case {
     float text, area, margin, overflow;

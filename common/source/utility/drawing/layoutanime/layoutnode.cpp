@@ -147,6 +147,12 @@ Vec2 LayoutNodeBase::GetPosition() const {
   return EvaluateAdditiveVec2F(CurrentParameter().position(), GetLocalFrame());
 }
 
+Vec2 LayoutNodeBase::GetRestingPosition() const {
+  if (item_ == nullptr) return {};
+  const auto& constant = CurrentParameter().position().constant();
+  return {constant.x(), constant.y()};
+}
+
 Vec2 LayoutNodeBase::GetScale() const {
   if (item_ == nullptr) return {1.0f, 1.0f};
   return EvaluateAdditiveVec2F(CurrentParameter().scale(), GetLocalFrame());

@@ -211,6 +211,9 @@ class LayoutNodeBase : public LayoutNodeClassTypes<LayoutNodeBase> {
   int32_t GetPriority() const;
   // Constant plus the evaluated timeline while animated.
   Vec2 GetPosition() const;
+  // The position's constant alone: where the node rests once an animated
+  // move (an opening slide) has run out.
+  Vec2 GetRestingPosition() const;
   // As the position; (1, 1) without item.
   Vec2 GetScale() const;
   // The timeline while animated, else the constant.
