@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -43,6 +44,14 @@ void WriteSampleVoiceTable(const std::string& root) {
   auto* voice = data->add_key_frame_voices();
   voice->set_frame(kSampleMovieVoiceFrame);
   voice->set_voice_id(kSampleMovieVoice);
+  // The chapter movie's entry: its own music from its start.
+  auto* chapter = table.add_evcpt_movies();
+  chapter->set_key(1);
+  chapter->mutable_value()->set_label("sample chapter");
+  chapter->mutable_value()->set_bgm_stop_frame(-1);
+  char music[16];
+  std::snprintf(music, sizeof music, "RO2ROV%03d", kSampleChapterMovieMusic);
+  chapter->mutable_value()->set_start_bgm(music);
   const std::string bytes = table.SerializeAsString();
   WriteSampleFile(std::filesystem::path(root) / kSampleVoiceTable, bytes.data(), bytes.size());
 }

@@ -12,10 +12,12 @@ inline constexpr const char* kSampleEventMovie = "data/movie/event/EVBTL001.umv"
 // The opening movie the title plays when left alone: the same pictures and
 // sound, without the event's cue points and captions.
 inline constexpr const char* kSampleOpeningMovie = "data/movie/event/EVBTL000.umv";
-// The chapter movie the sample series plays as its second stage opens,
-// after the first stage's clear: the same pictures and sound with a caption
-// of its own and no cue points.
+// The chapter movie (EVCPT001) the sample series plays as its second stage
+// opens, after the first stage's clear: the same pictures and sound with a
+// caption of its own and no cue points, and music of its own that starts
+// with it (kSampleChapterMovieMusic, a scene track of the sample music).
 inline constexpr const char* kSampleChapterMovie = "data/movie/event/EVCPT001.umv";
+inline constexpr int kSampleChapterMovieMusic = 5;
 // Its sound: a stereo HQA track (track 0) at this rate, as long as its
 // pictures.
 inline constexpr unsigned kSampleMovieRate = 48000;

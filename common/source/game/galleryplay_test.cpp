@@ -4,8 +4,11 @@
 // campaign's movie list holds no watched movie; the first stage's opening
 // event plays its movie (EVBTL001) on the map, the player gives the stage
 // up from the map's system menu and is back in the top menu, whose gallery
-// lists that movie as watched. Played from the movie list, it runs to its
-// end and the music that played before it plays again.
+// lists that movie as watched, and the first chapter's movie (EVCPT001),
+// which the stage's opening counts as watched. Played from the movie list,
+// each runs to its end and the music that played before it plays again:
+// the chapter movie plays its own music, which gives way to the
+// gallery's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,6 +34,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/taskmanager.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/moviesample/samplemovies.h"
 
 namespace {
 
@@ -38,6 +42,8 @@ using TitleScreen = Title::Title;
 
 // The sample stage's opening movie, as the stage script names it.
 constexpr char kOpeningMovie[] = "EVBTL001";
+// The first chapter's movie, second in the gallery's first series.
+constexpr char kChapterMovie[] = "EVCPT001";
 // The top menu's gallery row and the map system menu's give-up command.
 constexpr int kTopMenuGalleryRow = 4;
 constexpr uint16_t kSystemGiveUp = 14;
@@ -139,8 +145,14 @@ class GalleryPlayTest : public GameTest::PlaySession {
 };
 
 TEST_F(GalleryPlayTest, TheFirstStagesOpeningMoviePlaysFromTheGalleryWithItsMusicBackAfter) {
-  ASSERT_TRUE(ConfirmUntil([] { return TitleState() != TitleScreen::kMainMenu; },
-                           [] { return TitleState() == TitleScreen::kMainMenu; }))
+  // Confirm is held back while the main menu opens: on a loaded machine
+  // the opening may last a frame, and a press given in it would be taken
+  // by the menu as New game before the test has seen the menu.
+  ASSERT_TRUE(ConfirmUntil(
+      [] {
+        return TitleState() != TitleScreen::kMainMenu && TitleState() != TitleScreen::kMenuOpening;
+      },
+      [] { return TitleState() == TitleScreen::kMainMenu; }))
       << "title state " << TitleState();
   Key(SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "New game leads to the top menu";
@@ -170,6 +182,8 @@ TEST_F(GalleryPlayTest, TheFirstStagesOpeningMoviePlaysFromTheGalleryWithItsMusi
   ASSERT_TRUE(begun) << "the map's opening hands the player the first phase; focus " << FocusType();
   EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered(kOpeningMovie))
       << "the opening event played its movie";
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered(kChapterMovie))
+      << "the chapter's first stage counts its movie as watched";
 
   // Confirm on the cursor's empty cell opens the system menu; Down leads
   // to its give-up row. The question is answered yes with Confirm; on
@@ -239,22 +253,55 @@ TEST_F(GalleryPlayTest, TheFirstStagesOpeningMoviePlaysFromTheGalleryWithItsMusi
   const int music = PlayingMusic();
   ASSERT_GE(music, 0) << "the gallery plays its music";
   Key(SDL_SCANCODE_RETURN);
+  // Each frame of the player is looked at: a movie that fails to decode
+  // ends as soon as one that plays to its end.
   bool played = false;
+  bool failed = false;
   ASSERT_TRUE(RunUntil([&] {
     const auto* player = GalleryScreen<Gallery::GalleryMoviePlayer>(Gallery::kScreenMoviePlayer);
-    if (player != nullptr && player->GetState() == Gallery::GalleryMoviePlayer::kStatePlaying &&
-        player->GetPlayer() != nullptr && player->GetPlayer()->IsPlaying()) {
-      played = true;
-      EXPECT_FALSE(player->GetPlayer()->IsError());
+    if (player != nullptr && player->GetPlayer() != nullptr) {
+      failed = failed || player->GetPlayer()->IsError();
+      played = played || (player->GetState() == Gallery::GalleryMoviePlayer::kStatePlaying &&
+                          player->GetPlayer()->IsPlaying());
       EXPECT_EQ(player->GetPath(), std::string("data/movie/event/") + kOpeningMovie + ".umv");
     }
-    return played;
-  })) << "Confirm on the watched movie plays it";
-  ASSERT_TRUE(RunUntil([&] {
-    return GalleryScreen<Gallery::GalleryMoviePlayer>(Gallery::kScreenMoviePlayer) == nullptr &&
+    return played && player == nullptr &&
            list->GetState() == Gallery::GallerySeriesMovie::kStateBrowse;
-  })) << "the movie ends by itself and the list comes back";
+  })) << "Confirm on the watched movie plays it; it ends by itself and the list comes back";
+  EXPECT_FALSE(failed) << "the movie decodes to its end";
   EXPECT_EQ(PlayingMusic(), music) << "the music before the movie plays again";
+
+  // The chapter movie, right of it: its own music plays with it, and
+  // once it has ended by itself the gallery's music plays again.
+  ASSERT_GE(list->GetMovies().size(), 2u);
+  const Gallery::GalleryMovieEntry& chapter = list->GetMovies()[1];
+  ASSERT_NE(chapter.name, nullptr);
+  EXPECT_STREQ(chapter.name, kChapterMovie);
+  EXPECT_TRUE(chapter.registered);
+  ASSERT_NE(music, MovieSample::kSampleChapterMovieMusic);
+  ASSERT_TRUE(PressUntil(SDL_SCANCODE_RIGHT, [&] { return list->GetCursorIndex() == 1; }))
+      << "the cursor is on " << list->GetCursorIndex();
+  Key(SDL_SCANCODE_RETURN);
+  // The movie is short: its music is looked for on every frame it plays.
+  bool chapterPlayed = false;
+  bool ownMusic = false;
+  failed = false;
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* player = GalleryScreen<Gallery::GalleryMoviePlayer>(Gallery::kScreenMoviePlayer);
+    if (player != nullptr && player->GetPlayer() != nullptr) {
+      failed = failed || player->GetPlayer()->IsError();
+      EXPECT_EQ(player->GetPath(), MovieSample::kSampleChapterMovie);
+    }
+    if (player != nullptr && player->GetState() == Gallery::GalleryMoviePlayer::kStatePlaying) {
+      chapterPlayed = chapterPlayed || player->GetPlayer()->IsPlaying();
+      ownMusic = ownMusic || PlayingMusic() == MovieSample::kSampleChapterMovieMusic;
+    }
+    return chapterPlayed && player == nullptr &&
+           list->GetState() == Gallery::GallerySeriesMovie::kStateBrowse;
+  })) << "the chapter movie plays, ends by itself and the list comes back";
+  EXPECT_FALSE(failed) << "the chapter movie decodes to its end";
+  EXPECT_TRUE(ownMusic) << "the chapter movie's own music plays with it";
+  EXPECT_EQ(PlayingMusic(), music) << "the gallery's music plays again after the movie's own";
 }
 
 }  // namespace

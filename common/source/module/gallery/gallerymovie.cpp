@@ -498,8 +498,11 @@ void GalleryMoviePlayer::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kStateOpen:
       // The voice table loads at Start; without it the movie plays with
-      // its own sound only (the table's loader says so once).
-      player_->Open(path_, false);
+      // its own sound only (the table's loader says so once). The movie
+      // is buffered and started once, below, when it is ready: a start
+      // asked for at the open as well starts the movie library's player
+      // twice, and the second start finds no movie set and fails.
+      player_->Play(path_, false);
       state_ = kStatePreparing;
       break;
     case kStatePreparing:
