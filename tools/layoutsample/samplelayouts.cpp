@@ -5628,13 +5628,16 @@ std::string BuildPlayerGroupAttackPanelPackage() {
 }
 
 std::string BuildGameOverPackage() {
-  // A button shows the child of its state: the row's plate, cursor and
-  // texts stand beside it, the button is its hit area.
+  // A button shows the child of its state: the row's plate and texts stand
+  // beside it, the button is its hit area and shows the cursor in its
+  // focused state (the chosen row's).
+  NodeSpec button = RowButton("CommandButton", static_cast<float>(kGameOverRowWidth), 0, 48.0f);
+  button.children = {Folder(""), Folder(""),
+                     Folder("", {External("cursor_anime", kGameOverCursorX,
+                                          (48.0f - kCursorAnimeHeight) / 2.0f)})};
   const std::vector<NodeSpec> command = {
-      Tinted(Fill("CommandPlate", kGameOverRowWidth, 48.0f), 0x202838u),
-      RowButton("CommandButton", static_cast<float>(kGameOverRowWidth), 0, 48.0f),
-      Switch("IsSelected", 2, {Folder("", {External("cursor_anime", -40.0f, 24.0f)})}),
-      Text("EnabledText", 40.0f, 8.0f), Text("DisabledText", 40.0f, 8.0f)};
+      Tinted(Fill("CommandPlate", kGameOverRowWidth, 48.0f), 0x202838u), button,
+      Switch("IsSelected", 2), Text("EnabledText", 40.0f, 8.0f), Text("DisabledText", 40.0f, 8.0f)};
   const std::vector<NodeSpec> nodes = {
       Tinted(Fill("Backdrop", 1920, 1080.0f), 0x0A101Cu),
       Label("GameOverLabel", "GAME OVER", 860.0f, 300.0f),

@@ -433,9 +433,11 @@ std::string BuildAbilityGetPackage();
 // The game-over screen, layout "gameOver": a backdrop and the three
 // commands, "CommandLoop" rows kGameOverRowStep apart from
 // (kGameOverCommandX, kGameOverCommandY), each a "CommandButton"
-// kGameOverRowWidth wide with "IsSelected" (the "cursor_anime" on its
-// first child), "EnabledText" and "DisabledText".
+// kGameOverRowWidth wide (its focused state shows the "cursor_anime"
+// kGameOverCursorX left of the row, centred on its 48 high plate) with
+// "IsSelected", "EnabledText" and "DisabledText".
 inline constexpr const char* kGameOverLayoutName = "gameOver";
+inline constexpr float kGameOverCursorX = -40.0f;
 inline constexpr float kGameOverCommandX = 760.0f;
 inline constexpr float kGameOverCommandY = 520.0f;
 inline constexpr float kGameOverRowStep = 72.0f;

@@ -231,6 +231,12 @@ def music_numbers():
             if number in numbers and numbers[number][1] != loops:
                 raise SystemExit("music.py: music %d both loops and ends" % number)
             numbers.setdefault(number, (role, loops))
+    # The map plays a stage's music table as it stands: a phase without an
+    # entry of its own (0) plays number 0.
+    with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
+        stages = json.load(f)["stages"]
+    if any(0 in stage["music_a"] + stage["music_b"] for stage in stages):
+        numbers.setdefault(0, ("stage", True))
     return numbers
 
 

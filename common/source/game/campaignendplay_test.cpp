@@ -187,6 +187,24 @@ class CampaignEndPlayTest : public GameTest::PlaySession {
   // The share of the pixels of a band of the design screen (1920 x 1080)
   // that differ from the band's commonest colour: 0 for a band of one
   // colour, as a command whose text does not stand out from its plate.
+  // The cursor mark stands left of the chosen game-over row only (the box
+  // holds it wherever its swing has taken it).
+  void ExpectGameOverCursorOn(int chosen) const {
+    using namespace LayoutSample;
+    const GameTest::Shot shot = GameTest::ReadScreen();
+    for (int row = 0; row < TMap::GameOver::kChoiceCount; ++row) {
+      const float left = kGameOverCommandX + kGameOverCursorX;
+      const float top = kGameOverCommandY + kGameOverRowStep * static_cast<float>(row) +
+                        (48.0f - kCursorAnimeHeight) / 2.0f;
+      const double share = MarkedShare(
+          shot, left, top, left + kCursorAnimeWidth + kCursorAnimeSwing, top + kCursorAnimeHeight);
+      if (row == chosen) {
+        EXPECT_GT(share, 0.1) << "row " << row << " is chosen and shows no cursor";
+      } else {
+        EXPECT_LT(share, 0.02) << "row " << row << " is not chosen and shows a cursor";
+      }
+    }
+  }
   double MarkedShare(const GameTest::Shot& shot, float left, float top, float right,
                      float bottom) const {
     const auto [x0, y0] = ClientPoint(left, top);
@@ -488,6 +506,7 @@ TEST_F(CampaignEndPlayTest, ALostStageRetriesAndGivesUpToTheTopMenu) {
           << "command " << row << " shows no text";
     }
   }
+  ASSERT_NO_FATAL_FAILURE(ExpectGameOverCursorOn(TMap::GameOver::kRetry));
   EXPECT_EQ(MapTask<TMap::StageClear>(TMap::StageClear::kTypeId), nullptr);
   EXPECT_EQ(MapTask<TMap::GameOver>(TMap::GameOver::kTypeId)->GetChoice(), TMap::GameOver::kRetry);
   const TMap::RootTask* map = MapShown();
@@ -505,6 +524,8 @@ TEST_F(CampaignEndPlayTest, ALostStageRetriesAndGivesUpToTheTopMenu) {
   Key(SDL_SCANCODE_DOWN);
   Key(SDL_SCANCODE_DOWN);
   ASSERT_EQ(MapTask<TMap::GameOver>(TMap::GameOver::kTypeId)->GetChoice(), TMap::GameOver::kGiveUp);
+  for (int frame = 0; frame < 30; ++frame) Frame();  // the cursor moved to the new choice
+  ASSERT_NO_FATAL_FAILURE(ExpectGameOverCursorOn(TMap::GameOver::kGiveUp));
   Key(SDL_SCANCODE_RETURN);
   Checkpoint("top-menu-after-give-up", RunUntil(TopMenuTakesInput));
   ASSERT_FALSE(HasFailure()) << "giving up leads back to the top menu";

@@ -348,6 +348,9 @@ void UpdateChannel(Channel& ch, float dt) {
   const int status = PlayerStatus(ch);
   // 1. A player error returns the channel to idle at once.
   if (status == MW_AURA_PLAYER_STATUS_ERROR) {
+    // Once per start: the channel is idle after it.
+    if (ch.startedState != 0 && ch.fromFile)
+      AssetReport::Missing(AssetReport::Kind::kFile, ch.path, "sound player");
     ch.startKind = Channel::kStartNone;
     ch.startedState = 0;
     ch.stopState = 0;
@@ -396,6 +399,7 @@ void UpdateChannel(Channel& ch, float dt) {
   if (ch.player == nullptr) {
     ch.silentPlaying = true;
   } else if (ch.codec == kCodecMp3) {
+    ch.fromFile = false;  // the player gets decoded blocks
     std::unique_ptr<UserMusicReader> reader = UserMusicReader::Open(ch.path);
     if (reader == nullptr) {
       native::Log("## Specific::Bgm - MP3 ファイルを再生できません \"%s\"\n", ch.path);
@@ -413,6 +417,7 @@ void UpdateChannel(Channel& ch, float dt) {
     // a data request of the server waits for nothing of it.
     old.reset();
   } else {
+    ch.fromFile = ch.startKind != Channel::kStartMemory;
     switch (ch.startKind) {
       case Channel::kStartMemory:
         mwAuraPlayer_SetData(ch.player, ch.memoryData, ch.memorySize);

@@ -104,6 +104,9 @@ class Channel {
   uint8_t startedState = 0;
   // 0 none, 1 stop requested (fading out), 2 player stop issued.
   uint8_t stopState = 0;
+  // The started sound is read from its path (not from memory): a player
+  // error on it means a file the data lacks or cannot be read.
+  bool fromFile = false;
   bool pause = false;
   // Without a player (none could be made): the started sound plays silently
   // until it is stopped.

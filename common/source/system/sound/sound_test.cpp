@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound_internal.h"
@@ -263,6 +264,62 @@ TEST_F(SoundPoolTest, APlayerErrorReturnsTheChannelToIdleForTheNextRequest) {
   EXPECT_TRUE(ch.IsIdle());
   EXPECT_EQ(Sound::Owners()[0].kind, ChannelKind::kNone);
   EXPECT_EQ(PlayEffect("fx00001.hqa"), 0) << "the channel is chosen again";
+}
+
+// Music and voices are read by the players themselves: one that cannot
+// open its file reports it as the data's lack, once per start.
+TEST_F(SoundPoolTest, AFileThatCannotBeReadIsReportedOnceAsMissing) {
+  std::vector<std::string> missing;
+  struct Unobserve {
+    ~Unobserve() { AssetReport::SetObserver(nullptr); }
+  } unobserve;
+  AssetReport::SetObserver(
+      [&missing](AssetReport::Kind kind, const std::string& name, const std::string&) {
+        if (kind == AssetReport::Kind::kFile) missing.push_back(name);
+      });
+  struct Case {
+    Specific::Base* player;
+    int (*play)();
+    const char* path;
+    bool present;
+  };
+  const Case cases[] = {
+      {&Specific::GetBgm(), [] { return Specific::GetBgm().Play(6); },
+       "data/sound/bgm/RO2ROV006.hqa", false},
+      {&Specific::GetVoice(),
+       [] { return Specific::GetVoice().PlayFile("data/sound/voice/BTL/G1300C00100/A0009.hqa"); },
+       "data/sound/voice/BTL/G1300C00100/A0009.hqa", false},
+      {&Specific::GetBgm(), [] { return Specific::GetBgm().Play(5); },
+       "data/sound/bgm/RO2ROV005.hqa", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    missing.clear();
+    const int channel = c.play();
+    ASSERT_GE(channel, 0);
+    Sound::Update(0.0f);  // the start goes to the player
+    ASSERT_NE(Sound::Channels()[channel].startedState, 0);
+    // Until the player has read the file's start or failed on it.
+    for (int pass = 0;
+         pass < 200 && Sound::Channels()[channel].startedState != 0 &&
+         mwAuraPlayer_GetStatus(Sound::Channels()[channel].player) != MW_AURA_PLAYER_STATUS_PLAYING;
+         ++pass) {
+      mwAura_ExecuteMain();
+      Sound::Update(0.0f);
+    }
+    for (int frame = 0; frame < 5; ++frame) {  // reported once
+      mwAura_ExecuteMain();
+      Sound::Update(0.0f);
+    }
+    if (c.present) {
+      EXPECT_TRUE(missing.empty());
+      c.player->Stop(channel);
+      EXPECT_TRUE(RunUntilIdle(channel, 0.5f));
+    } else {
+      EXPECT_EQ(missing, std::vector<std::string>{c.path});
+      EXPECT_TRUE(Sound::Channels()[channel].IsIdle());
+    }
+  }
 }
 
 TEST_F(SoundPoolTest, MusicKeepsItsChannelOrCrossfadesToTheNext) {

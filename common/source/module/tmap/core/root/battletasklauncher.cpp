@@ -42,7 +42,7 @@ BattleTaskLauncher::~BattleTaskLauncher() {
 void BattleTaskLauncher::Initialize(const TaskParam& param) {
   (void)param;
   if (auto* root = dynamic_cast<RootTask*>(GetRoot())) root->StartBattleScene();
-  Sound::Specific::GetSe().PlayFile(kStartSe);
+  Sound::Specific::GetSe().Play(kStartSe, nullptr);
 }
 
 void BattleTaskLauncher::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {

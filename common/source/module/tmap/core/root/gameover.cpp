@@ -170,6 +170,12 @@ void GameOver::StartScreen() {
       });
     }
   }
+  // The chosen row's mark loops its own animation, whatever the screen's
+  // layout plays.
+  if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime")) {
+    cursor->SetFollowsHost(false);
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  }
   if (TaskRegistry* root = GetRoot())
     root->StartTiming(kTimingFadeIn, 0.0f, kFadeInSeconds, this, false, false);
   GetCursorDisplayState().visible = false;
