@@ -637,15 +637,21 @@ def unit_block(master, stage, map_index):
     first = stage is master["stages"][0]
     fleet_placed = 0 if first and map_index else flags_placed
     fleet_hp = 1 if first else 100
+    # On the first stage's first map the fleet stands two or three cells
+    # from the guests, within their ordinary weapons' reach from where they
+    # start, so that its event battle is fought without a move.
+    near = first and not map_index
+    ws_cell, master_cell, ms_cell = ((9, 4), (8, 5), (7, 5)) if near else (
+        (5, 1 + map_index), (5, 3), (6, 3))
     records = [
         unit_record(3, True, False, ship, [crew(pilots[-1], 2)] + [crew("")] * 5,
-                    ["", unit] + [""] * 6, (5, 1 + map_index), "EnemyWS", fleet_placed, 3,
+                    ["", unit] + [""] * 6, ws_cell, "EnemyWS", fleet_placed, 3,
                     "EnemyFleet", hp_percent=fleet_hp),
-        unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], (5, 3), "EnemyMaster",
+        unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], master_cell, "EnemyMaster",
                     fleet_placed | 0x2, 2, "EnemyFleet", hp_percent=fleet_hp),
         # On the second map it holds its cell for two turns unless a foe
         # comes within three (on the first map it fights at once).
-        unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], (6, 3), "EnemyMS",
+        unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], ms_cell, "EnemyMS",
                     fleet_placed, 1, "EnemyFleet", stay_release=3 if map_index else 0,
                     stay_turns=2 if map_index else 0, ai_flags=AI_STAY if map_index else 0,
                     guard=3 if map_index else 0, hp_percent=fleet_hp),

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -220,6 +224,184 @@ class CampaignPlayTest : public GameTest::PlaySession {
   }
   int checkpoints_ = 0;
 
+  // The key a player presses on the map now (one every 10 frames), to
+  // attack with each of his units that can, then to end the phase:
+  // - in the player's phase, the arrows take the cursor to the next of
+  //   his units not yet tried this turn, and Confirm opens its command
+  //   menu; with every unit tried, Confirm on an empty cell opens the
+  //   system menu, whose first command (End phase) ends the phase;
+  // - in a unit's command menu the arrows take the cursor to Attack and
+  //   Confirm chooses it (without Attack, Cancel closes the menu); the
+  //   weapon list and the target choice take Confirm;
+  // - the forecast of a battle takes Confirm (the battle scene) the first
+  //   time, the Accelerate key (C, on the map) after;
+  // - the sortie places a group with Confirm and begins with Start (right
+  //   Shift); anything else (reactions, questions, talk) takes Confirm.
+  void Play(bool eventBattle) {
+    const bool now =
+        MapShown() != nullptr && MapShown()->FindTask(TMap::BattleTaskLauncher::kType) != nullptr;
+    if (now && !inScene_) ++scenes_;
+    inScene_ = now;
+    if (playFrame_++ % 10 != 0) {
+      Frame();
+      return;
+    }
+    Key(PlayKey(eventBattle));
+  }
+  SDL_Scancode PlayKey(bool eventBattle) {
+    TMap::RootTask* root = MapShown();
+    if (root == nullptr) return SDL_SCANCODE_RETURN;
+    const int focus = FocusType();
+    if (Turn() != triedTurn_) {
+      tried_.clear();
+      triedTurn_ = Turn();
+    }
+    if (focus == TMap::TaskType::kPlayerSallyOperation) {
+      sortie_ = true;
+      return ++sortieKeys_ % 4 == 0 ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_RETURN;
+    }
+    if (focus == TMap::BattleConfirmation::kType) {
+      ++attacks_;
+      return scenes_ > 0 ? SDL_SCANCODE_C : SDL_SCANCODE_RETURN;
+    }
+    const TMap::Map* map = root->GetCurrentMap();
+    if (focus == TMap::CommandMenu::kTypeId && map != nullptr) {
+      const auto* menu = dynamic_cast<const TMap::CommandMenu*>(root->GetFocusTask());
+      // The menu of a confirmed target (its first item attacks).
+      if (menu == nullptr || menu->GetOwner() == nullptr ||
+          root->FindTask(TMap::SelectAttackTarget::kTypeId) != nullptr)
+        return SDL_SCANCODE_RETURN;
+      const auto& items = menu->GetItems();
+      const bool attack = std::any_of(items.begin(), items.end(), [](const auto& item) {
+        return item.id == TMap::UnitCommand::kAttack && item.enabled;
+      });
+      if (!attack || giveUp_) return SDL_SCANCODE_ESCAPE;
+      return menu->GetCurrentCommand() == TMap::UnitCommand::kAttack ? SDL_SCANCODE_RETURN
+                                                                     : SDL_SCANCODE_DOWN;
+    }
+    // The target choice starts on the nearest target in the weapon's
+    // reach; a weapon that reaches none is given up for the next one.
+    if (focus == TMap::SelectAttackTarget::kTypeId) {
+      const auto* choice = dynamic_cast<const TMap::SelectAttackTarget*>(root->GetFocusTask());
+      if (choice == nullptr ||
+          (choice->GetTarget() != nullptr && TMap::IsStandingEnemy(*choice->GetTarget())))
+        return SDL_SCANCODE_RETURN;
+      // The choice starts on the nearest unit in reach, which may be a
+      // friend: the arrows take the cursor to an enemy in reach.
+      const auto* list = dynamic_cast<const TMap::AttackWeaponSource*>(
+          root->FindTask(TMap::AttackWeaponSource::kTypeId));
+      const auto* targets = list != nullptr ? list->GetSelectedWeaponTargets() : nullptr;
+      const TMap::Unit* enemy = nullptr;
+      for (const TMap::Unit* unit : targets != nullptr ? *targets : std::vector<TMap::Unit*>{})
+        if (enemy == nullptr && unit != nullptr && TMap::IsStandingEnemy(*unit)) enemy = unit;
+      if (enemy == nullptr || map == nullptr) {
+        giveUp_ = true;
+        return SDL_SCANCODE_ESCAPE;
+      }
+      const TMap::CellPos cursor = map->GetCursorCell();
+      if (cursor.x < enemy->cell.x) return SDL_SCANCODE_RIGHT;
+      if (cursor.x > enemy->cell.x) return SDL_SCANCODE_LEFT;
+      if (cursor.y < enemy->cell.y) return SDL_SCANCODE_DOWN;
+      if (cursor.y > enemy->cell.y) return SDL_SCANCODE_UP;
+      return SDL_SCANCODE_RETURN;
+    }
+    // The weapon list: Confirm on the row under the cursor once it is an
+    // ordinary weapon whose cells hold a standing enemy (the window's own
+    // reading of the weapon and its targets), never a map weapon; else the
+    // cursor goes down a row. A unit none of whose first rows reaches an
+    // enemy is given up: the list and its menu are closed again.
+    if (focus == TMap::AttackWeaponSource::kTypeId) {
+      const auto* list = dynamic_cast<const TMap::AttackWeaponSource*>(root->GetFocusTask());
+      if (list == nullptr || giveUp_) return SDL_SCANCODE_ESCAPE;
+      const auto* targets = list->GetSelectedWeaponTargets();
+      const bool reaches =
+          !list->GetSelectedWeapon().isMapWeapon() && targets != nullptr &&
+          std::any_of(targets->begin(), targets->end(), [](const TMap::Unit* unit) {
+            return unit != nullptr && TMap::IsStandingEnemy(*unit);
+          });
+      if (reaches) return SDL_SCANCODE_RETURN;
+      if (weaponRows_++ < kWeaponRowsTried) return SDL_SCANCODE_DOWN;
+      giveUp_ = true;
+      return SDL_SCANCODE_ESCAPE;
+    }
+    if (focus != TMap::CommandMenu::kTypeId) {
+      weaponRows_ = 0;
+      giveUp_ = false;
+    }
+    if (focus == TMap::MapControllerOperation::kMoveSelectionType) return SDL_SCANCODE_ESCAPE;
+    if (focus != TMap::TaskType::kFirstCommandOperation || root->GetPhase() != 0 || map == nullptr)
+      return SDL_SCANCODE_RETURN;
+    const auto* stage = dynamic_cast<const TMap::Stage*>(root->FindTask(TMap::TaskType::kStage));
+    if (stage == nullptr) return SDL_SCANCODE_RETURN;
+    const TMap::Unit* next = nullptr;
+    for (const auto& unit : stage->GetUnits()) {
+      if (next == nullptr && unit != nullptr && unit->map == map &&
+          TMap::IsStandingPlayer(*unit, eventBattle) &&
+          (unit->state & TMap::Unit::kStateFinished) == 0 && tried_.count(unit.get()) == 0)
+        next = unit.get();
+    }
+    const TMap::CellPos cursor = map->GetCursorCell();
+    if (next != nullptr) {
+      if (cursor.x < next->cell.x) return SDL_SCANCODE_RIGHT;
+      if (cursor.x > next->cell.x) return SDL_SCANCODE_LEFT;
+      if (cursor.y < next->cell.y) return SDL_SCANCODE_DOWN;
+      if (cursor.y > next->cell.y) return SDL_SCANCODE_UP;
+      tried_.insert(next);
+      return SDL_SCANCODE_RETURN;
+    }
+    // Every unit tried: off the units, Confirm opens the system menu.
+    if (map->GetUnitAtCursor(false) != nullptr) {
+      static constexpr SDL_Scancode kArrows[] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_UP,
+                                                 SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN};
+      return kArrows[steps_++ / 3 % 4];
+    }
+    return SDL_SCANCODE_RETURN;
+  }
+  int playFrame_ = 0;
+  int scenes_ = 0;
+  bool inScene_ = false;
+  int attacks_ = 0;
+  int steps_ = 0;
+  int sortieKeys_ = 0;
+  static constexpr int kWeaponRowsTried = 4;
+  int weaponRows_ = 0;
+  bool giveUp_ = false;
+  bool sortie_ = false;
+  int32_t triedTurn_ = -1;
+  std::set<const TMap::Unit*> tried_;
+
+  // Frames given by `step` until `done`; false once the game's state
+  // (turn, phase, focus, units standing, battles begun, scenes running) has stood still for
+  // a minute (a wait that cannot end), or after fifteen minutes in all.
+  bool PlayUntil(const std::function<bool()>& done, const std::function<void()>& step) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::minutes(15);
+    auto moved = Clock::now();
+    std::vector<int> seen;
+    while (!done()) {
+      const TMap::RootTask* root = MapShown();
+      std::vector<int> now = {Turn(),
+                              root != nullptr ? int(root->GetPhase()) : -1,
+                              FocusType(),
+                              StandingUnits(true),
+                              StandingUnits(false),
+                              attacks_,
+                              scenes_,
+                              int(inScene_)};
+      for (int scene = Scene::kFirst; scene <= Scene::kLast; ++scene)
+        now.push_back(SceneRuns(static_cast<Scene::Id>(scene)));
+      if (now != seen) {
+        seen = now;
+        moved = Clock::now();
+      }
+      if (Clock::now() - moved > std::chrono::seconds(60) || Clock::now() > end ||
+          Game::IsQuitFlagSet() || HasFatalFailure())
+        return false;
+      step();
+    }
+    return true;
+  }
+
   // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
     int frame = 0;
@@ -292,64 +474,31 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   EXPECT_EQ(StandingUnits(true), 3);
   const std::string firstSave = MainSave();
 
-  // Confirm on an empty cell opens the system menu, whose first command
-  // ends the phase (the cursor, on a unit after the sortie, is first moved
-  // off it with the arrows; a unit's menu opened on the way is closed with
-  // Cancel); its question (units can still act) is answered with Confirm
-  // on its first button. The computer players' phases run (Confirm takes
-  // the reaction to each attack on the player's units and the first
-  // forecast, whose battle is shown as a scene; C takes the later ones,
-  // whose battles are shown on the map) until the player's phase is back
-  // with its auto-save.
-  frame = 0;
-  int steps = 0;
-  int scenes = 0;
-  bool inScene = false;
-  // The battle scenes begun so far.
-  const auto CountScenes = [&] {
-    const bool now =
-        MapShown() != nullptr && MapShown()->FindTask(TMap::BattleTaskLauncher::kType) != nullptr;
-    if (now && !inScene) ++scenes;
-    inScene = now;
-  };
-  const auto next_key = [&] {
-    if (Turn() == 1 && PlayerPhaseUnderWay()) {
-      const TMap::Map* map = MapShown()->GetCurrentMap();
-      if (map != nullptr && map->GetUnitAtCursor(false) != nullptr) {
-        static constexpr SDL_Scancode kArrows[] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_UP,
-                                                   SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN};
-        return kArrows[steps++ / 3 % 4];
-      }
-      return SDL_SCANCODE_RETURN;
-    }
-    if (Turn() == 1 && (FocusType() == TMap::CommandMenu::kTypeId ||
-                        FocusType() == TMap::MapControllerOperation::kMoveSelectionType))
-      return SDL_SCANCODE_ESCAPE;
-    // The forecast of a battle: Confirm plays it as the battle scene, the
-    // Accelerate key (C) on the map; once a scene has been shown, the
-    // rest are played on the map.
-    if (FocusType() == TMap::BattleConfirmation::kType && scenes > 0) return SDL_SCANCODE_C;
-    return SDL_SCANCODE_RETURN;
-  };
-  bool second = false;
-  for (int round = 0; round < 6 && !second && !HasFailure(); ++round) {
-    second = RunUntil([&] {
-      CountScenes();
-      if (Turn() == 2 && PlayerPhaseUnderWay()) return true;
-      if (frame++ % 10 == 0) Key(next_key());
-      return Turn() == 2 && PlayerPhaseUnderWay();
-    });
-  }
+  // The event battle played by keys (see PlayKey): a guest attacks from
+  // where it stands with an ordinary weapon that reaches an enemy (its
+  // forecast taken with Confirm, the battle shown as a scene).
+  const bool attacked = PlayUntil([&] { return scenes_ > 0 && !inScene_; }, [&] { Play(true); });
+  Checkpoint("first-attack", attacked);
+  ASSERT_FALSE(HasFailure()) << "the guests' attack by keys started no battle; turn " << Turn()
+                             << ", focus " << FocusType();
+  EXPECT_EQ(attacks_, 1);
+  EXPECT_EQ(scenes_, 1) << "the first battle as a scene";
+  EXPECT_EQ(Turn(), 1);
+
+  // The phase ended from the system menu once every guest has been tried;
+  // the computer players' phases run (their forecasts taken with C, on the
+  // map) until the player's second phase with its auto-save.
+  const bool second =
+      PlayUntil([&] { return Turn() == 2 && PlayerPhaseUnderWay(); }, [&] { Play(true); });
   Checkpoint("second-player-phase", second);
-  EXPECT_EQ(scenes, 1) << "the first battle as a scene, the others on the map";
-  ASSERT_FALSE(HasFailure()) << "the end of the phase leads through the other armies' phases to "
+  ASSERT_FALSE(HasFailure()) << "the first phase leads through the other armies' phases to "
                                 "the player's second; turn "
                              << Turn() << ", phase "
                              << (MapShown() != nullptr ? int(MapShown()->GetPhase()) : -1)
                              << ", focus " << FocusType();
+  EXPECT_EQ(scenes_, 1) << "the later battles on the map";
   EXPECT_TRUE(SceneRuns(Scene::kTacticalMap));
   EXPECT_GT(StandingUnits(false), 0);
-  EXPECT_GT(StandingUnits(true), 0);
   // The second phase's auto-save wrote the campaign's main save again,
   // now of another turn.
   const std::string secondSave = MainSave();

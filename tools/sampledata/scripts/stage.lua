@@ -70,7 +70,7 @@ end
 -- opening battle left it, with a hundredth of its HP (at least 1), so
 -- that the player's attacks can destroy it.
 local kCast = {
-  { "EnemyWS", 5, 1, true }, { "EnemyMaster", 5, 3, true }, { "EnemyMS", 6, 3, true },
+  { "EnemyWS", 9, 4, true }, { "EnemyMaster", 8, 5, true }, { "EnemyMS", 7, 5, true },
   { "EnemyMS2", 4, 3, true }, { "FriendWS", 2, 6 }, { "FriendMS", 2, 5 }, { "GuestWS", 7, 7 },
   { "GuestMS", 8, 7 },
 }
@@ -150,6 +150,16 @@ function Startup()
   kept.freeX, kept.freeY = free.X, free.Y
   kept.firstMap = #System.GetUnitsByMapIndex(0, true)
   kept.fleet = #System.GetUnitsByGroupName("EnemyFleet", 2)
+  -- The fleet's power-ups restore its HP as the stage loads: the event
+  -- battle opens with it worn again, as the stage file gives it.
+  for _, cast in ipairs(kCast) do
+    local unit = System.GetUnit(cast[1])
+    if cast[4] and unit >= 0 then
+      local values = System.GetParameter(unit)
+      values.Hp = math.max(1, math.floor(values.MaxHp / 100))
+      System.SetParameter(unit, values)
+    end
+  end
   System.SetOpenCondition(0, 0, true)
   System.SetOpenCondition(1, 0, true)
   System.StageStart()

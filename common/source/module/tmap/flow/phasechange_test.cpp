@@ -686,14 +686,16 @@ TEST_F(PhaseChangeTest, ATurnStartTakesTheLivingUnitsNearestFirstFromTheCursor) 
     }
     return out;
   };
-  // From (0, 0): EnemyWS at 6 cells, EnemyMaster 2 from it, EnemyMS 1, the
-  // guest 5, its team member 2, FriendWS 6, FriendMS 1.
+  // From (0, 0): FriendMS at 7 cells, FriendWS 1 from it, EnemyMS 6 (as
+  // far as the guest warship, and before it in the stage), EnemyMaster 1,
+  // EnemyWS 2 (as far as the guests' team member), GuestMS 4, GuestWS 1.
   first->GetCursor()->SetCell(CellPos{0, 0});
-  EXPECT_EQ(labels(), (std::vector<std::string>{"EnemyWS", "EnemyMaster", "EnemyMS", "GuestWS",
-                                                "GuestMS", "FriendWS", "FriendMS"}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"FriendMS", "FriendWS", "EnemyMS", "EnemyMaster",
+                                                "EnemyWS", "GuestMS", "GuestWS"}));
+  // From (2, 7): FriendWS 1, FriendMS 1, then on as above.
   first->GetCursor()->SetCell(CellPos{2, 7});
-  EXPECT_EQ(labels(), (std::vector<std::string>{"FriendWS", "FriendMS", "EnemyMaster", "EnemyMS",
-                                                "EnemyWS", "GuestWS", "GuestMS"}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"FriendWS", "FriendMS", "EnemyMS", "EnemyMaster",
+                                                "EnemyWS", "GuestMS", "GuestWS"}));
 
   // 2120 lasts one turn, 2100 stays; a destroyed unit keeps nothing.
   Unit* master = Labelled("EnemyMaster");
@@ -799,7 +801,8 @@ TEST_F(PhaseChangeTest, TheRecoveryIsShownUnitByUnitByTheMapAnimationOption) {
     cursorTimes.clear();
     for (const char* label : {"EnemyMaster", "EnemyMS"}) Labelled(label)->en = 0;
     registry_.SetPhase(TaskRegistry::kNoPhase);
-    stage_->GetMap(0)->GetCursor()->SetCell(CellPos{5, 3});
+    // The cursor on the enemy master's cell.
+    stage_->GetMap(0)->GetCursor()->SetCell(Labelled("EnemyMaster")->cell);
     RunWholePhaseChange();
     EXPECT_EQ(shown, c.shown);
     for (const float t : cursorTimes) EXPECT_FLOAT_EQ(t, c.cursorTime);

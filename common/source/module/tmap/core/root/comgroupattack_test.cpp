@@ -241,6 +241,10 @@ TEST_F(ComGroupAttackTest, TheEnemysBerserkUnitWarpsAndEachAttackShowsItsReachFi
   constexpr uint32_t kRestrictNoGroupAttack = 1u << 14;
   warship->restrictions |= kRestrictNoComMapWeapon | kRestrictNoGroupAttack;
   berserk->com.aiFlags |= ComSettings::kAiBerserk;
+  // The sample stage's opening battle stands its fleet worn: whole here, as
+  // a worn computer unit falls back instead of going for a foe.
+  for (const auto& unit : stage->GetUnits())
+    if (unit->settings.label.rfind("Enemy", 0) == 0) unit->SetHp(unit->GetMaxHp());
   // It stands where no opponent is in its reach, so that it must move.
   TMap::Map* field = berserk->map;
   ASSERT_NE(field, nullptr);

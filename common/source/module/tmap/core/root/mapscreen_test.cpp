@@ -210,16 +210,16 @@ class MapScreenTest : public ::testing::Test {
   }
   // The unit of the current map standing on `cell`, or null.
   // The player's phase under way, the guest warship moved from (7, 7) to
-  // (7, 4), within reach of the enemy at (6, 3), the cursor on it.
+  // (7, 3), two cells from the enemy at (7, 5), the cursor on it.
   void StartWithTheShipBesideTheEnemies(Unit** ship, Unit** enemy) {
     ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
     Map* map = root_->GetCurrentMap();
     *ship = UnitOnCell({7, 7});
-    *enemy = UnitOnCell({6, 3});
+    *enemy = UnitOnCell({7, 5});
     ASSERT_NE(*ship, nullptr);
     ASSERT_NE(*enemy, nullptr);
-    ASSERT_TRUE(map->PlaceUnitNear(*ship, {7, 4}, false));
-    ASSERT_EQ((*ship)->cell, (CellPos{7, 4}));
+    ASSERT_TRUE(map->PlaceUnitNear(*ship, {7, 3}, false));
+    ASSERT_EQ((*ship)->cell, (CellPos{7, 3}));
     map->SetCursorCell((*ship)->cell);
   }
   Unit* UnitOnCell(CellPos cell) const {

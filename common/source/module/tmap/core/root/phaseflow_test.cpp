@@ -201,6 +201,15 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
     const uint8_t army = Army::indexOf(unit->GetForce());
     if (army >= 3 && army <= 5) unit->SetHp(unit->GetMaxHp());
   }
+  // The first stage's fleet stands within the guests' reach: it is stood
+  // back where the later stages place it, a few cells away, so that it
+  // moves to attack.
+  const std::pair<const char*, CellPos> kFar[] = {
+      {"EnemyWS", {5, 1}}, {"EnemyMaster", {5, 3}}, {"EnemyMS", {6, 3}}};
+  for (const auto& [label, cell] : kFar)
+    for (const auto& unit : stage->GetUnits())
+      if (unit->settings.label == label && unit->map == map->GetCurrentMap())
+        ASSERT_TRUE(map->GetCurrentMap()->PlaceUnitNear(unit.get(), cell, false)) << label;
   Unit* joined = nullptr;
   for (const auto& unit : stage->GetUnits()) {
     if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr &&
