@@ -590,7 +590,8 @@ AI_STAY = 0x01
 
 
 def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags, level, group="",
-                stay_release=0, stay_turns=0, route=(), laps=0, ai_flags=0, guard=0):
+                stay_release=0, stay_turns=0, route=(), laps=0, ai_flags=0, guard=0,
+                hp_percent=100):
     out = u8s(army - 1, 1 if head else 0, 1 if new_team else 0) + text(machine)
     for c in crews:
         out += c
@@ -598,7 +599,7 @@ def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags,
         out += text(slot)
     out += u8s(cell[0], cell[1]) + text(group) + text(label) + struct.pack("<HHH", 0, 0, 0)
     out += u8s(0, 0, 0, 0xFF) + struct.pack("<IIH", 0, 0, flags)
-    out += u8s(2, 0) + struct.pack("<H", 0) + u8s(level, 100, 100)
+    out += u8s(2, 0) + struct.pack("<H", 0) + u8s(level, hp_percent, 100)
     out += struct.pack("<5H", 100, 100, 100, 100, 100)
     out += u8s(0, 0) + struct.pack("<H", 0) + u8s(0, 0, 0) + struct.pack("<H", 0) + u8s(0, 0)
     out += (u8s(0) + struct.pack("<H", 0) + u8s(0) + struct.pack("<H", 0)) * 3
@@ -618,7 +619,13 @@ def unit_block(master, stage, map_index):
     player's phase, so that the phases come back to the player): every spec
     the block names is in the master data. On the stages after the first
     the fleet has a second team member, so that its warship can lead a
-    group attack (three members beside it)."""
+    group attack (three members beside it).
+
+    The first stage opens with a short event battle that the guests win in
+    a phase or two: its fleet stands on the first map only (the second
+    map's stays off the map, a reserve no script brings in) and opens with
+    a hundredth of its machines' HP (the script brings it back so into the
+    stage's main part)."""
     units = [u for u, _ in stage["units"] if u in {m["id"] for m in master["units"]}]
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
@@ -627,18 +634,21 @@ def unit_block(master, stage, map_index):
     pilots = [c["id"] for c in master["characters"]]
     generic = master["generic_characters"][0]["id"]
     flags_placed = 0x80
+    first = stage is master["stages"][0]
+    fleet_placed = 0 if first and map_index else flags_placed
+    fleet_hp = 1 if first else 100
     records = [
         unit_record(3, True, False, ship, [crew(pilots[-1], 2)] + [crew("")] * 5,
-                    ["", unit] + [""] * 6, (5, 1 + map_index), "EnemyWS", flags_placed, 3,
-                    "EnemyFleet"),
+                    ["", unit] + [""] * 6, (5, 1 + map_index), "EnemyWS", fleet_placed, 3,
+                    "EnemyFleet", hp_percent=fleet_hp),
         unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], (5, 3), "EnemyMaster",
-                    flags_placed | 0x2, 2, "EnemyFleet"),
+                    fleet_placed | 0x2, 2, "EnemyFleet", hp_percent=fleet_hp),
         # On the second map it holds its cell for two turns unless a foe
         # comes within three (on the first map it fights at once).
         unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], (6, 3), "EnemyMS",
-                    flags_placed, 1, "EnemyFleet", stay_release=3 if map_index else 0,
+                    fleet_placed, 1, "EnemyFleet", stay_release=3 if map_index else 0,
                     stay_turns=2 if map_index else 0, ai_flags=AI_STAY if map_index else 0,
-                    guard=3 if map_index else 0),
+                    guard=3 if map_index else 0, hp_percent=fleet_hp),
     ] + ([
         # A team of its own: the first team's other seat holds the
         # warship's slot unit.

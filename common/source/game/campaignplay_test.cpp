@@ -2,8 +2,9 @@
 // the sample data the build writes, from a first start with a fresh save
 // folder, driven only by key events pushed into the window's queue. From
 // the title's New game through the top menu's stage select and the first
-// stage's opening talk, the map's opening and the sortie (Confirm places
-// a group, Start begins) to the player's first phase on the map, then
+// stage's opening talk and the map's opening to the player's first phase
+// of the stage's opening event battle (which deploys none of the player's
+// groups), then
 // through the system menu's End phase and the computer players' phases to
 // the player's second phase with its auto-save (the first battle shown as
 // a scene, the later ones taken on the map from their forecasts). At each checkpoint the
@@ -248,13 +249,14 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   Checkpoint("map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
                                  [] { return SceneRuns(Scene::kTacticalMap); }));
   ASSERT_FALSE(HasFailure()) << "the opening talk read with Confirm leads to the map";
-  // The opening read with Confirm, then the sortie: Confirm chooses a
-  // group for a point, places and turns it; Start (right Shift) begins
-  // the stage once a group is placed.
+  // The opening read with Confirm, then the stage start's banner,
+  // conditions and explanations. Were the sortie offered, Start (right
+  // Shift) would begin the stage once Confirm had placed a group.
   // The opening's talk, captions and movie take a while on a loaded
   // machine: the wait may run over several of the session's rounds.
   int frame = 0;
   bool begun = false;
+  bool sortie = false;
   for (int round = 0; round < 3 && !begun && !HasFailure(); ++round) {
     begun = RunUntil([&] {
       if (PlayerPhaseUnderWay()) return true;
@@ -262,30 +264,32 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
       // left alone: a Confirm given while the stage start ends reaches the
       // phase, which takes input as soon as it begins (its auto-save
       // runs beside it), and opens the menu of the unit under the cursor.
+      const bool placing = FocusType() == TMap::TaskType::kPlayerSallyOperation;
+      sortie |= placing;
       if (frame++ % 10 == 0 && FocusType() != TMap::TaskType::kFirstCommandOperation &&
           FocusType() != TMap::StageStart::kTypeId) {
-        Key(frame % 40 == 1 && FocusType() == TMap::TaskType::kPlayerSallyOperation
-                ? SDL_SCANCODE_RSHIFT
-                : SDL_SCANCODE_RETURN);
+        Key(frame % 40 == 1 && placing ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_RETURN);
       }
       return PlayerPhaseUnderWay();
     });
   }
   Checkpoint("first-player-phase", begun);
-  ASSERT_FALSE(HasFailure())
-      << "the map's opening and sortie hand the player the first phase; focus " << FocusType();
+  ASSERT_FALSE(HasFailure()) << "the map's opening hands the player the first phase; focus "
+                             << FocusType();
   // The phase waits for the player: with no input given it opens nothing
   // of its own.
   for (int i = 0; i < 60 && !HasFatalFailure(); ++i) Frame();
   EXPECT_EQ(FocusType(), TMap::TaskType::kFirstCommandOperation)
       << "the first phase opened a window of its own";
-  // The first sample stage, played as its first variant.
+  // The first sample stage, played as its first variant, its opening
+  // event battle: the player's groups deploy in its main part only.
   EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1011);
+  EXPECT_FALSE(sortie) << "the opening event battle offered the sortie";
   EXPECT_EQ(Turn(), 1);
-  // The event battle's sides: the player's units and the stage file's six
-  // enemy units.
+  // The event battle's sides: the player's units and the three enemy
+  // units its victory condition names.
   EXPECT_GT(StandingUnits(false), 0);
-  EXPECT_EQ(StandingUnits(true), 6);
+  EXPECT_EQ(StandingUnits(true), 3);
   const std::string firstSave = MainSave();
 
   // Confirm on an empty cell opens the system menu, whose first command

@@ -268,6 +268,17 @@ const Path kToStageStart =
 // this row; the rows that go on to the map's other screens start the stage
 // at once.
 constexpr char kSortieRow[] = "sortie screen";
+// The sample stage opens with its event battle, which deploys none of the
+// player's groups: the sortie and the screens reached through it come
+// with the stage's main part, once that battle is won. The stage talk's
+// "skip everything", which goes straight to the main part, is no shorter
+// way: it is refused until the stage's start event counts as watched, and
+// only winning the event battle (or clearing the stage) marks it so, not
+// reading the talk or the map's opening to their end; a new game opens
+// the stage again with the mark cleared.
+constexpr char kSortieAfterEventBattle[] =
+    "the sortie opens in the stage's main part, after its opening event battle is won, "
+    "and the walk does not play that battle by keys yet";
 // The stage start's Confirm: the opening talks, then the sortie screen
 // (its first-visit pages over it are closed by the presses that follow).
 const Path kToSortieScreen =
@@ -731,7 +742,7 @@ const std::vector<Screen>& Screens() {
       // Before the first phase the player deploys his groups: the sortie
       // banner and the sortie screen's group rows (its tutorial page, shown
       // on a first visit, is closed by the presses).
-      {kSortieRow, kToSortieScreen, {"groupSally", "groupSallyHeader"}},
+      {kSortieRow, kToSortieScreen, {"groupSally", "groupSallyHeader"}, kSortieAfterEventBattle},
       // Group 1 sorties at the point: the warship's facing, then its
       // confirmation menu; once placed, Confirm on it opens the placed
       // unit's menu, whose fourth row opens the unit status screen over
@@ -746,7 +757,8 @@ const std::vector<Screen>& Screens() {
                                            "command", "CommandName"),
                               Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
                               Await("unit status screen", "detailedStatus", "HPLabel")},
-       {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"}},
+       {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"},
+       kSortieAfterEventBattle},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
       // The stage start's conditions window (the opening event battle's):
@@ -797,7 +809,7 @@ const std::vector<Screen>& Screens() {
       // placed warship's menu goes back to the sortie screen, whose START
       // begins the stage with the group's units aboard the warship; on it
       // Launch, the sixth row of its menu, opens the unit sortie window.
-      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
+      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}, kSortieAfterEventBattle},
       // The window's cursor starts on the group's master, whose Vanguard
       // has a second form: the form-change button (Accelerate, "C") opens
       // the list of its forms beside the window.
@@ -805,7 +817,8 @@ const std::vector<Screen>& Screens() {
        kToUnitSortieWindow +
            Path{Press(SDL_SCANCODE_C), AwaitPressed(SDL_SCANCODE_C, "unitSally", "MasterTitle",
                                                     "unit sortie form list", "popupName", "Text")},
-       {"transformExchange", "popupName"}},
+       {"transformExchange", "popupName"},
+       kSortieAfterEventBattle},
       // Group dispatch's summary of the four groups stands beside the menu.
       {"management menu",
        kToManagementMenu,
@@ -1821,7 +1834,6 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"system menu", "options", "key assignment"},
     {"dialogue log", "stage conditions", "map system menu", "unit command menu",
      "map group-attack panel"},
-    {"sortie screen", "unit sortie window"},
     {"map abilities list", "map captured units", "map troops information", "map war records",
      "map music editor", "map options"},
     {"management menu", "unit production", "unit purchase question", "unit roster",

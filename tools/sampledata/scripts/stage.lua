@@ -17,8 +17,8 @@
 -- defeat conditions (slot 0 of each, from the stage's condition file):
 -- the condition windows and the conditions panel list only open ones.
 -- Destroying every enemy wins the opening event battle; the stage then
--- goes on with its main part (the same script: the enemy fleet and the
--- guests come back whole, the player's groups deploy), and destroying
+-- goes on with its main part (the same script: the guests come back
+-- whole, the enemy fleet worn, the player's groups deploy), and destroying
 -- every enemy there clears the stage. Losing every unit of the player's
 -- side loses it. After each battle it notes that a battle was fought
 -- (battle flag 1) and the challenge's status; once the challenge is met the
@@ -62,12 +62,16 @@ local function ShowPicture(name, fade, hold)
   WaitFor(picture)
 end
 
--- The units the stage's main part brings back onto the first map, whole,
--- on the cells the stage file first gave them (a unit that has left the
--- map has no cell of its own any more; one the stage lacks is passed over).
+-- The units the stage's main part brings back onto the first map, on the
+-- cells the stage file first gave them (a unit that has left the map has
+-- no cell of its own any more; one the stage lacks is passed over): the
+-- friends and guests whole, the enemy fleet (the fourth field) as the
+-- opening battle left it, with a hundredth of its HP (at least 1), so
+-- that the player's attacks can destroy it.
 local kCast = {
-  { "EnemyWS", 5, 1 }, { "EnemyMaster", 5, 3 }, { "EnemyMS", 6, 3 }, { "EnemyMS2", 4, 3 },
-  { "FriendWS", 2, 6 }, { "FriendMS", 2, 5 }, { "GuestWS", 7, 7 }, { "GuestMS", 8, 7 },
+  { "EnemyWS", 5, 1, true }, { "EnemyMaster", 5, 3, true }, { "EnemyMS", 6, 3, true },
+  { "EnemyMS2", 4, 3, true }, { "FriendWS", 2, 6 }, { "FriendMS", 2, 5 }, { "GuestWS", 7, 7 },
+  { "GuestMS", 8, 7 },
 }
 
 -- The stage's main part, once its opening event battle is won: the cast
@@ -83,6 +87,7 @@ local function MainPartStartup()
     if unit >= 0 then
       local values = System.GetParameter(unit)
       values.Hp, values.En = values.MaxHp, values.MaxEn
+      if cast[4] then values.Hp = math.max(1, math.floor(values.MaxHp / 100)) end
       System.SetParameter(unit, values)
       local appear = System.AppearJump(unit, 0, cast[2], cast[3], -1, 0)
       if appear then WaitFor(appear) end

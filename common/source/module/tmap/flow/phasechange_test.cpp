@@ -620,10 +620,13 @@ TEST_F(PhaseChangeTest, ANewTurnRecoversEachUnitByItsArmyRoleAndBoarding) {
 // A turn start counts the turns of the computer's stays and half moves
 // that end by turns (release kinds 2 and 3) for units on the map or
 // aboard; the planner then releases them at their count. The sample's
-// "EnemyMS" of the second map holds its cell for two turns from the stage
-// data.
+// "EnemyMS" of the second map's record (off the map in the opening
+// battle) holds its cell for two turns from the stage data.
 TEST_F(PhaseChangeTest, ATurnStartCountsTheTurnsOfStaysAndHalfMovesReleasedByTurns) {
-  Unit* staying = Labelled("EnemyMS", 1);
+  Unit* staying = nullptr;
+  for (const auto& unit : stage_->GetUnits()) {
+    if (unit->settings.label == "EnemyMS" && unit->settings.mapIndex == 1) staying = unit.get();
+  }
   ASSERT_NE(staying, nullptr);
   EXPECT_TRUE(staying->com.stay) << "from the stage data";
   EXPECT_EQ(staying->com.stayRelease, 3);

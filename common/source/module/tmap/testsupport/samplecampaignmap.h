@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/newgame.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
@@ -55,10 +60,48 @@ class SampleCampaignMapTest : public RunningMapTest {
     ASSERT_TRUE(
         params.SetNewGameParameter(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
   }
-  // The sample stage running its sortie with the sample campaign's first
-  // deployable warship group placed by the sortie screen (Confirm keeps
-  // the facing); its warship member and the placement operation, or a
-  // fatal failure. Call as ASSERT_NO_FATAL_FAILURE(PlaceFirstShipGroup(...)).
+  // The running sample stage's opening event battle, from the map's start
+  // to its main part: the opening read, the stage start taken without a
+  // sortie (an opening event deploys nothing), the first phase entered,
+  // then the battle that destroys every enemy ends as the battle control
+  // ends one (the enemies' HP spent, then the stage script's after-battle
+  // hook), which wins the event battle: the stage goes on with its main
+  // part. Call as ASSERT_NO_FATAL_FAILURE(WinOpeningBattle()).
+  void WinOpeningBattle() {
+    ASSERT_TRUE(RunUntil([&] { return IsPlayerPhaseUnderWay(*Map()); }));
+    ASSERT_EQ(TMap::GetCurrentStageRecord().stageNumber % 10, 1) << "not the opening event";
+    ASSERT_EQ(Map()->FindTask(TMap::PlayerSallyOperation::kTypeId), nullptr)
+        << "the opening event deployed the player's groups";
+    ASSERT_NO_FATAL_FAILURE(WinTheBattle());
+    ASSERT_TRUE(RunUntil([] { return TMap::GetCurrentStageRecord().stageNumber % 10 == 2; }));
+  }
+  // The last battle destroyed every enemy: their HP spent, then the hook
+  // the battle control runs after a battle.
+  void WinTheBattle() {
+    const auto* stage = dynamic_cast<const TMap::Stage*>(Map()->FindTask(TMap::TaskType::kStage));
+    ASSERT_NE(stage, nullptr);
+    for (const auto& u : stage->GetUnits()) {
+      const uint8_t army = Army::indexOf(u->GetForce());
+      if (army >= 3 && army <= 5) u->hp = 0;
+    }
+    auto* runner = dynamic_cast<TMap::StageScriptRunner*>(
+        Map()->FindTask(TMap::TaskType::kEventScriptExecuter));
+    ASSERT_NE(runner, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !runner->IsHookRunning(); }));
+    ASSERT_TRUE(runner->StartHook("AfterBattle"));
+  }
+  // The running stage has begun its first phase (its stage start has run
+  // "StartPhase"): a sortie is over by then.
+  bool StageStarted() const {
+    const auto* runner = dynamic_cast<const TMap::StageScriptRunner*>(
+        Map()->FindTask(TMap::TaskType::kEventScriptExecuter));
+    return runner != nullptr && runner->IsStageStarted();
+  }
+  // The sample stage's main part running its sortie (after its opening
+  // event battle, won) with the sample campaign's first deployable warship
+  // group placed by the sortie screen (Confirm keeps the facing); its
+  // warship member and the placement operation, or a fatal failure. Call
+  // as ASSERT_NO_FATAL_FAILURE(PlaceFirstShipGroup(...)).
   void PlaceFirstShipGroup(Military::Member** warshipMember,
                            TMap::PlayerSallyOperation** placement) {
     using TMap::PlayerSallyOperation;
@@ -81,6 +124,7 @@ class SampleCampaignMapTest : public RunningMapTest {
       Frame();
     }
     ASSERT_NE(Map(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(WinOpeningBattle());
     ASSERT_NO_FATAL_FAILURE(PlaceGroup(group, placement));
   }
   // The running map's next sortie screen places the campaign's group

@@ -229,7 +229,9 @@ const Drawing::Texture* ResourceManager::GetCommonTexture(const char* name) cons
 }
 
 const Drawing::Texture* ResourceManager::GetMiniMapTexture(const char* name) const {
-  const int32_t stage = GetCurrentStageRecord().stageNumber;
+  // The stage's pictures are read once, from its first variant's folder:
+  // the main part after an opening event battle keeps them.
+  const int32_t stage = GetCurrentStageRecord().stageNumber / 10 * 10 + 1;
   char folder[32];
   std::snprintf(folder, sizeof folder, "%03d_%03d", stage / 1000, stage % 1000);
   auto dictionary = AsKind<TxdLoader>(

@@ -314,6 +314,11 @@ TEST_F(ResourceTextureTest, DictionariesAndPackagesMakeTheirTextures) {
   EXPECT_EQ(manager_->GetCommonTexture("cursor.tex"), nullptr) << "names without extension";
   EXPECT_EQ(dictionary->GetTexture(2), nullptr);
   ASSERT_NE(manager_->GetMiniMapTexture("map0"), nullptr);
+  // The stage's main part after its opening event battle (the second
+  // variant) shows the same pictures.
+  GetCurrentStageRecord().stageNumber = 12032;
+  EXPECT_NE(manager_->GetMiniMapTexture("map0"), nullptr);
+  GetCurrentStageRecord().stageNumber = 12031;
 
   ASSERT_TRUE(koma->IsReady());
   ASSERT_EQ(koma->GetTextures().size(), 2u) << "config.luac stays in the zip";

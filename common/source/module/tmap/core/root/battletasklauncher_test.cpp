@@ -44,6 +44,7 @@
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/battleassets.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/fade.h"
@@ -118,6 +119,23 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
         Army::get(0)->addGroup(unit->GetGroupRecord());
         break;
       }
+    }
+    // The sample's opening battle keeps the second map's enemy group off
+    // the map and its fleet worn (a worn computer unit falls back): the
+    // group is stood on its cells there as the stage start places units,
+    // and the fleet made whole, so that the enemy's first battle is fought
+    // on the second map, over its background, and none of it falls to a
+    // counter.
+    for (const auto& unit : stage->GetUnits()) {
+      const uint8_t army = Army::indexOf(unit->GetForce());
+      if (army < 3 || army > 5) continue;
+      if (unit->settings.mapIndex == 1 && unit->placement != Unit::kPlaced &&
+          unit->settings.label.rfind("Enemy", 0) == 0) {
+        ASSERT_TRUE(stage->GetMap(1)->PlaceObjectAt(unit.get(), unit->cell, false, 0, false, false))
+            << unit->settings.label;
+        SetUnitTerrainLayer(*unit, 1, false);
+      }
+      unit->SetHp(unit->GetMaxHp());
     }
     Frame(Input::kStart);
     ASSERT_TRUE(RunUntil([&] {
@@ -518,7 +536,7 @@ class BattleOnScreenTest : public BattleSceneLaunchTest {
     return brightest;
   }
 
-  static constexpr uint32_t kBattleSeed = 1;
+  static constexpr uint32_t kBattleSeed = 6;
   // Whether the first 3-D layer is set to draw mirrored.
   static bool Mirrored() {
     const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;

@@ -195,6 +195,12 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
   // joins the player's army, as it would by sortie (the enemy's units then
   // stand a few cells away from the player's).
   Stage* stage = GetStage();
+  // The sample's opening battle fleet is worn (a worn computer unit falls
+  // back): made whole, it goes for the player's units.
+  for (const auto& unit : stage->GetUnits()) {
+    const uint8_t army = Army::indexOf(unit->GetForce());
+    if (army >= 3 && army <= 5) unit->SetHp(unit->GetMaxHp());
+  }
   Unit* joined = nullptr;
   for (const auto& unit : stage->GetUnits()) {
     if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr &&

@@ -324,7 +324,8 @@ TEST_F(MapEndTest, TheStartUpListsTheStagesUnitsArmyByArmyForTheCursorsJumps) {
   const std::vector<TroopsInformation::Entry>& list = TroopsInformation::AllUnitsList();
   // Each of the two maps has a guest (a warship and its team member), a
   // friendly and an enemy group; the enemy warship's slot unit has not
-  // come out yet (no label, no map).
+  // come out yet (no label, no map), nor has the second map's enemy group
+  // (off the map in the first stage's opening battle).
   const std::vector<std::pair<std::string, uint8_t>> expected = {
       {"GuestWS", 1},  {"GuestMS", 0},     {"GuestWS", 1},  {"GuestMS", 0},
       {"FriendWS", 1}, {"FriendMS", 0},    {"FriendWS", 1}, {"FriendMS", 0},
@@ -343,9 +344,9 @@ TEST_F(MapEndTest, TheStartUpListsTheStagesUnitsArmyByArmyForTheCursorsJumps) {
     return TroopsInformation::FindNextUnit(from, forward);
   };
   EXPECT_EQ(next(nullptr, true), list[0].unit);
-  EXPECT_EQ(next(nullptr, false), list[14].unit) << "backwards from the end, past the one not out";
-  EXPECT_EQ(next(list[14].unit, true), list[0].unit) << "wraps past the one not out";
-  EXPECT_EQ(next(list[0].unit, false), list[14].unit);
+  EXPECT_EQ(next(nullptr, false), list[10].unit) << "backwards from the end, past those not out";
+  EXPECT_EQ(next(list[10].unit, true), list[0].unit) << "wraps past those not out";
+  EXPECT_EQ(next(list[0].unit, false), list[10].unit);
   // A unit aboard its warship is listed but never jumped to.
   Unit* friendUnit = list[5].unit;
   friendUnit->state |= Unit::kStateAboard;

@@ -47,19 +47,6 @@ class StageClearRosterTest : public TMapTest::SampleCampaignMapTest {
   StageClear* Results() const {
     return dynamic_cast<StageClear*>(Map()->FindTask(StageClear::kTypeId));
   }
-  // The last battle destroyed every enemy: the hook the battle control
-  // runs after a battle.
-  void WinTheBattle() {
-    for (const auto& u : GetStage()->GetUnits()) {
-      const uint8_t army = Army::indexOf(u->GetForce());
-      if (army >= 3 && army <= 5) u->hp = 0;
-    }
-    auto* runner =
-        dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
-    ASSERT_NE(runner, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return !runner->IsHookRunning(); }));
-    ASSERT_TRUE(runner->StartHook("AfterBattle"));
-  }
   // The campaign words the results set (the top menu's save offer, the
   // last cleared stage), given back at the end.
   static constexpr std::array<int, 2> kWords = {32, 50};
@@ -69,31 +56,19 @@ class StageClearRosterTest : public TMapTest::SampleCampaignMapTest {
 TEST_F(StageClearRosterTest, TheGroupOnTheFieldMeetsItsQuestAndItsLostMachinesLeaveTheRoster) {
   Military::Member* warshipMember = nullptr;
   PlayerSallyOperation* placement = nullptr;
+  // The opening event battle is won first (it deploys nothing): the
+  // stage's main part follows on the same map, and its sortie deploys the
+  // group.
   ASSERT_NO_FATAL_FAILURE(PlaceFirstShipGroup(&warshipMember, &placement));
-  auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
-  ASSERT_NE(warship, nullptr);
-  Frame(Input::kStart);
-  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
-  // The opening event battle is won first: the stage's main part follows
-  // on the same map, and its own sortie deploys the group again.
-  const int32_t eventNumber = GetCurrentStageRecord().stageNumber;
-  ASSERT_EQ(eventNumber % 10, 1);
-  ASSERT_NO_FATAL_FAILURE(WinTheBattle());
-  uint16_t groupIndex = PlayerSallyOperation::kNoGroup;
-  for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
-    const Military::Group* record = Military::Buffers::get(0)->getGroup(g);
-    if (record != nullptr && record->getWarship() == warshipMember) groupIndex = g;
-  }
-  ASSERT_NE(groupIndex, PlayerSallyOperation::kNoGroup);
-  ASSERT_NO_FATAL_FAILURE(PlaceGroup(groupIndex, &placement));
+  const int32_t mainNumber = GetCurrentStageRecord().stageNumber;
+  ASSERT_EQ(mainNumber % 10, 2);
   EXPECT_EQ(Results(), nullptr);
-  // The sortie made the group's map units afresh.
-  warship = dynamic_cast<Unit*>(warshipMember->unit);
+  auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
   ASSERT_NE(warship, nullptr);
   Frame(Input::kStart);
   ASSERT_TRUE(RunUntil([&] {
     return TMapTest::IsPlayerPhaseUnderWay(*Map()) &&
-           GetCurrentStageRecord().stageNumber == eventNumber + 1 && GetStage()->GetTurn() == 1;
+           GetCurrentStageRecord().stageNumber == mainNumber && GetStage()->GetTurn() == 1;
   }));
 
   // The stage start marks the warship standing on the field, not the

@@ -348,7 +348,9 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   for (const auto& unit : GetStage()->GetUnits()) {
     if (!IsStandingEnemy(*unit)) continue;
     ++standingEnemies;
-    EXPECT_EQ(unit->GetHp(), unit->GetMaxHp()) << unit->settings.label;
+    // The fleet the opening battle broke comes back worn: a hundredth of
+    // its HP.
+    EXPECT_EQ(unit->GetHp(), std::max(1, unit->GetMaxHp() / 100)) << unit->settings.label;
   }
   EXPECT_GT(standingEnemies, 0);
   Briefing::ClearPending();

@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/core/root/stagesortie.h"
 
+#include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
@@ -19,7 +20,8 @@ bool IsStageSortieEnabled() { return g_enabled; }
 
 bool StartStageSortie() {
   TaskRegistry* root = GetRoot();
-  if (!g_enabled || root == nullptr) return false;
+  // A stage's opening event deploys nothing: its main part does.
+  if (!g_enabled || root == nullptr || IsStartEventStage()) return false;
   const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
   if (!PlayerSallyOperation::CanDeploy(stage)) return false;
   ScriptSound::PlayBgm(PlayerSallyOperation::kSortieBgm, PlayerSallyOperation::kBgmFade);

@@ -11,7 +11,8 @@ namespace TMap {
 
 // Music 14 over 0.8 s and the placement operation, added to the running
 // map; false (nothing added) when the stage does not let the player
-// deploy, outside a running map, or while turned off.
+// deploy, on a stage that only plays its opening event, outside a running
+// map, or while turned off.
 bool StartStageSortie();
 // Whether the stage start offers the sortie (on by default). Tests that
 // start the sample stage to reach its phases turn it off, and back on.

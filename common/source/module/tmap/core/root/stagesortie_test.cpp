@@ -1,5 +1,6 @@
-// The sortie on the running sample stage: the stage start places the
-// player's groups before the first phase, and the placement operation
+// The sortie on the running sample stage: an opening event battle deploys
+// nothing; the stage start of its main part places the player's groups
+// before the first phase, and the placement operation
 // builds its points from the maps' sortie positions, places, replaces,
 // removes, keeps and restores groups there and starts the stage.
 #include "common/source/module/tmap/core/root/stagesortie.h"
@@ -15,9 +16,11 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/piece/previewpieces.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -30,7 +33,9 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/playersallyeffect.h"
 #include "common/source/module/tmap/window/sally/raidgroupreplace.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
@@ -118,6 +123,8 @@ TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
     Frame();
   }
   ASSERT_NE(Map(), nullptr);
+  // The opening event battle deploys nothing; its main part does.
+  ASSERT_NO_FATAL_FAILURE(WinOpeningBattle());
   bool sawSortie = false;
   bool firstStateSuspended = false;
   bool phaseDuringSortie = false;
@@ -127,9 +134,9 @@ TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
       sawSortie = true;
       const Task* first = root->FindTask(TaskType::kFirstCommandOperation);
       firstStateSuspended |= first != nullptr && first->GetState() == Task::kSuspended;
-      phaseDuringSortie |= root->GetPhase() != TaskRegistry::kNoPhase;
+      phaseDuringSortie |= StageStarted();
     }
-    return TMapTest::IsPlayerPhaseUnderWay(*root);
+    return TMapTest::IsPlayerPhaseUnderWay(*root) && StageStarted();
   })) << "sortie seen "
       << sawSortie << "; phase " << int(Map()->GetPhase()) << "; " << log.Text();
   EXPECT_TRUE(sawSortie);
@@ -139,6 +146,66 @@ TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
   const Task* first = Map()->FindTask(TaskType::kFirstCommandOperation);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first->GetState(), Task::kSuspended);
+}
+
+// The opening event battle of a campaign with groups to place deploys
+// nothing: its stage start goes to its banner with no sortie music, effect
+// or placement. The main part that follows deploys them, and the state a
+// retry or a give-up puts back is taken there, the placed group in it.
+TEST_F(StageSortieTest, AnOpeningEventDeploysNothingAndItsMainPartDeploysOnce) {
+  data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
+                       LayoutSample::BuildPlayerSallyPackage());
+  SetStageSortieEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  const uint16_t group = WarshipGroup();
+  ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  bool deployable = false, sortie = false, sortieMusic = false, sortieEffect = false;
+  bool eventStart = false;
+  ASSERT_TRUE(RunUntil([&] {
+    const TMap::RootTask* root = Map();
+    if (const auto* start = dynamic_cast<const StageStart*>(root->FindTask(StageStart::kTypeId))) {
+      eventStart |= start->IsEventStage();
+      deployable |= PlayerSallyOperation::CanDeploy(GetStage());
+    }
+    sortie |= root->FindTask(PlayerSallyOperation::kTypeId) != nullptr;
+    sortieMusic |= Sound::Specific::GetBgm().CurrentTrack() == PlayerSallyOperation::kSortieBgm;
+    for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+      for (const Task* task : *list)
+        sortieEffect |= dynamic_cast<const PlayerSallyEffect*>(task) != nullptr;
+    }
+    return TMapTest::IsPlayerPhaseUnderWay(*root) && StageStarted();
+  }));
+  ASSERT_TRUE(eventStart) << "the sample stage opens with its event battle";
+  EXPECT_TRUE(deployable) << "the campaign has a group the stage could take";
+  EXPECT_FALSE(sortie);
+  EXPECT_FALSE(sortieMusic);
+  EXPECT_FALSE(sortieEffect);
+
+  // Won, the event battle gives way to the main part, whose stage start
+  // deploys the group; once it is placed the stage begins.
+  ASSERT_NO_FATAL_FAILURE(WinTheBattle());
+  ASSERT_TRUE(RunUntil([&] {
+    return GetCurrentStageRecord().stageNumber % 10 == 2 &&
+           Map()->FindTask(PlayerSallyOperation::kTypeId) != nullptr;
+  }));
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), PlayerSallyOperation::kSortieBgm);
+  PlayerSallyOperation* op = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceGroup(group, &op));
+  EXPECT_TRUE(Map()->GetRestorationBuffer().machines.empty()) << "taken before the placement";
+  Frame(Input::kStart);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()) && StageStarted(); }));
+  const Military::Machine* ship = PlayerGroup(group)->getWarship()->getMachine();
+  const auto& kept = Map()->GetRestorationBuffer().machines;
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const auto& m) {
+    return m.machineIndex == ship->getIndex();
+  })) << "the placed warship is in the stage-start state";
+  EXPECT_EQ(GetStage()->GetTurn(), 1);
 }
 
 TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase) {
@@ -155,6 +222,7 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
     Frame();
   }
   ASSERT_NE(Map(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(WinOpeningBattle());
   // The banner, the point markers and the sortie screen at the first
   // group point, with the cursor there.
   PlayerSallyOperation* op = nullptr;
@@ -173,7 +241,7 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
       << (Map()->FindTask(PlayerSallyOperation::kPointMarkersType) != nullptr);
   EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
   EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kPointMarkersType), nullptr);
-  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  EXPECT_FALSE(StageStarted());
   SallyPoint* point = screen->currentPoint;
   ASSERT_NE(point, nullptr);
   EXPECT_NE(point->isNormal, 0);
@@ -188,7 +256,7 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   ASSERT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), op) << "the placement goes on";
   EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepFree);
   EXPECT_EQ(op->GetSallyFlags() & SortieHost::kPlaced, 0);
-  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  EXPECT_FALSE(StageStarted());
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] {
     screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));

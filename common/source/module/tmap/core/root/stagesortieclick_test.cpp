@@ -208,6 +208,15 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     }
     return CellPos::None();
   }
+  // The sample's main part plays on its first map; a main part that plays
+  // on both (for StartSortie's `mainPart`), the second put in play as the
+  // stage script's SetEnableMap puts it.
+  static void PlayOnBothMaps(Stage* stage) {
+    ASSERT_NE(stage, nullptr);
+    ASSERT_NE(stage->GetMap(1), nullptr);
+    stage->GetMap(1)->SetEnabled(true);
+    stage->UpdateMapLinks();
+  }
   // Every group placed by the screen, the screen closed: the placement
   // holds the focus; the placed warship or null.
   Unit* PlaceFirstGroup() {
@@ -293,11 +302,14 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     return member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
   }
 
-  // The sample stage running its sortie, the sortie screen open at the
-  // first group point with the cursor there; `loaded` sees the stage once
+  // The sample stage's main part (its opening event battle won) running
+  // its sortie, the sortie screen open at the first group point with the
+  // cursor there; `loaded` sees the stage once
   // its maps are there, before the placement reads their sortie
-  // positions. Call as ASSERT_NO_FATAL_FAILURE(StartSortie()).
-  void StartSortie(const std::function<void(Stage*)>& loaded = {}) {
+  // positions, and `mainPart` once the main part has taken the stage over,
+  // before its sortie. Call as ASSERT_NO_FATAL_FAILURE(StartSortie()).
+  void StartSortie(const std::function<void(Stage*)>& loaded = {},
+                   const std::function<void(Stage*)>& mainPart = {}) {
     data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
                          LayoutSample::BuildPlayerSallyPackage());
     SetStageSortieEnabled(true);
@@ -315,6 +327,12 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
       }));
       ASSERT_EQ(Operation(), nullptr) << "the placement started before the stage was seen";
       loaded(stage);
+    }
+    // The opening event battle deploys nothing; its main part does.
+    ASSERT_NO_FATAL_FAILURE(WinOpeningBattle());
+    if (mainPart) {
+      ASSERT_EQ(Operation(), nullptr) << "the main part's placement started before it was seen";
+      mainPart(dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)));
     }
     ASSERT_TRUE(Run([&] {
       TMapTest::ReadStageTalk(*Map());
@@ -750,7 +768,7 @@ TEST_F(StageSortieClickTest, TheStatusKeyOnAnEmptyCellShowsTheWholeMap) {
 // let them; the minimap then shows the map switched to.
 TEST_F(StageSortieClickTest, TheMiniMapSwitchesMapsWhenTheOptionsAllow) {
   ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
-  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  ASSERT_NO_FATAL_FAILURE(StartSortie({}, PlayOnBothMaps));
   Unit* warship = nullptr;
   ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
   ASSERT_NE(warship, nullptr);
@@ -797,7 +815,7 @@ TEST_F(StageSortieClickTest, TheMiniMapSwitchesMapsWhenTheOptionsAllow) {
 // a click on the other thumbnail switches the stage to it.
 TEST_F(StageSortieClickTest, AClickedMapThumbnailSwitchesTheStage) {
   ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
-  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  ASSERT_NO_FATAL_FAILURE(StartSortie({}, PlayOnBothMaps));
   Unit* warship = nullptr;
   ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
   ASSERT_NE(warship, nullptr);

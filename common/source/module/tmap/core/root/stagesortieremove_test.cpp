@@ -89,7 +89,7 @@ TEST_F(StageSortieRemoveTest, TheUnitMenuTakesTheGroupOffAndTheSortieGoesOn) {
   Frame(Input::kStart);
   Frame();
   EXPECT_NE(op->GetStep(), PlayerSallyOperation::kStepFinishing);
-  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  EXPECT_FALSE(StageStarted());
 }
 
 // The stage deleting the unit the status window shows, by whatever path:

@@ -111,10 +111,13 @@ bool StageStart::RunStep(const TaskParam& param) {
   switch (step_) {
     case kWaitSkip:
       if (runner != nullptr && runner->IsEventSkipping()) return false;
-      // The sortie needs groups the player can place (and the sortie on).
-      step_ = IsStageSortieEnabled() && PlayerSallyOperation::CanDeploy(FindStage(root))
-                  ? kSortieEffect
-                  : kBanner;
+      // An opening event deploys nothing: the player's groups are placed
+      // once, by the stage's main part. Otherwise the sortie needs groups
+      // the player can place (and the sortie on).
+      step_ =
+          !eventStage_ && IsStageSortieEnabled() && PlayerSallyOperation::CanDeploy(FindStage(root))
+              ? kSortieEffect
+              : kBanner;
       return true;
     case kSortieEffect:
       ScriptSound::PlayBgm(PlayerSallyOperation::kSortieBgm, PlayerSallyOperation::kBgmFade);

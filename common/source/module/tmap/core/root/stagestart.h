@@ -3,13 +3,15 @@
 // it with System.StageStart, normally as the last call of its "Startup"
 // hook; one step a frame, children one after another:
 //   0    waits while an event skip runs
-//   1, 2 the sortie, whenever the player has groups to place (a stage's
-//        opening event included): music 14 over 0.8 s, the sortie's
-//        opening effect, then the placement operation; the task sleeps
-//        while each has the focus
-//   10   the stage-start state is kept for a retry or a give-up, the
-//        player's standing units are marked, the banner (effect 50001, or
-//        50002 for an opening event) shows
+//   1, 2 the sortie, whenever the player has groups to place (never for
+//        a stage's opening event, which goes from 0 straight to 10 with
+//        no change of music): music 14 over 0.8 s, the sortie's opening
+//        effect, then the placement operation; the task sleeps while each
+//        has the focus
+//   10   the stage-start state is kept for a retry or a give-up (an
+//        opening event keeps the one from before it and only the capture
+//        list), the player's standing units are marked, the banner
+//        (effect 50001, or 50002 for an opening event) shows
 //   11   once the banner has played half a second: its jingle; a banner
 //        that ends before (or never loads) has none
 //   12   the jingle stops with the banner

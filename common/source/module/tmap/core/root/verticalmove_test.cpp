@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/com/plan/complanner.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -37,6 +38,19 @@ class VerticalMoveTest : public TMapTest::RunningMapTest {
     first_ = GetStage()->GetMap(0);
     second_ = GetStage()->GetMap(1);
     ASSERT_NE(second_, nullptr);
+    // The sample stage's opening battle keeps the second map's enemy group
+    // off the map: it is stood on its cells there as the stage start
+    // places units (in the air), so that the links have units on both maps
+    // to move; whole, as a worn computer unit falls back instead.
+    for (const auto& unit : GetStage()->GetUnits()) {
+      if (unit->settings.mapIndex != 1 || unit->placement == Unit::kPlaced ||
+          unit->settings.label.rfind("Enemy", 0) != 0)
+        continue;
+      ASSERT_TRUE(second_->PlaceObjectAt(unit.get(), unit->cell, false, 0, false, false))
+          << unit->settings.label;
+      SetUnitTerrainLayer(*unit, 1, false);
+      unit->SetHp(unit->GetMaxHp());
+    }
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   Unit* Labelled(const std::string& label, const TMap::Map* map) const {

@@ -490,7 +490,7 @@ TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
     EXPECT_NE(map->GetTypeRecord(), nullptr);
     EXPECT_GE(map->GetLayerClass(unit->terrainLayer), 1) << "a layer the map type has";
   }
-  EXPECT_EQ(placed, 14) << "seven a map";
+  EXPECT_EQ(placed, 11) << "seven on the first map, the second map's enemy group of three kept off";
   for (int32_t m = 0; m < stage_->GetMapCount(); ++m) {
     Map* map = stage_->GetMap(m);
     map->ReloadResources();

@@ -113,8 +113,10 @@ bool Stage::LookUpMiniMapTextures() {
   }
   if (MapSwitcherView* switcher = FindMapSwitcher()) switcher->SetThumbnails(std::move(thumbnails));
   if (miniMapTextures_.size() == maps_.size()) return true;
+  // The pictures come from the first variant's folder (see
+  // ResourceManager::GetMiniMapTexture).
   char folder[32];
-  const int32_t stage = GetCurrentStageRecord().stageNumber;
+  const int32_t stage = GetCurrentStageRecord().stageNumber / 10 * 10 + 1;
   std::snprintf(folder, sizeof folder, "%03d_%03d", stage / 1000, stage % 1000);
   const ResourceLoaderPtr dictionary = manager->FindLoader(
       ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, folder);

@@ -534,7 +534,8 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   EXPECT_EQ(shipMember->getMachineLevel(), 3 + 1) << "level added + base bonus";
   EXPECT_EQ(ship->settings.label, "EnemyWS");
   EXPECT_EQ(ship->settings.mapIndex, 0);
-  EXPECT_EQ(ship->GetHp(), ship->GetMaxHp());
+  // The first stage's fleet opens worn: the record's hundredth of its HP.
+  EXPECT_EQ(ship->GetHp(), ship->GetMaxHp() / 100);
   EXPECT_EQ(ship->GetAptitudeOverride(0), GameState::kNoAptitudeOverride);
   // The slot unit joined the map's units before its warship.
   const Military::Member* slotMember = units[0]->GetMember();
@@ -667,7 +668,7 @@ TEST_F(SampleStageTest, TheDifficultyRaisesLevelsAndCharacterStats) {
     EXPECT_EQ(pilot->level, std::min(1 + 1 + bonus, 99));
     EXPECT_EQ(pilot->training[Military::Character::kShot], difficulty == 2 ? 150 : 0)
         << "100 % of the stat adds nothing; the difficulty adds 150";
-    EXPECT_EQ(enemy->GetHp(), enemy->GetMaxHp());
+    EXPECT_EQ(enemy->GetHp(), enemy->GetMaxHp() / 100) << "the record's share of the raised HP";
   }
   EXPECT_EQ(CountUsedGroups(), 0);
 }
