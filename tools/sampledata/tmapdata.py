@@ -362,15 +362,19 @@ def stage_conditions_image(master, stage):
     ship = ships[0] if ships else master["warships"][0]["id"]
     friend_ship = next(w["id"] for w in master["warships"] if w["id"] != ship)
     out = magic("TMSC") + struct.pack("<H", CONDITION_VERSION)
+    # The later stages' fleets stand a fourth unit (see unit_block); their
+    # texts say how many of the fleet the count asks for.
+    fleet = ENEMY_UNITS if stage is master["stages"][0] else ENEMY_UNITS + 1
+    enemies = "the %d enemy units" % ENEMY_UNITS if fleet == ENEMY_UNITS else \
+        "%d of the %d enemy units" % (ENEMY_UNITS, fleet)
     for normal in (0, CONDITION_NORMAL_SET):
-        victory = ["Destroy the %d enemy units" % ENEMY_UNITS] * LANGUAGE_COUNT
+        victory = ["Destroy %s" % enemies] * LANGUAGE_COUNT
         defeat = ["The friendly warship falls"] * LANGUAGE_COUNT
         out += condition_record(normal, victory, CONDITION_TYPE_ENEMY_COUNT, 0, [], ENEMY_UNITS,
                                 "Destroy %d enemies" % ENEMY_UNITS)
         out += condition_record(normal | CONDITION_DEFEAT, defeat, CONDITION_TYPE_LOSE_UNIT, 0,
                                 [friend_ship], 0, "Warship lost")
-        challenge = ["Destroy the %d enemy units within %d turns"
-                     % (ENEMY_UNITS, CHALLENGE_TURNS)] * LANGUAGE_COUNT
+        challenge = ["Destroy %s within %d turns" % (enemies, CHALLENGE_TURNS)] * LANGUAGE_COUNT
         out += condition_record(normal | CONDITION_CHALLENGE, challenge,
                                 CONDITION_TYPE_ENEMY_COUNT + CONDITION_TURN_LIMITED,
                                 CHALLENGE_TURNS, [], ENEMY_UNITS,
