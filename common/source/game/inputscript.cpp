@@ -116,9 +116,10 @@ bool ReadEvent(const std::vector<std::string_view>& words, ScriptEvent* event,
                       : (down ? ScriptEvent::kPadDown : ScriptEvent::kPadUp);
     return true;
   }
-  if (SameName(verb, "move") || SameName(verb, "click")) {
-    const bool move = SameName(verb, "move");
-    if (!count(4, move ? "move X Y" : "click X Y")) return false;
+  if (SameName(verb, "move") || SameName(verb, "click") || SameName(verb, "press") ||
+      SameName(verb, "release")) {
+    const std::string form = std::string(verb) + " X Y";
+    if (!count(4, form.c_str())) return false;
     uint64_t x = 0;
     uint64_t y = 0;
     if (!ReadNumber(words[2], 1919, &x) || !ReadNumber(words[3], 1079, &y)) {
@@ -126,7 +127,10 @@ bool ReadEvent(const std::vector<std::string_view>& words, ScriptEvent* event,
                 " is not on the 1920 x 1080 screen";
       return false;
     }
-    event->kind = move ? ScriptEvent::kPointerMove : ScriptEvent::kClick;
+    event->kind = SameName(verb, "move")    ? ScriptEvent::kPointerMove
+                  : SameName(verb, "click") ? ScriptEvent::kClick
+                  : SameName(verb, "press") ? ScriptEvent::kPress
+                                            : ScriptEvent::kRelease;
     event->x = static_cast<float>(x);
     event->y = static_cast<float>(y);
     return true;
@@ -136,7 +140,8 @@ bool ReadEvent(const std::vector<std::string_view>& words, ScriptEvent* event,
     event->kind = ScriptEvent::kQuit;
     return true;
   }
-  *reason = "unknown event \"" + std::string(verb) + "\" (key, pad, move, click or quit)";
+  *reason =
+      "unknown event \"" + std::string(verb) + "\" (key, pad, move, click, press, release or quit)";
   return false;
 }
 
@@ -202,6 +207,94 @@ bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>* events,
     return false;
   }
   return true;
+}
+
+const char* ScriptKeyName(uint32_t scancode) {
+  static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                         "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                         "S", "T", "U", "V", "W", "X", "Y", "Z"};
+  static const char* const kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+  static const char* const kFunctions[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                           "F7", "F8", "F9", "F10", "F11", "F12"};
+  if (scancode >= 4 && scancode < 4 + 26) return kLetters[scancode - 4];
+  if (scancode >= 30 && scancode < 30 + 10) return kDigits[scancode - 30];
+  if (scancode >= 58 && scancode < 58 + 12) return kFunctions[scancode - 58];
+  for (const Name& key : kKeys) {
+    if (key.code == scancode) return key.name;
+  }
+  return nullptr;
+}
+
+const char* ScriptPadButtonName(uint32_t button) {
+  for (const Name& name : kPadButtons) {
+    if (name.code == button) return name.name;
+  }
+  return nullptr;
+}
+
+std::string FormatInputScript(const std::vector<ScriptEvent>& events) {
+  std::string text;
+  // The presses and releases already written as a click's.
+  std::vector<bool> taken(events.size(), false);
+  const auto point = [](const ScriptEvent& e) {
+    return std::to_string(static_cast<long>(e.x)) + " " + std::to_string(static_cast<long>(e.y));
+  };
+  const auto isPointer = [](const ScriptEvent& e) {
+    return e.kind == ScriptEvent::kPointerMove || e.kind == ScriptEvent::kClick ||
+           e.kind == ScriptEvent::kPress || e.kind == ScriptEvent::kRelease;
+  };
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (taken[i]) continue;
+    const ScriptEvent& e = events[i];
+    std::string line = std::to_string(e.frame) + " ";
+    switch (e.kind) {
+      case ScriptEvent::kKeyDown:
+      case ScriptEvent::kKeyUp: {
+        const char* name = ScriptKeyName(e.code);
+        if (name == nullptr) continue;
+        line += std::string("key ") + (e.kind == ScriptEvent::kKeyDown ? "down " : "up ") + name;
+        break;
+      }
+      case ScriptEvent::kPadDown:
+      case ScriptEvent::kPadUp: {
+        const char* name = ScriptPadButtonName(e.code);
+        if (name == nullptr) continue;
+        line += std::string("pad ") + (e.kind == ScriptEvent::kPadDown ? "down " : "up ") + name;
+        break;
+      }
+      case ScriptEvent::kPointerMove: {
+        // The next two pointer events, when they are this move's click.
+        size_t press = i + 1;
+        while (press < events.size() && !isPointer(events[press])) ++press;
+        size_t release = press + 1;
+        while (release < events.size() && !isPointer(events[release])) ++release;
+        if (release < events.size() && events[press].kind == ScriptEvent::kPress &&
+            events[press].frame == e.frame + 1 && events[release].kind == ScriptEvent::kRelease &&
+            events[release].frame == e.frame + 2 && events[press].x == e.x &&
+            events[press].y == e.y && events[release].x == e.x && events[release].y == e.y) {
+          taken[press] = taken[release] = true;
+          line += "click " + point(e);
+        } else {
+          line += "move " + point(e);
+        }
+        break;
+      }
+      case ScriptEvent::kClick:
+        line += "click " + point(e);
+        break;
+      case ScriptEvent::kPress:
+        line += "press " + point(e);
+        break;
+      case ScriptEvent::kRelease:
+        line += "release " + point(e);
+        break;
+      case ScriptEvent::kQuit:
+        line += "quit";
+        break;
+    }
+    text += line + "\n";
+  }
+  return text;
 }
 
 }  // namespace Game

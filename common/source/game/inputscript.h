@@ -10,6 +10,8 @@
 //   400 move 960 540         the pointer onto a point of the 1920 x 1080 screen
 //   410 click 960 540        a left click there: move, press a frame later,
 //                            release the frame after
+//   500 press 960 540        the left button pressed at a point (a drag's
+//   530 release 1200 540     start) and released
 //   900 quit                 the run ends before this frame
 //
 // Frames count from 0, the first frame of the run, and never go back from
@@ -23,7 +25,17 @@
 namespace Game {
 
 struct ScriptEvent {
-  enum Kind : uint8_t { kKeyDown, kKeyUp, kPadDown, kPadUp, kPointerMove, kClick, kQuit };
+  enum Kind : uint8_t {
+    kKeyDown,
+    kKeyUp,
+    kPadDown,
+    kPadUp,
+    kPointerMove,
+    kClick,
+    kQuit,
+    kPress,
+    kRelease
+  };
   uint64_t frame = 0;
   Kind kind = kQuit;
   // The key's scancode (native/scancode.h numbering) or the pad button
@@ -46,5 +58,15 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>* events, s
 // Reads a script file; a file that cannot be read or is larger than
 // kMaxInputScriptBytes is an error too. The error names the file.
 bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>* events, std::string* error);
+
+// The name a script gives a key's scancode or a pad button; null when the
+// script has none for it.
+const char* ScriptKeyName(uint32_t scancode);
+const char* ScriptPadButtonName(uint32_t button);
+// The script text of `events` (in frame order), one line each, which
+// ParseInputScript reads back to the same events. A move followed by a
+// press a frame later and a release the frame after, at its point, is
+// written as the click it replays the same as.
+std::string FormatInputScript(const std::vector<ScriptEvent>& events);
 
 }  // namespace Game

@@ -40,6 +40,59 @@ TEST(InputScript, ReadsEveryEventInFrameOrder) {
   EXPECT_EQ(events, expected);
 }
 
+// A recording's events written as a script read back to the same events;
+// a move pressed and released at its point in the two frames after is the
+// click that replays the same (and stays a move when its press comes late,
+// elsewhere, or is never released).
+TEST(InputScript, WrittenEventsReadBackTheSame) {
+  const std::vector<ScriptEvent> written = {
+      {5, ScriptEvent::kKeyDown, 40, 0, 0, 0},
+      {6, ScriptEvent::kKeyUp, 82, 0, 0, 0},
+      {7, ScriptEvent::kKeyDown, 4, 0, 0, 0},
+      {7, ScriptEvent::kKeyUp, 39, 0, 0, 0},
+      {8, ScriptEvent::kKeyDown, 69, 0, 0, 0},
+      {9, ScriptEvent::kPadDown, 6, 0, 0, 0},
+      {9, ScriptEvent::kPadUp, 14, 0, 0, 0},
+      {10, ScriptEvent::kPointerMove, 0, 3, 1079, 0},
+      {11, ScriptEvent::kPress, 0, 3, 1079, 0},
+      {11, ScriptEvent::kKeyDown, 41, 0, 0, 0},
+      {12, ScriptEvent::kRelease, 0, 3, 1079, 0},
+      {20, ScriptEvent::kPointerMove, 0, 100, 200, 0},
+      {22, ScriptEvent::kPress, 0, 100, 200, 0},
+      {23, ScriptEvent::kRelease, 0, 100, 200, 0},
+      {30, ScriptEvent::kPointerMove, 0, 1919, 0, 0},
+      {31, ScriptEvent::kPress, 0, 1918, 0, 0},
+      {32, ScriptEvent::kRelease, 0, 1918, 0, 0},
+      {40, ScriptEvent::kPointerMove, 0, 7, 7, 0},
+      {41, ScriptEvent::kPress, 0, 7, 7, 0},
+      {90, ScriptEvent::kQuit, 0, 0, 0, 0},
+  };
+  const std::string text = Game::FormatInputScript(written);
+  EXPECT_NE(text.find("10 click 3 1079\n11 key down Escape\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("20 move 100 200\n22 press 100 200\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("30 move 1919 0\n31 press 1918 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("40 move 7 7\n41 press 7 7\n90 quit\n"), std::string::npos) << text;
+  std::vector<ScriptEvent> read;
+  std::string error;
+  ASSERT_TRUE(Game::ParseInputScript(text, &read, &error)) << error << "\n" << text;
+  // The click stands for its move, press and release.
+  std::vector<ScriptEvent> expected;
+  for (const ScriptEvent& e : written) {
+    if (e.frame == 11 && e.kind == ScriptEvent::kPress) continue;
+    if (e.frame == 12) continue;
+    expected.push_back(e);
+    if (e.frame == 10) expected.back().kind = ScriptEvent::kClick;
+  }
+  ASSERT_EQ(read.size(), expected.size()) << text;
+  for (size_t i = 0; i < read.size(); ++i) {
+    read[i].line = 0;
+    EXPECT_EQ(read[i], expected[i]) << "event " << i << " of\n" << text;
+  }
+  // Scancodes and buttons the script has no names for are named by none.
+  EXPECT_EQ(Game::ScriptKeyName(55), nullptr);
+  EXPECT_EQ(Game::ScriptPadButtonName(15), nullptr);
+}
+
 // A damaged line names its number and what is wrong with it, and nothing
 // of the script is kept (the run does not start).
 TEST(InputScript, ADamagedLineIsNamedAndNothingIsRead) {
@@ -53,7 +106,7 @@ TEST(InputScript, ADamagedLineIsNamedAndNothingIsRead) {
       {"100000001 quit", "line 3: \"100000001\" is not a frame number"},
       {"18446744073709551616 quit", "is not a frame number"},
       {"20", "line 3: no event after the frame number"},
-      {"20 jump", "line 3: unknown event \"jump\" (key, pad, move, click or quit)"},
+      {"20 jump", "line 3: unknown event \"jump\" (key, pad, move, click, press, release or quit)"},
       {"20 key down Retrun", "line 3: unknown key \"Retrun\""},
       {"20 key down F13", "line 3: unknown key \"F13\""},
       {"20 key press Return", "line 3: \"press\" is neither down nor up"},

@@ -3,8 +3,9 @@
 // folder each time, its own copy of the program and the sample data) with
 // the script that takes a first start from the boot through the title's
 // New game, the stage select and the opening talk to the first stage's
-// map. Both runs must reach the same scenes at the same frame numbers and
-// write the same saves, byte for byte.
+// map. Both runs, one of them recording its input, must reach the same
+// scenes at the same frame numbers and write the same saves, byte for
+// byte, and the recording must read back to the script's events.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,15 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/game/inputscript.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/testsupport/sourcedir.h"
 
@@ -34,6 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ReplayRun {
+  // The child while it runs, in a folder of its own.
+  std::unique_ptr<dav::filesystem::test::TempFolder> folder;
+  pid_t pid = -1;
+  int fd = -1;
   bool ended = false;
   int status = 0;
   std::string output;
@@ -53,12 +61,12 @@ std::string ReadFile(const fs::path& path) {
   return bytes;
 }
 
-// The program started in a folder of its own with the script, its output
-// read until it ends (killed at the time limit).
-ReplayRun Replay(const fs::path& script) {
+// The program started in a folder of its own with the script (and
+// `options` after it).
+ReplayRun Start(const fs::path& script, std::vector<std::string> options = {}) {
   ReplayRun run;
-  dav::filesystem::test::TempFolder folder;
-  const fs::path root = folder.Path();
+  run.folder = std::make_unique<dav::filesystem::test::TempFolder>();
+  const fs::path root = run.folder->Path();
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / ".." / "bin";
   fs::copy_file(bin / "tavis", root / "tavis");
   fs::copy(bin / "data", root / "data", fs::copy_options::recursive);
@@ -80,7 +88,9 @@ ReplayRun Replay(const fs::path& script) {
   std::string program = (root / "tavis").string();
   std::string option = "--input-script";
   std::string path = script.string();
-  char* argv[] = {program.data(), option.data(), path.data(), nullptr};
+  std::vector<char*> argv = {program.data(), option.data(), path.data()};
+  for (std::string& o : options) argv.push_back(o.data());
+  argv.push_back(nullptr);
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return run;
@@ -89,52 +99,80 @@ ReplayRun Replay(const fs::path& script) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  // Room for a loaded machine: a run takes about three minutes alone.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(7);
-  for (int fd = fds[0]; pid > 0;) {
-    pollfd p{fd, POLLIN, 0};
-    if (fd >= 0 && poll(&p, 1, 100) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        run.output.append(buffer, static_cast<size_t>(n));
-      } else {
-        close(fd);
-        fd = -1;
-      }
-    } else if (fd < 0) {
-      usleep(10000);
-    }
-    if (waitpid(pid, &run.status, WNOHANG) == pid && fd < 0) {
-      run.ended = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > limit) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      if (fd >= 0) close(fd);
-      break;
+  run.pid = pid;
+  run.fd = fds[0];
+  return run;
+}
+
+// One step of a child's run: its output read for a while, its end taken.
+void Collect(ReplayRun& run, std::chrono::steady_clock::time_point limit) {
+  pollfd p{run.fd, POLLIN, 0};
+  // All that is there, so that no child waits on a full pipe.
+  for (int wait = 20; run.fd >= 0 && poll(&p, 1, wait) > 0; wait = 0) {
+    char buffer[4096];
+    const ssize_t n = read(run.fd, buffer, sizeof buffer);
+    if (n > 0) {
+      run.output.append(buffer, static_cast<size_t>(n));
+    } else {
+      close(run.fd);
+      run.fd = -1;
     }
   }
+  if (run.fd < 0) {
+    usleep(10000);
+  }
+  if (run.fd < 0 && waitpid(run.pid, &run.status, WNOHANG) == run.pid) {
+    run.ended = true;
+    return;
+  }
+  if (std::chrono::steady_clock::now() > limit) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+    if (run.fd >= 0) close(run.fd);
+    run.fd = -1;
+    run.pid = -1;
+  }
+}
+
+// The trace lines and the saves of an ended run.
+void Gather(ReplayRun& run) {
   for (size_t at = 0; (at = run.output.find("[Replay] frame ", at)) != std::string::npos;) {
     const size_t end = run.output.find('\n', at);
     run.trace.push_back(run.output.substr(at, end - at));
     at = end;
   }
-  if (fs::exists(root / "home")) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / "home")) {
+  const fs::path home = fs::path(run.folder->Path()) / "home";
+  if (fs::exists(home)) {
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
       const std::string name = entry.path().filename().string();
       // The saves and their headers (the platform client's own user file
       // holds the start time).
       if (entry.is_regular_file() &&
           (name.rfind("savedata", 0) == 0 || name.rfind("header", 0) == 0))
-        run.saves[fs::relative(entry.path(), root / "home").string()] = ReadFile(entry.path());
+        run.saves[fs::relative(entry.path(), home).string()] = ReadFile(entry.path());
     }
   }
-  return run;
+}
+
+// The children's output read until they end (killed at the time limit),
+// then their traces and saves.
+void Finish(std::vector<ReplayRun*> runs) {
+  // Room for a loaded machine: the first stage's run takes about three
+  // minutes alone.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+  for (bool waiting = true; waiting;) {
+    waiting = false;
+    for (ReplayRun* run : runs) {
+      if (run->pid <= 0 || run->ended) continue;
+      waiting = true;
+      Collect(*run, limit);
+    }
+  }
+  for (ReplayRun* run : runs) Gather(*run);
 }
 
 // The frame number of the first trace line that names `what`; -1 when none.
@@ -151,7 +189,13 @@ TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves)
   ASSERT_TRUE(fs::exists(bin / "data")) << "the build writes the sample data (target sampledata)";
   const fs::path script = fs::path(native::testing::SourceDir()) / "tools/replay/firststage.txt";
 
-  const ReplayRun first = Replay(script);
+  // Two runs at once: the script alone, and the script with its inputs
+  // recorded.
+  dav::filesystem::test::TempFolder records;
+  const std::string recorded = records / "recorded.txt";
+  ReplayRun first = Start(script);
+  ReplayRun second = Start(script, {"--record-input", recorded});
+  Finish({&first, &second});
   ASSERT_TRUE(first.ended && WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0)
       << first.output;
   // The checkpoints of the way, in order, the map last.
@@ -167,7 +211,6 @@ TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves)
   }
   ASSERT_FALSE(first.saves.empty()) << "no save was written";
 
-  const ReplayRun second = Replay(script);
   ASSERT_TRUE(second.ended && WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0)
       << second.output;
   EXPECT_EQ(second.trace, first.trace);
@@ -177,6 +220,26 @@ TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves)
     EXPECT_TRUE(second.saves.count(name) != 0 && second.saves.at(name) == bytes)
         << name << " differs between the runs";
   }
+
+  // The recording reads back to the script's events at the script's
+  // frames (the game took each at the frame the script gave it).
+  std::vector<Game::ScriptEvent> given;
+  std::vector<Game::ScriptEvent> taken;
+  std::string error;
+  ASSERT_TRUE(Game::LoadInputScript(script.string(), &given, &error)) << error;
+  ASSERT_TRUE(Game::LoadInputScript(recorded, &taken, &error)) << error;
+  for (auto* events : {&given, &taken}) {
+    for (Game::ScriptEvent& e : *events) e.line = 0;
+  }
+  // The window system's own pointer moves (as the window appears under
+  // the pointer) reach the game as a player's do and are recorded too; the
+  // script gives none of its own.
+  ASSERT_TRUE(std::none_of(given.begin(), given.end(), [](const Game::ScriptEvent& e) {
+    return e.kind == Game::ScriptEvent::kPointerMove;
+  }));
+  std::erase_if(
+      taken, [](const Game::ScriptEvent& e) { return e.kind == Game::ScriptEvent::kPointerMove; });
+  EXPECT_EQ(taken, given) << ReadFile(recorded);
 }
 
 // A damaged script is refused before the game starts: its line is named
@@ -188,7 +251,8 @@ TEST(ReplayedRun, ADamagedScriptIsRefusedBeforeTheGameStarts) {
     std::fputs("10 key down Return\n11 key down Retrun\n", file);
     std::fclose(file);
   }
-  const ReplayRun run = Replay(script);
+  ReplayRun run = Start(script);
+  Finish({&run});
   ASSERT_TRUE(run.ended);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.output;
   EXPECT_NE(run.output.find(script.string() + ": line 2: unknown key \"Retrun\""),

@@ -118,15 +118,19 @@ void ScriptedRun::Give(const Game::ScriptEvent& event) {
       // loop draws in several rows, so each comes a frame after the other.
       input_->PointerMove(x, y);
       ScriptEvent press = event;
-      press.kind = ScriptEvent::kKeyDown;  // the press, a frame on
+      press.kind = ScriptEvent::kPress;
       press.frame = frame_ + 1;
       pending_.push_back(press);
       ScriptEvent release = event;
-      release.kind = ScriptEvent::kKeyUp;  // the release, a frame after
+      release.kind = ScriptEvent::kRelease;
       release.frame = frame_ + 2;
       pending_.push_back(release);
       break;
     }
+    case ScriptEvent::kPress:
+    case ScriptEvent::kRelease:
+      input_->PointerButton(1, event.kind == ScriptEvent::kPress, x, y);
+      break;
     case ScriptEvent::kQuit:
       break;
   }
@@ -166,7 +170,7 @@ void ScriptedRun::BeforeUpdate() {
     if (dav::Window* window = Platform::GetWindow())
       dav::VirtualToClient(*window, point, {1920.0f, 1080.0f});
     if (input_ != nullptr) {
-      input_->PointerButton(1, it->kind == Game::ScriptEvent::kKeyDown,
+      input_->PointerButton(1, it->kind == Game::ScriptEvent::kPress,
                             static_cast<int>(point[0] + 0.5f), static_cast<int>(point[1] + 0.5f));
     }
     it = pending_.erase(it);

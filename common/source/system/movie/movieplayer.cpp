@@ -13,6 +13,7 @@
 #include "engine/drawer/sprite.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
+#include "engine/platform/clock.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
 #include "engine/renderer/renderer.h"
@@ -89,7 +90,41 @@ void Player::AttachSource(std::unique_ptr<Source> source) {
     failed_ = true;
     return;
   }
-  source_->SetManualTiming(manualTiming_);
+  // A fixed-step run's movies keep the frames' clock, not the sound
+  // device's or the system's: each frame shows the movie frame due at its
+  // step, waiting for it to be decoded.
+  fixedStep_ = !manualTiming_ && dav::IsFixedStep();
+  fixedFrames_ = 0;
+  source_->SetManualTiming(manualTiming_ || fixedStep_);
+}
+
+void Player::AwaitStatusPast(Status waiting) {
+  if (!fixedStep_ || !source_) return;
+  const auto deadline = std::chrono::steady_clock::now() + kSeekLimit;
+  while (source_->GetStatus() == waiting) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      native::Log("[Movie] %s: status %d did not pass; the wait is given up\n", path_.c_str(),
+                  static_cast<int>(waiting));
+      return;
+    }
+    source_->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void Player::StepFixed() {
+  if (!fixedStep_ || source_->GetStatus() != kPlaying) return;
+  ++fixedFrames_;
+  const double rate = info_.frameRate1000 > 0 ? info_.frameRate1000 / 1000.0 : 30.0;
+  const auto due = static_cast<int32_t>(static_cast<double>(fixedFrames_) / 59.94 * rate);
+  const int32_t last = info_.totalFrames > 0 ? static_cast<int32_t>(info_.totalFrames) - 1 : 0;
+  if (currentFrame_ >= last) {
+    // The frame after the last picture ends the movie (its sound, played
+    // by the device's clock, would end it at no fixed frame).
+    source_->StopAndWait();
+    return;
+  }
+  SeekTo(due);
 }
 
 void Player::Open(const std::string& path, bool wholeFile) {
@@ -224,6 +259,7 @@ Status Player::UpdateState() {
   if (headerState_ == 1) {
     source_->DecodeHeader();
     headerState_ = 2;
+    AwaitStatusPast(kDecodingHeader);
     status = source_->GetStatus();
   }
   if (headerState_ == 2) {
@@ -233,6 +269,7 @@ Status Player::UpdateState() {
   if (prepareState_ == 1) {
     source_->Prepare();
     prepareState_ = 2;
+    AwaitStatusPast(kPreparing);
     status = source_->GetStatus();
   }
   if (prepareState_ == 2) {
@@ -301,6 +338,7 @@ bool Player::Update() {
   if (status == kStop || status == kError || !source_) return false;
   ApplyWindowMute();
   if (!manualTiming_) source_->Execute();
+  StepFixed();
   FetchFrame();
   if (GiveUpIfStalled(source_->GetStatus())) return false;
   OnFrame();

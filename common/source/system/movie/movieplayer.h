@@ -250,6 +250,10 @@ class Player {
   void Upload(const Frame& frame);
   void ApplyWindowMute();
   void SeekTo(int32_t target);
+  // A fixed-step run: waits (bounded) while the source stays at `waiting`.
+  void AwaitStatusPast(Status waiting);
+  // A fixed-step run: the frame due at this update is decoded and shown.
+  void StepFixed();
   void AttachSource(std::unique_ptr<Source> source);
   bool GiveUpIfStalled(Status status);
 
@@ -257,6 +261,9 @@ class Player {
   // The bytes of a movie loaded whole (Open with wholeFile).
   std::unique_ptr<File::Handle> file_;
   bool manualTiming_ = false;
+  // Clocked by the run's fixed frame step (the frames it has played).
+  bool fixedStep_ = false;
+  uint64_t fixedFrames_ = 0;
   MovieInfo info_;
   std::array<FrameSet, 3> sets_;
   int nextSet_ = 0;
