@@ -18,12 +18,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/source/game/testsupport/playsession.h"
+#include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
@@ -45,8 +45,6 @@
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/task/taskmanager.h"
-#include "engine/renderer/drawmanager.h"
-#include "engine/renderer/glfunctions.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -142,85 +140,14 @@ class CampaignPlayTest : public GameTest::PlaySession {
     return {};
   }
 
-  // The frame last drawn, read back from the window's back buffer (the
-  // software renderer keeps it after presenting), as rows of RGB from the
-  // top; empty without a drawn window.
-  struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-  };
-  static Shot ReadScreen() {
-    const auto size = dav::DrawManager::GetWindowSize();
-    Shot shot{static_cast<int>(size.width), static_cast<int>(size.height), {}};
-    if (shot.width <= 0 || shot.height <= 0) return shot;
-    std::vector<uint8_t> rgba(size_t(shot.width) * size_t(shot.height) * 4);
-    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-    dav::gl::ReadBuffer(GL_BACK);
-    dav::gl::ReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    shot.rgb.resize(size_t(shot.width) * size_t(shot.height) * 3);
-    for (int y = 0; y < shot.height; ++y) {
-      const uint8_t* row = &rgba[size_t(shot.height - 1 - y) * size_t(shot.width) * 4];
-      for (int x = 0; x < shot.width; ++x) {
-        for (int c = 0; c < 3; ++c)
-          shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3 + size_t(c)] =
-              row[size_t(x) * 4 + size_t(c)];
-      }
-    }
-    return shot;
-  }
-  // The share of the picture's samples (every 8th pixel each way) that
-  // show its most common colour: 1 for a picture of one colour.
-  static double CommonestColourShare(const Shot& shot) {
-    std::map<uint32_t, int> counts;
-    int samples = 0;
-    for (int y = 4; y < shot.height; y += 8) {
-      for (int x = 4; x < shot.width; x += 8) {
-        const uint8_t* p = &shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3];
-        ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
-        ++samples;
-      }
-    }
-    int most = 0;
-    for (const auto& [colour, count] : counts) most = std::max(most, count);
-    return samples > 0 ? double(most) / samples : 1.0;
-  }
-  std::string KeepShot(const Shot& shot, const std::string& name) const {
-    const std::filesystem::path folder = std::filesystem::path(previous_) / "campaignplay";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / (name + ".ppm")).string();
-    // Kept at half size: every other pixel of every other row.
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-      std::fprintf(file, "P6 %d %d 255\n", shot.width / 2, shot.height / 2);
-      for (int y = 0; y + 1 < shot.height; y += 2) {
-        for (int x = 0; x + 1 < shot.width; x += 2)
-          std::fwrite(&shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3], 1, 3, file);
-      }
-      std::fclose(file);
-    }
-    return path;
-  }
   // A checkpoint of the playthrough, `reached` or not: the screen is kept
   // under the checkpoint's number and name; a reached one must show
-  // something once the screen's fade-in is over (within 180 frames, no
-  // input given).
+  // something once the screen's fade-in is over.
   void Checkpoint(const char* name, bool reached) {
     char numbered[96];
     std::snprintf(numbered, sizeof numbered, "%02d-%s", ++checkpoints_, name);
-    Shot shot = ReadScreen();
-    for (int frame = 0;
-         reached && frame < 180 && CommonestColourShare(shot) >= 0.97 && !HasFatalFailure();
-         ++frame) {
-      Frame();
-      shot = ReadScreen();
-    }
-    const std::string kept = KeepShot(shot, numbered);
-    if (!reached) {
-      ADD_FAILURE() << "checkpoint " << numbered << " not reached; the screen is kept in " << kept;
-      return;
-    }
-    EXPECT_LT(CommonestColourShare(shot), 0.97)
-        << "checkpoint " << numbered << ": the screen shows one colour (kept in " << kept << ")";
+    GameTest::CheckpointShot(std::filesystem::path(previous_) / "campaignplay", numbered, reached,
+                             [this] { Frame(); });
   }
   int checkpoints_ = 0;
 
@@ -414,8 +341,14 @@ class CampaignPlayTest : public GameTest::PlaySession {
 };
 
 TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
-  Checkpoint("title-menu", ConfirmUntil([] { return TitleState() != TitleScreen::kMainMenu; },
-                                        [] { return TitleState() == TitleScreen::kMainMenu; }));
+  // Confirm is held back while the main menu opens: a press given in its
+  // opening would be taken as New game before the test has seen the menu.
+  Checkpoint("title-menu", ConfirmUntil(
+                               [] {
+                                 return TitleState() != TitleScreen::kMainMenu &&
+                                        TitleState() != TitleScreen::kMenuOpening;
+                               },
+                               [] { return TitleState() == TitleScreen::kMainMenu; }));
   ASSERT_FALSE(HasFailure()) << "title state " << TitleState();
   ASSERT_EQ(TitleShown()->GetCursor(), 0) << "on New game";
   Key(SDL_SCANCODE_RETURN);
