@@ -25,6 +25,7 @@
 #include <map>
 #include <string>
 
+#include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/commonlayout/commondialog.h"
@@ -64,6 +65,16 @@
 
 namespace {
 
+using GameTest::FocusType;
+using GameTest::MapShown;
+using GameTest::PlayerPhaseUnderWay;
+using GameTest::SceneRuns;
+using GameTest::TitleShown;
+using GameTest::TitleState;
+using GameTest::TopMenuShown;
+using GameTest::TopMenuTakesInput;
+using GameTest::TopMenuTopShown;
+
 namespace fs = std::filesystem;
 using TitleScreen = Title::Title;
 using SaveLoad::SaveLoadLayout;
@@ -99,30 +110,6 @@ class CampaignEndPlayTest : public GameTest::PlaySession {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
 
-  static bool SceneRuns(Scene::Id scene) {
-    return TaskManager::Get().FindChild(Scene::GetTaskName(scene)) != nullptr;
-  }
-  static TitleScreen* TitleShown() {
-    auto* title = static_cast<Title::TitleMainTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTitle)));
-    return title != nullptr
-               ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
-               : nullptr;
-  }
-  static int32_t TitleState() { return TitleShown() != nullptr ? TitleShown()->GetState() : -1; }
-  static TopMenu::TopMenuTask* TopMenuShown() {
-    return static_cast<TopMenu::TopMenuTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
-  }
-  static TopMenu::TopMenuTop* TopMenuTopShown() {
-    TopMenu::TopMenuTask* menu = TopMenuShown();
-    return menu != nullptr ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
-                           : nullptr;
-  }
-  static bool TopMenuTakesInput() {
-    return TopMenuTopShown() != nullptr &&
-           TopMenuTopShown()->GetState() == TopMenu::TopMenuTop::kInput;
-  }
   static bool BonusShown() {
     return TopMenuShown() != nullptr &&
            TopMenuShown()->GetTask(TopMenu::kScreenAllClearBonus) != nullptr;
@@ -143,26 +130,10 @@ class CampaignEndPlayTest : public GameTest::PlaySession {
   static bool SaveMenuWaiting() {
     return SaveLoadShown() != nullptr && SaveLoadShown()->GetState() == SaveLoadLayout::kWaiting;
   }
-  static TMap::RootTask* MapShown() {
-    return dynamic_cast<TMap::RootTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTacticalMap)));
-  }
   template <typename T>
   static T* MapTask(uint16_t type) {
     TMap::RootTask* map = MapShown();
     return map != nullptr ? dynamic_cast<T*>(map->FindTask(type)) : nullptr;
-  }
-  static int FocusType() {
-    const TMap::RootTask* map = MapShown();
-    const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
-    return focus != nullptr ? focus->GetTypeId() : -1;
-  }
-  static bool PlayerPhaseUnderWay() {
-    const TMap::RootTask* map = MapShown();
-    if (map == nullptr) return false;
-    const TMap::Task* first = map->FindTask(TMap::TaskType::kFirstCommandOperation);
-    return first != nullptr && map->GetFocusTask() == first && map->GetPhase() == 0 &&
-           !map->ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
   }
   static int32_t StageNumber() { return TMap::GetCurrentStageRecord().stageNumber; }
   static int BonusUnits() {

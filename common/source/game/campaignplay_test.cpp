@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -49,6 +50,15 @@
 
 namespace {
 
+using GameTest::FocusType;
+using GameTest::MapShown;
+using GameTest::PlayerPhaseUnderWay;
+using GameTest::SceneRuns;
+using GameTest::TitleShown;
+using GameTest::TitleState;
+using GameTest::TopMenuTakesInput;
+using GameTest::Turn;
+
 using TitleScreen = Title::Title;
 
 class CampaignPlayTest : public GameTest::PlaySession {
@@ -60,51 +70,6 @@ class CampaignPlayTest : public GameTest::PlaySession {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
 
-  static bool SceneRuns(Scene::Id scene) {
-    return TaskManager::Get().FindChild(Scene::GetTaskName(scene)) != nullptr;
-  }
-  static TitleScreen* TitleShown() {
-    auto* title = static_cast<Title::TitleMainTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTitle)));
-    return title != nullptr
-               ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
-               : nullptr;
-  }
-  static int32_t TitleState() { return TitleShown() != nullptr ? TitleShown()->GetState() : -1; }
-  static bool TopMenuTakesInput() {
-    auto* menu = static_cast<TopMenu::TopMenuTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
-    auto* top = menu != nullptr
-                    ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
-                    : nullptr;
-    return top != nullptr && top->GetState() == TopMenu::TopMenuTop::kInput;
-  }
-  static TMap::RootTask* MapShown() {
-    return dynamic_cast<TMap::RootTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTacticalMap)));
-  }
-  // The player's first phase has begun: the first command's choice has
-  // the map's focus, with no phase change, stage start or auto-save left.
-  static bool PlayerPhaseUnderWay() {
-    const TMap::RootTask* map = MapShown();
-    if (map == nullptr) return false;
-    const TMap::Task* first = map->FindTask(TMap::TaskType::kFirstCommandOperation);
-    return first != nullptr && map->GetFocusTask() == first && map->GetPhase() == 0 &&
-           !map->ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
-  }
-  // The map's turn (0 without a running stage).
-  static int32_t Turn() {
-    const TMap::RootTask* map = MapShown();
-    const auto* stage =
-        map != nullptr ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
-                       : nullptr;
-    return stage != nullptr ? stage->GetTurn() : 0;
-  }
-  static int FocusType() {
-    const TMap::RootTask* map = MapShown();
-    const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
-    return focus != nullptr ? focus->GetTypeId() : -1;
-  }
   // The units standing on the map: the player's (`enemies` false) or the
   // enemy armies'.
   static int StandingUnits(bool enemies) {

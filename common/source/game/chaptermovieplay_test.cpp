@@ -9,6 +9,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/scene.h"
@@ -27,6 +28,13 @@
 
 namespace {
 
+using GameTest::FocusType;
+using GameTest::MapShown;
+using GameTest::SceneRuns;
+using GameTest::TitleState;
+using GameTest::TopMenuShown;
+using GameTest::TopMenuTakesInput;
+
 using TitleScreen = Title::Title;
 namespace Clears = Briefing::StageClearBuffer;
 
@@ -43,29 +51,6 @@ class ChapterMoviePlayTest : public GameTest::PlaySession {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
 
-  static bool SceneRuns(Scene::Id scene) {
-    return TaskManager::Get().FindChild(Scene::GetTaskName(scene)) != nullptr;
-  }
-  static TopMenu::TopMenuTask* TopMenuShown() {
-    return static_cast<TopMenu::TopMenuTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
-  }
-  static int32_t TitleState() {
-    auto* title = static_cast<Title::TitleMainTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTitle)));
-    auto* screen =
-        title != nullptr
-            ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
-            : nullptr;
-    return screen != nullptr ? screen->GetState() : -1;
-  }
-  static bool TopMenuTakesInput() {
-    auto* menu = TopMenuShown();
-    auto* top = menu != nullptr
-                    ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
-                    : nullptr;
-    return top != nullptr && top->GetState() == TopMenu::TopMenuTop::kInput;
-  }
   static TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
     auto* menu = TopMenuShown();
     auto* select =
@@ -74,15 +59,6 @@ class ChapterMoviePlayTest : public GameTest::PlaySession {
             : nullptr;
     return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
                                                                                           : nullptr;
-  }
-  static TMap::RootTask* MapShown() {
-    return dynamic_cast<TMap::RootTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTacticalMap)));
-  }
-  static int FocusType() {
-    const TMap::RootTask* map = MapShown();
-    const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
-    return focus != nullptr ? focus->GetTypeId() : -1;
   }
   static const char* FocusName() {
     const TMap::RootTask* map = MapShown();

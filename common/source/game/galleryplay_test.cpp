@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/scene.h"
@@ -37,6 +38,14 @@
 #include "tools/moviesample/samplemovies.h"
 
 namespace {
+
+using GameTest::FocusType;
+using GameTest::MapShown;
+using GameTest::PlayerPhaseUnderWay;
+using GameTest::SceneRuns;
+using GameTest::TitleState;
+using GameTest::TopMenuTakesInput;
+using GameTest::TopMenuTopShown;
 
 using TitleScreen = Title::Title;
 
@@ -63,45 +72,6 @@ class GalleryPlayTest : public GameTest::PlaySession {
     if (moviesBefore_ == 0) Briefing::BBMovieProfileList::Clear();
   }
 
-  static bool SceneRuns(Scene::Id scene) {
-    return TaskManager::Get().FindChild(Scene::GetTaskName(scene)) != nullptr;
-  }
-  static int32_t TitleState() {
-    auto* title = static_cast<Title::TitleMainTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTitle)));
-    auto* screen =
-        title != nullptr
-            ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
-            : nullptr;
-    return screen != nullptr ? screen->GetState() : -1;
-  }
-  static TopMenu::TopMenuTop* TopMenuShown() {
-    auto* menu = static_cast<TopMenu::TopMenuTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
-    return menu != nullptr ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
-                           : nullptr;
-  }
-  static bool TopMenuTakesInput() {
-    return TopMenuShown() != nullptr && TopMenuShown()->GetState() == TopMenu::TopMenuTop::kInput;
-  }
-  static TMap::RootTask* MapShown() {
-    return dynamic_cast<TMap::RootTask*>(
-        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTacticalMap)));
-  }
-  static int FocusType() {
-    const TMap::RootTask* map = MapShown();
-    const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
-    return focus != nullptr ? focus->GetTypeId() : -1;
-  }
-  // The player's first phase has begun: the first command's choice has
-  // the map's focus, with no phase change, stage start or auto-save left.
-  static bool PlayerPhaseUnderWay() {
-    const TMap::RootTask* map = MapShown();
-    if (map == nullptr) return false;
-    const TMap::Task* first = map->FindTask(TMap::TaskType::kFirstCommandOperation);
-    return first != nullptr && map->GetFocusTask() == first && map->GetPhase() == 0 &&
-           !map->ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
-  }
   template <typename T>
   static T* MapTask(uint16_t type) {
     const TMap::RootTask* map = MapShown();
@@ -220,8 +190,8 @@ TEST_F(GalleryPlayTest, TheFirstStagesOpeningMoviePlaysFromTheGalleryWithItsMusi
 
   // The top menu's gallery row, then the gallery menu's Movies entry.
   ASSERT_TRUE(PressUntil(SDL_SCANCODE_DOWN,
-                         [] { return TopMenuShown()->GetCursor() == kTopMenuGalleryRow; }))
-      << "the top menu's cursor is on " << TopMenuShown()->GetCursor();
+                         [] { return TopMenuTopShown()->GetCursor() == kTopMenuGalleryRow; }))
+      << "the top menu's cursor is on " << TopMenuTopShown()->GetCursor();
   Key(SDL_SCANCODE_RETURN);
   Gallery::GalleryMenu* galleryMenu = nullptr;
   ASSERT_TRUE(RunUntil([&] {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
@@ -77,20 +78,6 @@ template <typename Task>
 Task* SceneTask(int scene) {
   return static_cast<Task*>(
       TaskManager::Get().FindChild(Scene::GetTaskName(static_cast<Scene::Id>(scene))));
-}
-
-TitleScreen* TitleShown() {
-  auto* title = SceneTask<Title::TitleMainTask>(Scene::kTitle);
-  return title != nullptr
-             ? static_cast<TitleScreen*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
-             : nullptr;
-}
-int32_t TitleState() { return TitleShown() != nullptr ? TitleShown()->GetState() : -1; }
-
-TopMenu::TopMenuTop* TopMenuShown() {
-  auto* menu = SceneTask<TopMenu::TopMenuTask>(Scene::kTopMenu);
-  return menu != nullptr ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
-                         : nullptr;
 }
 
 BriefingRoom::BriefingRoomTask* ManagementMenu() {
@@ -195,15 +182,13 @@ void CampaignSteps::Settle(int frames) {
 // ---- The top menu -----------------------------------------------------------------------
 
 bool CampaignSteps::SceneRuns(int scene) {
-  return TaskManager::Get().FindChild(Scene::GetTaskName(static_cast<Scene::Id>(scene))) != nullptr;
+  return GameTest::SceneRuns(static_cast<Scene::Id>(scene));
 }
 
-bool CampaignSteps::TopMenuTakesInput() {
-  return TopMenuShown() != nullptr && TopMenuShown()->GetState() == TopMenu::TopMenuTop::kInput;
-}
+bool CampaignSteps::TopMenuTakesInput() { return GameTest::TopMenuTakesInput(); }
 
 int CampaignSteps::TopMenuCursor() {
-  return TopMenuShown() != nullptr ? TopMenuShown()->GetCursor() : -1;
+  return TopMenuTopShown() != nullptr ? TopMenuTopShown()->GetCursor() : -1;
 }
 
 void CampaignSteps::NewGameToTopMenu() {
@@ -238,8 +223,8 @@ void CampaignSteps::BackToTopMenu(int scene) {
   });
   if (!back) {
     ADD_FAILURE() << "Cancel leads back to the top menu; top menu state "
-                  << (TopMenuShown() != nullptr ? TopMenuShown()->GetState() : -2) << ", scene "
-                  << scene << (SceneRuns(scene) ? " still runs" : " ended");
+                  << (TopMenuTopShown() != nullptr ? TopMenuTopShown()->GetState() : -2)
+                  << ", scene " << scene << (SceneRuns(scene) ? " still runs" : " ended");
     Checkpoint("back-to-the-top-menu", false);
   }
 }

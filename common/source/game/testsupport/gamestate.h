@@ -1,0 +1,76 @@
+#pragma once
+// What a play test reads of the running game between its inputs: which
+// scene runs, the title's and the top menu's screens and their states, and
+// the tactical map's focus, phase and turn. Each answers for the frame last
+// run and is empty (null, -1 or 0) while its scene is not up.
+
+#include <cstdint>
+
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/title/title.h"
+#include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/topmenu/topmenutask.h"
+#include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/task/taskmanager.h"
+
+namespace GameTest {
+
+inline bool SceneRuns(Scene::Id scene) {
+  return TaskManager::Get().FindChild(Scene::GetTaskName(scene)) != nullptr;
+}
+
+inline Title::Title* TitleShown() {
+  auto* title = static_cast<Title::TitleMainTask*>(
+      TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTitle)));
+  return title != nullptr
+             ? static_cast<Title::Title*>(title->GetTask(Title::TitleMainTask::kTitleScreenId))
+             : nullptr;
+}
+inline int32_t TitleState() { return TitleShown() != nullptr ? TitleShown()->GetState() : -1; }
+
+inline TopMenu::TopMenuTask* TopMenuShown() {
+  return static_cast<TopMenu::TopMenuTask*>(
+      TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
+}
+inline TopMenu::TopMenuTop* TopMenuTopShown() {
+  TopMenu::TopMenuTask* menu = TopMenuShown();
+  return menu != nullptr ? static_cast<TopMenu::TopMenuTop*>(menu->GetTask(TopMenu::kScreenTop))
+                         : nullptr;
+}
+inline bool TopMenuTakesInput() {
+  return TopMenuTopShown() != nullptr &&
+         TopMenuTopShown()->GetState() == TopMenu::TopMenuTop::kInput;
+}
+
+inline TMap::RootTask* MapShown() {
+  return dynamic_cast<TMap::RootTask*>(
+      TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTacticalMap)));
+}
+// The type of the map's task that has the focus (-1 without one).
+inline int FocusType() {
+  const TMap::RootTask* map = MapShown();
+  const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
+  return focus != nullptr ? focus->GetTypeId() : -1;
+}
+// The player's phase has begun: the first command's choice has the map's
+// focus, with no phase change, stage start or auto-save left.
+inline bool PlayerPhaseUnderWay() {
+  const TMap::RootTask* map = MapShown();
+  if (map == nullptr) return false;
+  const TMap::Task* first = map->FindTask(TMap::TaskType::kFirstCommandOperation);
+  return first != nullptr && map->GetFocusTask() == first && map->GetPhase() == 0 &&
+         !map->ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
+}
+// The map's turn (0 without a running stage).
+inline int32_t Turn() {
+  const TMap::RootTask* map = MapShown();
+  const auto* stage = map != nullptr
+                          ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
+                          : nullptr;
+  return stage != nullptr ? stage->GetTurn() : 0;
+}
+
+}  // namespace GameTest
