@@ -541,8 +541,13 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
   }
   ASSERT_NE(moved, nullptr);
   const CellPos from = moved->cell;
-  const CellPos to =
-      moved->map->FindFreeCellNear({static_cast<int16_t>(from.x + 2), from.y}, 4, moved, 4);
+  // Two cells aside, to the right or, by the map's hidden right edge, to
+  // the left (the nearest free cell to the right may be its own).
+  CellPos to = CellPos::None();
+  for (const int16_t aside : {int16_t{2}, int16_t{-2}}) {
+    to = moved->map->FindFreeCellNear({static_cast<int16_t>(from.x + aside), from.y}, 4, moved, 4);
+    if (to != CellPos::None() && to != from) break;
+  }
   ASSERT_NE(to, CellPos::None());
   ASSERT_NE(to, from);
   ASSERT_TRUE(moved->map->MoveUnitTo(moved, to.x, to.y, false, 0, false));

@@ -145,6 +145,21 @@ class TalkWindowScreenTest : public ::testing::Test {
     }
     return count;
   }
+  // The pixels of the frame that are bright in both shots: a text gone from
+  // `later` leaves few of the glyphs of `earlier` bright, whatever the map
+  // under the window shows bright elsewhere.
+  static int BrightInBoth(const std::vector<uint8_t>& earlier, const std::vector<uint8_t>& later,
+                          float x0, float y0, float x1, float y1) {
+    int count = 0;
+    for (int y = int(y0 * kScale); y < int(y1 * kScale); ++y) {
+      for (int x = int(x0 * kScale); x < int(x1 * kScale); ++x) {
+        const size_t i = (size_t(kScreenHeight - 1 - y) * kScreenWidth + size_t(x)) * 4;
+        const bool before = earlier[i] + earlier[i + 1] + earlier[i + 2] > 600;
+        count += before && later[i] + later[i + 1] + later[i + 2] > 600 ? 1 : 0;
+      }
+    }
+    return count;
+  }
   template <typename Done>
   bool RunUntil(Done done, uint32_t pressed = 0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -312,7 +327,7 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return Talk() == nullptr; }));
   const std::vector<uint8_t> after = Screenshot();
-  EXPECT_LT(Bright(after, kTextX0, kTextY0, kTextX1, kTextY1), full / 4);
+  EXPECT_LT(BrightInBoth(first, after, kTextX0, kTextY0, kTextX1, kTextY1), full / 4);
   EXPECT_GT(Distance(face(after), firstFace), 30);
 
   // A block of two captions follows over the map, the second under the
