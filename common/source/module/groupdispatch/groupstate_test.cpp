@@ -459,10 +459,20 @@ TEST_F(GroupStateMenuTest, TheMenuShowsTheStatesAndLeavesForTheReportOfAGroupBac
            !NodeTexts(drawn_, "MenuName").empty();
   })) << "the recall of both groups beside the menu";
   EXPECT_EQ(NodeTexts(drawn_, "return_report_button_text"), (std::vector<std::string>{"Report"}));
-  // Under the summary, one under the other, the group out first.
-  const auto out = Drawn(Form::kWorkingLayout, "abort_button");
-  const auto back = Drawn(Form::kReturnedLayout, "abort_button");
-  ASSERT_TRUE(out.has_value() && back.has_value());
+  // Under the summary, one under the other, the group out first, once the
+  // rows have slid to their places (two frames drawn them at one place; a
+  // loaded machine's frames may still catch them on the way).
+  std::optional<LayoutAnime::DrawnButton> out, back;
+  ASSERT_TRUE(MenuUntil([&] {
+    const auto nowOut = Drawn(Form::kWorkingLayout, "abort_button");
+    const auto nowBack = Drawn(Form::kReturnedLayout, "abort_button");
+    const bool settled = out.has_value() && back.has_value() && nowOut.has_value() &&
+                         nowBack.has_value() && out->top == nowOut->top &&
+                         back->top == nowBack->top;
+    out = nowOut;
+    back = nowBack;
+    return settled;
+  })) << "the recall buttons come to rest";
   EXPECT_LT(out->bottom, back->top);
   MenuFrame(Form::kReportButton);
   EXPECT_EQ(menu_->GetEndState(), 0) << "the group out is highlighted: no report";
