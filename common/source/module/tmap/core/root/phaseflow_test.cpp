@@ -206,10 +206,13 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
   // moves to attack.
   const std::pair<const char*, CellPos> kFar[] = {
       {"EnemyWS", {5, 1}}, {"EnemyMaster", {5, 3}}, {"EnemyMS", {6, 3}}};
-  for (const auto& [label, cell] : kFar)
-    for (const auto& unit : stage->GetUnits())
-      if (unit->settings.label == label && unit->map == map->GetCurrentMap())
+  for (const auto& [label, cell] : kFar) {
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit->settings.label == label && unit->map == map->GetCurrentMap()) {
         ASSERT_TRUE(map->GetCurrentMap()->PlaceUnitNear(unit.get(), cell, false)) << label;
+      }
+    }
+  }
   Unit* joined = nullptr;
   for (const auto& unit : stage->GetUnits()) {
     if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr &&
