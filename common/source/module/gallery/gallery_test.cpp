@@ -887,6 +887,14 @@ TEST_F(GalleryTest, TheSampleStagesEventMoviePlaysFromTheGalleryToItsEnd) {
   EXPECT_EQ(player->GetPath(), MovieSample::kSampleEventMovie);
   EXPECT_EQ(player->GetMovieMusic(), -1);
   EXPECT_FALSE(player->GetPlayer()->IsError());
+  // Drawn over the whole screen with its aspect kept, as the map draws
+  // its movies: the sample's small picture is scaled up, alike both ways.
+  const Movie::MovieInfo& info = player->GetPlayer()->GetMovieInfo();
+  ASSERT_GT(info.width, 0);
+  EXPECT_FLOAT_EQ(player->GetPlayer()->GetScaleX(),
+                  std::min(1920.0f / static_cast<float>(info.width),
+                           1080.0f / static_cast<float>(info.height)));
+  EXPECT_FLOAT_EQ(player->GetPlayer()->GetScaleY(), player->GetPlayer()->GetScaleX());
   // No skip: the movie ends by itself and the list comes back.
   ASSERT_TRUE(run([&] {
     return task_->GetTask(kScreenMoviePlayer) == nullptr &&

@@ -24,11 +24,15 @@
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace Gallery {
 namespace {
 
+// The screen the layouts are made for.
+constexpr float kDesignWidth = 1920.0f;
+constexpr float kDesignHeight = 1080.0f;
 constexpr const char* kMoveSound = "sa00080.hqa";
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr const char* kDecideSound = "sa00010.hqa";
@@ -533,7 +537,13 @@ void GalleryMoviePlayer::Update(BriefingTask::BriefingTaskParam* param) {
 }
 
 void GalleryMoviePlayer::Draw() {
-  if (player_ != nullptr && state_ >= kStatePlaying) player_->Draw();
+  if (player_ == nullptr || state_ < kStatePlaying) return;
+  // The picture fills the screen with its aspect kept, like the map's
+  // movies (the screen's size before the window has one: the design's).
+  const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
+  const bool sized = screen.width > 0.0f && screen.height > 0.0f;
+  player_->FitToScreen(sized ? screen.width : kDesignWidth, sized ? screen.height : kDesignHeight);
+  player_->Draw();
 }
 
 }  // namespace Gallery

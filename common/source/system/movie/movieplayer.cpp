@@ -127,6 +127,15 @@ void Player::StepFixed() {
   SeekTo(due);
 }
 
+void Player::FitToScreen(float width, float height) {
+  if (info_.width > 0 && info_.height > 0) {
+    const float scale = std::min(width / static_cast<float>(info_.width),
+                                 height / static_cast<float>(info_.height));
+    SetScale(scale, scale);
+  }
+  SetPosition(width * 0.5f, height * 0.5f);
+}
+
 void Player::Open(const std::string& path, bool wholeFile) {
   Reset();
   source_.reset();

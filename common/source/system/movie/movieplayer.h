@@ -195,6 +195,11 @@ class Player {
     scaleX_ = x;
     scaleY_ = y;
   }
+  // Scales the picture to fill a screen of this size with its aspect kept,
+  // centred on it (until the movie's size is known, only centred).
+  void FitToScreen(float width, float height);
+  float GetScaleX() const { return scaleX_; }
+  float GetScaleY() const { return scaleY_; }
 
   // The source reported a decoding error (the player then gave it up).
   bool IsError() const;

@@ -203,13 +203,7 @@ void MoviePlayer::DrawPicture() {
   const dav::math::Size2 screen = ScreenSize();
   DrawFullScreenRect(kBackdropPriority,
                      RectColor{fadeColour_[0], fadeColour_[1], fadeColour_[2], 1.0f});
-  const Movie::MovieInfo& info = player_->GetMovieInfo();
-  if (info.width > 0 && info.height > 0) {
-    const float scale = std::min(screen.width / static_cast<float>(info.width),
-                                 screen.height / static_cast<float>(info.height));
-    player_->SetScale(scale, scale);
-  }
-  player_->SetPosition(screen.width * 0.5f, screen.height * 0.5f);
+  player_->FitToScreen(screen.width, screen.height);
   player_->Draw();
 }
 
