@@ -51,11 +51,12 @@ DISPATCH_JINGLE_PATHS = [os.path.join("data", "sound", "jingle", name + ".hqa")
 
 # The numbers the game's code plays by default, by role: the top menu, the
 # series select without series, group dispatch and the gallery; the eight
-# scene defaults and the map's sortie music (14); the thirteen menu-slot
-# defaults.
+# scene defaults and the map's sortie music (14); the game-over screen's
+# (27) and the stage results' (29); the thirteen menu-slot defaults.
 CODE_MUSIC = [
     ("menu", [4, 9, 6, 8]),
     ("scene", [5, 14, 15, 16, 17, 18, 19, 20, 25]),
+    ("scene", [27, 29]),
     ("menu", [51, 73, 93, 107, 123, 143, 149, 168, 182, 217, 206, 242, 272]),
 ]
 

@@ -356,15 +356,16 @@ const Path kToMapSystemMenu =
                       "CommandName")};
 // Cancel closes the system menu; once the map takes input again (its
 // System button shows only while the free cursor has the focus), a click
-// on the sample stage's enemy five cells right and one down of the start
-// cell (at that design point in the view the stage's opening event leaves)
-// moves the cursor there, where Confirm opens its command menu.
+// on the sample stage's enemy warship, nine cells right and four down of
+// the map's corner (at that design point in the view the stage's opening
+// event leaves), moves the cursor there, where Confirm (pressed again
+// while the cursor still moves) opens its command menu.
 const Path kToUnitCommandMenu =
     kToMapSystemMenu +
     Path{Press(kCancel),
          Gone("systemCommand", "CommandName"),
          Await("map", "systemCommandButton", "ButtonLabel"),
-         ClickAt(1102.0f, 630.0f),
+         ClickAt(1476.0f, 860.0f),
          Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
@@ -433,7 +434,6 @@ const Path kToMapGroupAttackPanel =
     Path{Press(kDown), Press(kDown), Press(kConfirm),
          AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "map group-attack panel",
                       "playerGroupAttackPanel", "WeaponName")};
-
 // From a screen the top menu opened (its label `layout`/`node` on show),
 // Cancel back to the top menu, whose cursor stays on the row it opened,
 // then `rows` rows further down and Confirm.
@@ -1066,6 +1066,7 @@ class GameRun {
 
   // One frame; false when the pass ended (the game quit or reset).
   bool Frame() {
+    ++frames_;
     frame_.clear();
     scriptFrame_.clear();
     buttonFrame_.clear();
@@ -1104,6 +1105,7 @@ class GameRun {
   // repeat: the key repeat counts frames by the time they took, and on a
   // loaded machine one slow frame is past the repeat delay.
   bool Press(SDL_Scancode key) {
+    Note(std::string("key ") + SDL_GetScancodeName(key));
     TakeFocus();
     native::testsupport::PushKey(window_, key, true);
     if (!Frame()) return false;
@@ -1118,6 +1120,8 @@ class GameRun {
                             dav::DrawManager::GetScreenSize(), dav::DrawManager::GetPixelAspect());
     const int px = static_cast<int>(point[0]);
     const int py = static_cast<int>(point[1]);
+    Note("click at " + std::to_string(static_cast<int>(x)) + "," +
+         std::to_string(static_cast<int>(y)));
     TakeFocus();
     native::testsupport::PushMouseMove(window_, px, py, 1, 1);
     if (!Frame() || !Frame()) return false;
@@ -1125,6 +1129,16 @@ class GameRun {
     if (!Frame() || !Frame()) return false;
     native::testsupport::PushMouseButton(window_, SDL_BUTTON_LEFT, false, px, py);
     return Frame() && Frame();
+  }
+
+  // The inputs given so far, the last first (as many as kInputsTold), each
+  // with its frame and the game's clock then: what a walk that went astray
+  // on a loaded machine pressed, and when.
+  std::string LastInputs() const {
+    std::ostringstream out;
+    const size_t first = inputs_.size() > kInputsTold ? inputs_.size() - kInputsTold : 0;
+    for (size_t i = inputs_.size(); i-- > first;) out << "  " << inputs_[i] << "\n";
+    return out.str();
   }
 
   // The screen image the last frame composed.
@@ -1155,6 +1169,17 @@ class GameRun {
   // window of a row starting later takes the focus from the others, and a
   // window in the background reads no keys.
   void TakeFocus() { native::testsupport::PushFocus(window_, true); }
+
+  void Note(const std::string& input) {
+    std::ostringstream line;
+    line << "frame " << frames_ << " (" << Game::GetFrameStart() << " ms, on \"" << screen_
+         << "\"): " << input;
+    inputs_.push_back(line.str());
+  }
+
+  static constexpr size_t kInputsTold = 24;
+  uint64_t frames_ = 0;
+  std::vector<std::string> inputs_;
 
   dav::filesystem::test::TempFolder settings_;
   testsupport::TempDataHome saves_;
@@ -1353,7 +1378,8 @@ bool RunFor(GameRun& game, int frames) {
          << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
          << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
          << "; the last frame drew:\n"
-         << Describe(game.Labels());
+         << Describe(game.Labels()) << "the last inputs, the latest first:\n"
+         << game.LastInputs();
 }
 
 // Frames until the step's label has not been drawn for kSettledFrames
