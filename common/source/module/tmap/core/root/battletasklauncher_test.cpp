@@ -50,6 +50,7 @@
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
@@ -570,9 +571,18 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
   bool mirroredScene = false;
   const Scene::ScenePlayer* shownPlayer = nullptr;
   std::vector<Shot> handOver;
+  // Where the camera stood, for the failure's message: the map scrolls
+  // (to a destroyed unit, to the computer's next unit) after a battle.
+  const auto View = [](const CameraControl& camera) {
+    const dav::math::Vector3& at = camera.GetStoredPosition();
+    return std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.z) +
+           (camera.IsMoveFinished() ? "" : " moving");
+  };
+  std::string beforeCamera = "none";
   const auto shotDue = [&]() -> Shot* {
     if (!launched) {
       launched = map->FindTask(BattleTaskLauncher::kType) != nullptr;
+      if (launched && GetCameraControl() != nullptr) beforeCamera = View(*GetCameraControl());
       return launched ? &before : nullptr;
     }
     const bool loader = map->FindChild(RootTask::kBattleLoaderName) != nullptr;
@@ -691,7 +701,9 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
     EXPECT_TRUE(mirroredScene) << "a scene staged from the enemy's half was not drawn mirrored";
   }
   EXPECT_FALSE(Mirrored()) << "the map inherited the last scene's mirror";
-  EXPECT_GT(Alike(after, before), 0.6);
+  EXPECT_GT(Alike(after, before), 0.6)
+      << State() << "; camera before " << beforeCamera << ", after "
+      << (GetCameraControl() != nullptr ? View(*GetCameraControl()) : std::string("none"));
   EXPECT_LT(Alike(after, covered, 0, 420), 0.3);
 }
 
