@@ -948,6 +948,10 @@ struct NodeSpec {
   int stencil = 0;
   // The stencil reference the layout gives (0: the screen sets it).
   uint32_t stencilRef = 0;
+  // A picture's texel rectangle from the texture's corner, the size of the
+  // pictures the screen puts in it (0: the shared panel texture's).
+  float texelWidth = 0.0f;
+  float texelHeight = 0.0f;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -1002,10 +1006,21 @@ NodeSpec Picture(std::string name, float side, float x = 0.0f, float y = 0.0f) {
   sprite.height = side;
   return sprite;
 }
-// A sprite the size of a small series logo (64 x 24).
+// A picture that shows the whole of the `width` x `height` pictures the
+// screen puts in it (a rectangle of the panel texture's size would show
+// only their corner).
+NodeSpec Showing(NodeSpec picture, float width, float height) {
+  picture.texelWidth = width;
+  picture.texelHeight = height;
+  return picture;
+}
+// A sprite the size of a small series logo (64 x 24), showing the whole
+// logo.
+constexpr float kSmallLogoWidth = 64.0f, kSmallLogoHeight = 24.0f;
 NodeSpec SmallLogo(std::string name, float x, float y) {
-  NodeSpec sprite = Picture(std::move(name), 24.0f, x, y);
-  sprite.value = 64;
+  NodeSpec sprite =
+      Showing(Picture(std::move(name), kSmallLogoHeight, x, y), kSmallLogoWidth, kSmallLogoHeight);
+  sprite.value = static_cast<int>(kSmallLogoWidth);
   return sprite;
 }
 // A fill `width` x `height`.
@@ -1117,6 +1132,11 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
         for (Pb::SpriteParameter& p :
              *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
           SetSize(p.mutable_size(), width, spec.height);
+      }
+      if (spec.texelWidth > 0.0f) {
+        Pb::TextureHolderItem* holder = item->mutable_texture_holder_item();
+        for (Pb::SpriteParameter& p : *holder->mutable_sprite_parameter()->mutable_parameters())
+          SetSize(p.mutable_texture_size(), spec.texelWidth, spec.texelHeight);
       }
       if (spec.rgb != 0) SetItemRgb(item, spec.rgb);
       break;
@@ -8678,6 +8698,12 @@ std::string BuildGroupDispatchStatePackage() {
 
 // ---- Gallery ------------------------------------------------------------------------
 
+// The sizes of the pictures the gallery's screens put in their sprites:
+// its own dictionary's series pictures and movie thumbnails, and the
+// sample large series logos.
+constexpr float kGalleryPictureSide = 32.0f;
+constexpr float kLargeLogoWidth = 128.0f, kLargeLogoHeight = 48.0f;
+
 namespace {
 
 // A switch whose children are fixed words.
@@ -8755,7 +8781,10 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
   // categories with their counts.
   const std::vector<NodeSpec> seriesRow = {
       RowButton("BtnSeries", 700.0f), Folder("CursorSeries", {Rect("CursorSeriesBar", 8)}),
-      Switch("SWTitle", 2, {Folder("", {Picture("series_image", 64.0f)}), Folder("")}),
+      Switch("SWTitle", 2,
+             {Folder("", {Showing(Picture("series_image", 64.0f), kGalleryPictureSide,
+                                  kGalleryPictureSide)}),
+              Folder("")}),
       ClippedText("SeriesTitle_F", 560, 80.0f, 16.0f),
       Folder("Complete", {Label("CompleteText", "Complete", 600.0f, 16.0f)})};
   const std::vector<NodeSpec> scoreRow = {
@@ -8775,21 +8804,22 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       ExternalOf("ScrollBar", kScrollBarLayoutName, 800.0f, 200.0f),
       ClippedText("SeriesTitle_T", 700, 1000.0f, 160.0f),
       ClippedText("SeriesTitle_View", 700, 1000.0f, 200.0f),
-      Picture("LogoImage", 200.0f, 1000.0f, 240.0f),
+      Showing(Picture("LogoImage", 200.0f, 1000.0f, 240.0f), kLargeLogoWidth, kLargeLogoHeight),
       Text("SeriesScore", 1500.0f, 240.0f),
       Folder("Score", {Loop("ScoreLoop", 4, scoreRow, 0.0f, 80.0f)}, 1000.0f, 500.0f)};
 
   // The movie list: a 4 x 3 grid of thumbnails under the series tab.
   const std::vector<NodeSpec> movieCell = {
       RowButton("BtnMovie", 360.0f),
-      Switch("SWListItem", 2,
-             {Folder("", {Picture("ImageMovie", 200.0f),
-                          Switch("SWOpenClose", 2,
-                                 {Folder(""),
-                                  Folder("", {Label("LockedText", "Locked", 20.0f, 80.0f)})}),
-                          Picture("ImageLogo", 64.0f, 240.0f, 0.0f), Text("MovieNum", 0.0f, 210.0f),
-                          Folder("cursor_anime", {Rect("MovieCursorBar", 360)})}),
-              Folder("")})};
+      Switch(
+          "SWListItem", 2,
+          {Folder("",
+                  {Showing(Picture("ImageMovie", 200.0f), kGalleryPictureSide, kGalleryPictureSide),
+                   Switch("SWOpenClose", 2,
+                          {Folder(""), Folder("", {Label("LockedText", "Locked", 20.0f, 80.0f)})}),
+                   SmallLogo("ImageLogo", 240.0f, 0.0f), Text("MovieNum", 0.0f, 210.0f),
+                   Folder("cursor_anime", {Rect("MovieCursorBar", 360)})}),
+           Folder("")})};
   const std::vector<NodeSpec> movies = {
       // Back, bottom left under the grid.
       ReturnWithWord(), ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
@@ -8866,8 +8896,9 @@ std::string BuildGallerySeriesTabPackage() {
       {"ImgL1", "BtnL1"}, {"ImgM1", "BtnM1"}, {"ImgR1", "BtnR1"}, {"ImgR2", "BtnR2"}};
   for (int i = 0; i < 4; ++i)
     nodes.push_back(Folder(std::string("Slot") + std::to_string(i),
-                           {Button(slots[i][1]), Picture(slots[i][0], 64.0f)}, 900.0f + 80.0f * i,
-                           0.0f));
+                           {Button(slots[i][1]), Showing(Picture(slots[i][0], 64.0f),
+                                                         kGalleryPictureSide, kGalleryPictureSide)},
+                           900.0f + 80.0f * i, 0.0f));
   return BuildSinglePackage(kGallerySeriesTabName, BuildTreeLayout(nodes));
 }
 
@@ -8920,7 +8951,8 @@ std::string BuildGalleryTextureDictionary() {
   dictionary.Add(kLogoTexture, RawTexture(32, 32, LogoPixel));
   dictionary.Add(kDigitsTexture, RawTexture(160, 24, DigitPixel));
   for (const char* name : kGallerySampleTextures)
-    dictionary.Add(name, RawTexture(32, 32, LogoPixel));
+    dictionary.Add(name, RawTexture(static_cast<int>(kGalleryPictureSide),
+                                    static_cast<int>(kGalleryPictureSide), LogoPixel));
   return dictionary.Finish();
 }
 

@@ -68,6 +68,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
@@ -758,6 +759,42 @@ TEST(GalleryMoviePath, OnlyPlainShortNamesBecomePathsInTheEventFolder) {
     EXPECT_EQ(MakeEventMoviePath(c.name, &path), c.path != nullptr);
     EXPECT_EQ(path, c.path != nullptr ? c.path : "kept");
   }
+}
+
+// The movie cells show their thumbnails whole; a click on a watched
+// movie's cell plays it, as Confirm on it does, one on a locked movie's
+// cell is refused.
+TEST_F(GalleryPointerTest, MovieCellsShowTheirWholeThumbnailAndPlayTheMovieClicked) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  Movie::testing::FrameSourceFactory movies{
+      {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(600)}}};
+  GallerySeriesMovie* screen = OpenMovieList("EVBTL001");
+  ASSERT_NE(screen, nullptr);
+  Frame(0);
+  // Each thumbnail shows the whole of its picture, not its corner.
+  auto* thumbnail =
+      task_->GetPackage()->GetNodeSprite(GallerySeriesMovie::kLayoutName, "ImageMovie");
+  ASSERT_NE(thumbnail, nullptr);
+  ASSERT_TRUE(thumbnail->GetTexture() != nullptr && thumbnail->GetTexture()->Get() != nullptr)
+      << "the thumbnail has no picture";
+  EXPECT_FLOAT_EQ(thumbnail->GetTextureSize().width,
+                  static_cast<float>(thumbnail->GetTexture()->Get()->GetWidth()));
+  EXPECT_FLOAT_EQ(thumbnail->GetTextureSize().height,
+                  static_cast<float>(thumbnail->GetTexture()->Get()->GetHeight()));
+  const std::vector<Spot> cells = DrawnSpots(GallerySeriesMovie::kLayoutName, "BtnMovie");
+  ASSERT_GE(cells.size(), 2u) << "the first series' two movie cells";
+  SoundTest::TakePlayedEffects();
+  Click(cells[1]);
+  EXPECT_EQ(screen->GetCursorIndex(), 1);
+  EXPECT_EQ(screen->GetState(), GallerySeriesMovie::kStateBrowse) << "a locked movie plays";
+  Click(cells[0]);
+  EXPECT_EQ(screen->GetCursorIndex(), 0);
+  GalleryMoviePlayer* player = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    player = dynamic_cast<GalleryMoviePlayer*>(task_->GetTask(kScreenMoviePlayer));
+    return player != nullptr && player->GetState() == GalleryMoviePlayer::kStatePlaying;
+  })) << "the clicked movie never plays";
+  EXPECT_EQ(player->GetPath(), "data/movie/event/EVBTL001.umv");
 }
 
 // The movie list over the sample movie table: EVBTL001 and EVCPT001 of
