@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -40,6 +42,153 @@ void SetSize(Pb::PbTimelineParamSizeF* param, float width, float height) {
   param->mutable_constant()->set_width(width);
   param->mutable_constant()->set_height(height);
 }
+
+// ---- Pictures the screens put in their sprites ----------------------------------
+//
+// A sprite's texel rectangle stays the layout's whatever texture a screen
+// puts in it, so a sprite that shows the sample data's pictures must span
+// the whole of them: the panel texture's rectangle would show only their
+// top-left corner. The sizes are those of the pictures tools/sampledata
+// writes (menuimages.py, icons.py) and of the gallery's own dictionary.
+
+struct PictureSize {
+  float width;
+  float height;
+};
+constexpr PictureSize kChipPicture{32.0f, 32.0f};         // unit, warship, character, skill chips
+constexpr PictureSize kMachinePicture{128.0f, 96.0f};     // status pictures of units and characters
+constexpr PictureSize kLargeLogoPicture{128.0f, 48.0f};   // series_logo_l
+constexpr PictureSize kSmallLogoPicture{64.0f, 24.0f};    // series_logo_s
+constexpr PictureSize kStagePicture{128.0f, 72.0f};       // stage_img/l
+constexpr PictureSize kSmallStagePicture{64.0f, 36.0f};   // stage_img/s
+constexpr PictureSize kGetUnitPicture{64.0f, 32.0f};      // ms_get
+constexpr PictureSize kPickUpPicture{64.0f, 64.0f};       // ms_pick_up, chara_pick_up
+constexpr PictureSize kMissionPicture{96.0f, 48.0f};      // group_dispatch/mission_s
+constexpr PictureSize kSeriesBandPicture{240.0f, 60.0f};  // the series select's bands
+constexpr PictureSize kSeriesUnitPicture{64.0f, 96.0f};   // the series select's units
+
+struct ScreenPicture {
+  const char* layout;
+  const char* node;
+  PictureSize size;
+};
+constexpr ScreenPicture kScreenPictures[] = {
+    {"BattleChara", "Image", kMachinePicture},
+    {"BattleChara", "ImageCS", kMachinePicture},
+    {"BattleChara", "ImageCS_Shadow", kMachinePicture},
+    {"BattleChara", "ListLChip", kChipPicture},
+    {"Design", "DstImage", kMachinePicture},
+    {"Design", "L_SrcA_Chip", kChipPicture},
+    {"Design", "L_SrcB_Chip", kChipPicture},
+    {"Design", "S_SrcA_Chip", kChipPicture},
+    {"Design", "S_SrcB_Chip", kChipPicture},
+    {"Develop", "DstImage", kMachinePicture},
+    {"Develop", "ItemImage", kMachinePicture},
+    {"Develop", "SrcImage", kMachinePicture},
+    {"Exchange", "ListImage", kMachinePicture},
+    {"Exchange", "PicupImage", kMachinePicture},
+    {"Exchange", "PicupShadow", kMachinePicture},
+    {"List_MS", "ImageL", kMachinePicture},
+    {"List_MS", "ImageL_Shadow", kMachinePicture},
+    {"Product_Base", "MSChip", kChipPicture},
+    {"Product_Base", "SFSChip", kChipPicture},
+    {"Product_Base", "WSChip", kChipPicture},
+    {"Product_Base", "OPChip", kChipPicture},
+    {"Product_Status", "ImageMS", kMachinePicture},
+    {"Product_Status", "ImageMS_Shadow", kMachinePicture},
+    {"Product_Status", "ImageSFS", kMachinePicture},
+    {"Product_Status", "ImageSFS_Shadow", kMachinePicture},
+    {"Product_Status", "ImageWS", kMachinePicture},
+    {"Product_Status", "ImageWS_Shadow", kMachinePicture},
+    {"SeriesSelectBG", "BG01", kSeriesBandPicture},
+    {"SeriesSelectBG", "BG02", kSeriesBandPicture},
+    {"SeriesSelectBG", "BG03", kSeriesBandPicture},
+    {"SeriesSelectBG", "BG04", kSeriesBandPicture},
+    {"SeriesSelectBG", "EBG01", kSeriesBandPicture},
+    {"SeriesSelectBG", "EBG02", kSeriesBandPicture},
+    {"SeriesSelectBG", "EBG03", kSeriesBandPicture},
+    {"SeriesSelectBG", "EBG04", kSeriesBandPicture},
+    {"SeriesSelectLogo", "EUnitImage_a", kSeriesUnitPicture},
+    {"SeriesSelectLogo", "EUnitImage_b", kSeriesUnitPicture},
+    {"SeriesSelectLogo", "EUnitImage_c", kSeriesUnitPicture},
+    {"SeriesSelectLogo", "EffectLogo", kLargeLogoPicture},
+    {"SeriesSelectLogo", "SeiresLogoL", kLargeLogoPicture},
+    {"SeriesSelectLogo", "SeiresLogoR", kLargeLogoPicture},
+    {"SeriesSelectLogo", "UnitImageL", kSeriesUnitPicture},
+    {"SeriesSelectLogo", "UnitImageR", kSeriesUnitPicture},
+    {"SituationTour", "NextSeries", kSmallLogoPicture},
+    {"SituationTour", "PrevSeries", kSmallLogoPicture},
+    {"StageAbiHolder", "ImgHolder", kPickUpPicture},
+    {"StageAbiHolder", "ImgHolderShadow", kPickUpPicture},
+    {"StageAbiHolder", "ImgHolderL", kPickUpPicture},
+    {"StageAbiHolder", "ImgHolderLShadow", kPickUpPicture},
+    {"StageAbiHolder", "ImgHolderR", kPickUpPicture},
+    {"StageAbiHolder", "ImgHolderRShadow", kPickUpPicture},
+    {"StageFlow", "GetUnitChip", kGetUnitPicture},
+    {"StageFlow", "SeriesLogo", kSmallLogoPicture},
+    {"StageFlow", "StageLogo", kSmallStagePicture},
+    {"StageFlow", "UnitImage", kPickUpPicture},
+    {"StageSelect", "StageImage", kStagePicture},
+    {"StageStart", "GetUnit", kGetUnitPicture},
+    {"StageStart", "StageImage", kStagePicture},
+    {"TrainChara", "CharaImage", kMachinePicture},
+    {"TrainChara", "CharaShadow", kMachinePicture},
+    {"TrainChara", "SkillIcon", kChipPicture},
+    {"group_dispatch_group_item", "group_chara_chip_image", kChipPicture},
+    {"group_dispatch_group_item", "group_unit_chip_image", kChipPicture},
+    {"group_dispatch_group_setting", "unit_image", kChipPicture},
+    {"group_dispatch_group_setting", "unit_image_shadow", kChipPicture},
+    {"group_dispatch_mission_item", "dispatch_bg_s01", kMissionPicture},
+    {"group_dispatch_situation_item", "mission_chip_image", kMissionPicture},
+    {"oneUnitTable", "UnitChip", kChipPicture},
+    {"questList", "seriesLogo", kLargeLogoPicture},
+    {"simpleStatus", "UnitChipTex", kChipPicture},
+    {"stageComment", "LogoTex", kLargeLogoPicture},
+    {"unitTable", "UnitChip", kChipPicture},
+};
+
+// Gives the listed sprites of layout `layout` (below `item`) the texel
+// rectangle of their pictures, in every animation.
+void ShowScreenPictures(const std::string& layout, Pb::BaseItem* item) {
+  if (item->item_type() == Pb::Sprite && item->has_texture_holder_item()) {
+    for (const ScreenPicture& picture : kScreenPictures) {
+      if (layout != picture.layout || item->name() != picture.node) continue;
+      for (Pb::SpriteParameter& p :
+           *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+        SetSize(p.mutable_texture_size(), picture.size.width, picture.size.height);
+    }
+  }
+  for (Pb::BaseItem& child : *item->mutable_children()) ShowScreenPictures(layout, &child);
+}
+
+// A package being written: its layouts' screen pictures get their texel
+// rectangles (above) as they are added.
+class LayoutPackage {
+ public:
+  void Add(const std::string& name, const std::string& bytes, bool deflate = true) {
+    constexpr std::string_view kLayoutExtension = ".lab";
+    const std::string layout = name.size() > kLayoutExtension.size() &&
+                                       name.compare(name.size() - kLayoutExtension.size(),
+                                                    kLayoutExtension.size(), kLayoutExtension) == 0
+                                   ? name.substr(0, name.size() - kLayoutExtension.size())
+                                   : std::string();
+    const bool listed =
+        !layout.empty() &&
+        std::any_of(std::begin(kScreenPictures), std::end(kScreenPictures),
+                    [&layout](const ScreenPicture& picture) { return layout == picture.layout; });
+    Pb::LayoutManager manager;
+    if (!listed || !manager.ParseFromString(bytes)) {
+      zip_.Add(name, bytes, deflate);
+      return;
+    }
+    ShowScreenPictures(layout, manager.mutable_root());
+    zip_.Add(name, manager.SerializeAsString(), deflate);
+  }
+  std::string Finish() const { return zip_.Finish(); }
+
+ private:
+  ZipWriter zip_;
+};
 
 void SetColor(Pb::ColorParam* color, float r, float g, float b, float a) {
   color->mutable_rgb()->mutable_constant()->set_r(r);
@@ -1927,7 +2076,7 @@ std::vector<NodeSpec> SimpleStatusNodes() {
 std::string BuildTreePackage(
     const std::string& name,
     const std::vector<std::pair<std::string, std::vector<NodeSpec>>>& layouts) {
-  ZipWriter package;
+  LayoutPackage package;
   for (const auto& [layout, nodes] : layouts)
     package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
   package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
@@ -3238,7 +3387,7 @@ Pb::LayoutManager BuildConfigKeyboardLayout() {
 
 // A package of one layout and its dictionary, both named after the package.
 std::string BuildSinglePackage(const std::string& name, const Pb::LayoutManager& layout) {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(name + ".lab", layout.SerializeAsString());
   package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
   return package.Finish();
@@ -3910,7 +4059,7 @@ std::string BuildMapQuestListPackage() {
 }
 
 std::string BuildProfilePackage() {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add("GalleryView.lab", BuildGalleryViewLayout().SerializeAsString());
   package.Add("GalleryProfile.lab", BuildGalleryProfileLayout().SerializeAsString());
   package.Add("GalleryViewButton.lab", BuildGalleryViewButtonLayout().SerializeAsString());
@@ -3920,7 +4069,7 @@ std::string BuildProfilePackage() {
 }
 
 std::string BuildTopBgAnimePackage() {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kTopBgAnimeLayoutName) + ".lab",
               BuildTopBgAnimeLayout().SerializeAsString());
   package.Add(std::string(kTopBgAnimePackageName) + kTextureDictionaryExtension,
@@ -4617,7 +4766,7 @@ std::string BuildTrainCharaPackage() {
 }
 
 std::string BuildTopMenuPackage() {
-  ZipWriter package;
+  LayoutPackage package;
   const std::pair<const char*, Pb::LayoutManager> layouts[] = {
       {"TopBG", BuildTopBgLayout()},
       {"MenuBase", BuildMenuBaseLayout()},
@@ -4667,7 +4816,7 @@ std::string BuildAutoSaveIconPackage() {
 }
 
 std::string BuildTitleScreenPackage() {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kTitleScreenLayoutName) + ".lab",
               BuildTitleScreenLayout().SerializeAsString());
   package.Add(std::string(kTitleScreenPackageName) + kTextureDictionaryExtension,
@@ -4736,7 +4885,7 @@ std::string BuildMapSimpleStatusPackage() {
   nodes.insert(
       nodes.begin(),
       Tinted(Fill("Plate", static_cast<int>(kSimpleStatusWidth), kSimpleStatusHeight), 0x182030u));
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kSimpleStatusLayoutName) + ".lab",
               BuildTreeLayout(nodes, 0.0f, kSimpleStatusMapY).SerializeAsString());
   package.Add(std::string(kSimpleStatusLayoutName) + kTextureDictionaryExtension,
@@ -4857,7 +5006,7 @@ Pb::LayoutManager BuildCommandLayout(float width) {
 }  // namespace
 
 std::string BuildCommandPackage(const std::string& name) {
-  ZipWriter package;
+  LayoutPackage package;
   const float width = name == kCommandLongLayoutName ? kCommandLongMenuWidth : kCommandMenuWidth;
   package.Add(name + ".lab", BuildCommandLayout(width).SerializeAsString());
   ZipWriter dictionary;
@@ -4966,7 +5115,7 @@ Pb::LayoutManager BuildSystemCommandLayout() {
 }  // namespace
 
 std::string BuildSystemCommandPackage() {
-  ZipWriter package;
+  LayoutPackage package;
   const std::string name = kSystemCommandLayoutName;
   package.Add(name + ".lab", BuildSystemCommandLayout().SerializeAsString());
   ZipWriter dictionary;
@@ -5057,7 +5206,7 @@ Pb::LayoutManager BuildTurnLimitLayout() {
 }
 
 std::string BuildTurnLimitPackage() {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kTurnLimitLayoutName) + ".lab",
               BuildTurnLimitLayout().SerializeAsString());
   package.Add(std::string(kTurnLimitLayoutName) + kTextureDictionaryExtension,
@@ -5099,7 +5248,7 @@ std::string BuildSystemButtonPackage() {
   AddMessageText(root, "ButtonLabel", kSystemCommandTitleTextId, 0.0f, 0.0f, kSystemButtonWidth,
                  kSystemButtonHeight, Pb::FACE_MAIN_MEDIUM);
   ClearSlides(root);
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kSystemButtonLayoutName) + ".lab", manager.SerializeAsString());
   package.Add(std::string(kSystemButtonLayoutName) + kTextureDictionaryExtension,
               BuildTextureDictionary(), false);
@@ -5237,7 +5386,7 @@ std::string BuildAnnouncePackage() {
 
 std::string BuildConditionWindowPackage(bool victory) {
   const std::string name = victory ? kVictoryConditionLayoutName : kEventConditionLayoutName;
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(name + ".lab", BuildConditionWindowLayout(victory).SerializeAsString());
   package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
   return package.Finish();
@@ -5831,7 +5980,7 @@ std::string BuildDevelopPackage() {
   SetItemRgb(FindItem(layout.mutable_root(), "Col_Minus"), kDevelopMinusColor);
   // The return node embeds the common return button.
   FindItem(layout.mutable_root(), "return")->mutable_file_item()->set_file_name("return_button");
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kDevelopLayoutName) + ".lab", layout.SerializeAsString());
   package.Add(std::string(kDevelopPackageName) + kTextureDictionaryExtension,
               BuildTextureDictionary(), false);
@@ -6030,14 +6179,14 @@ std::string BuildExternalPackage(const std::string& name) {
   if (name == kGallerySeriesTabName) return BuildGallerySeriesTabPackage();
   if (name == "cursor_anime") {
     // A rectangle only: no texture dictionary to wait for.
-    ZipWriter package;
+    LayoutPackage package;
     package.Add(name + ".lab", BuildCursorAnimeLayout().SerializeAsString());
     return package.Finish();
   }
   if (name == "cursol_3" || name == "TrainHeaderAnime") {
     // The training screen's looping decorations: a swinging mark and a
     // header band sliding to and fro.
-    ZipWriter package;
+    LayoutPackage package;
     package.Add(name + ".lab",
                 (name == "cursol_3" ? BuildCursorAnimeLayout()
                                     : BuildSwingLayout(1800.0f, 4.0f, 0x40A0E0u, 60.0f))
@@ -6139,7 +6288,7 @@ std::string BuildExternalPackage(const std::string& name) {
     return BuildPlainPackage(name);
   }
   // Texts and buttons only: no texture dictionary to wait for.
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(name + ".lab", BuildTreeLayout(nodes).SerializeAsString());
   return package.Finish();
 }
@@ -6149,7 +6298,7 @@ std::string BuildExternalHostPackage(
     const std::vector<std::pair<std::string, std::string>>& externals) {
   std::vector<NodeSpec> nodes;
   for (const auto& [node, file] : externals) nodes.push_back(ExternalOf(node, file));
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(layoutName + ".lab", BuildTreeLayout(nodes).SerializeAsString());
   return package.Finish();
 }
@@ -6271,7 +6420,7 @@ std::string BuildSelectWeaponWindowPackage() {
       },
       kSelectWeaponWindowX, kSelectWeaponWindowY)};
 
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kSelectWeaponWindowLayoutName) + ".lab",
               BuildTreeLayout(nodes).SerializeAsString());
   package.Add(std::string(kSelectWeaponWindowLayoutName) + kTextureDictionaryExtension,
@@ -6642,7 +6791,7 @@ std::vector<NodeSpec> TalkWindowSlot(const std::string& slot) {
 }  // namespace
 
 std::string BuildTalkCursorPackage() {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add("talkCursor.lab",
               BuildTreeLayout({Fill("Mark", 24, 24.0f, 0.0f, 0.0f)}).SerializeAsString());
   return package.Finish();
@@ -6703,7 +6852,7 @@ std::string BuildTalkWindowButtonPackage() {
       Switch("AutoSpeedLoop", 5,
              {Folder(""), Label("Speed1", ">", 0.0f, 0.0f), Label("Speed2", ">>", 0.0f, 0.0f),
               Label("Speed3", ">>>", 0.0f, 0.0f), Label("Speed4", ">>>>", 0.0f, 0.0f)});
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(
       std::string(kTalkWindowButtonLayoutName) + ".lab",
       BuildTreeLayout({Folder("SkipFolder", {labelled("SkipButton", "SKIP", 0.0f)}),
@@ -7306,7 +7455,7 @@ std::string BuildPlainPackage(const std::string& name) {
   InitItem(layout.mutable_root(), Pb::Root, name.c_str(), 0.0f, 0.0f)
       ->mutable_folder_item()
       ->mutable_root_item();
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(name + ".lab", layout.SerializeAsString());
   return package.Finish();
 }
@@ -7341,7 +7490,7 @@ std::string BuildSubtitlePackage() {
       MakeText(AddItem(folder, Pb::Text, name, -560.0f, top), "", Pb::FACE_MAIN_MEDIUM);
     }
   }
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kSubtitleLayoutName) + ".lab", layout.SerializeAsString());
   package.Add(std::string(kSubtitlePackageName) + kTextureDictionaryExtension,
               BuildTextureDictionary(), false);
@@ -7408,7 +7557,7 @@ std::string BuildCommonPackage() {
 }
 
 std::string BuildSamplePackage() {
-  ZipWriter package;
+  LayoutPackage package;
   package.Add(std::string(kTitleLayoutName) + ".lab", BuildTitleLayout().SerializeAsString());
   package.Add(std::string(kEmbedLayoutName) + ".lab", BuildEmbedLayout().SerializeAsString());
   package.Add(kTextureDictionaryName, BuildTextureDictionary(), false);
@@ -8038,7 +8187,7 @@ std::string BuildGroupDispatchPackage() {
              {Text("returned_num", 0.0f, 0.0f), Text("returned_num_effect", 0.0f, 0.0f)}, 1200.0f,
              500.0f),
       Picture("unit", 128.0f, 400.0f, 476.0f)};
-  ZipWriter package;
+  LayoutPackage package;
   {
     // Animation 1 shows the list, 2 opens the detail beside it, 3 the
     // dispatch setting below the detail; each panel is hidden at the first
@@ -8919,7 +9068,7 @@ std::string BuildGalleryPackage() {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
         ReturnWithWord()}}};
-  ZipWriter package;
+  LayoutPackage package;
   for (const auto& [layout, nodes] : layouts)
     package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
   {
@@ -9221,7 +9370,7 @@ std::string BuildEditBgmPackage() {
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
                 Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f)},
                0.0f, 820.0f)}}};
-  ZipWriter package;
+  LayoutPackage package;
   for (const auto& [layout, nodes] : layouts) {
     // The pick list is taller than the menu: it starts higher, so that its
     // buttons stay above the information line (from y 1006).

@@ -71,6 +71,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using LayoutAnime::DrawnButton;
+using LayoutAnime::DrawnPicture;
 using LayoutAnime::DrawnText;
 
 // What a wait allows on a loaded machine under the sanitizers with
@@ -1030,6 +1031,8 @@ class GameRun {
         [this](const DrawnText& text) { scriptFrame_.push_back(text); });
     LayoutAnime::SetButtonDrawObserver(
         [this](const DrawnButton& button) { buttonFrame_.push_back(button); });
+    LayoutAnime::SetPictureDrawObserver(
+        [this](const DrawnPicture& picture) { pictureFrame_.push_back(picture); });
   }
   ~GameRun() {
     if (running_) {
@@ -1040,6 +1043,7 @@ class GameRun {
     // this process must not meet it.
     while (!native::PumpEvents()) {
     }
+    LayoutAnime::SetPictureDrawObserver(nullptr);
     LayoutAnime::SetButtonDrawObserver(nullptr);
     LayoutAnime::SetTextDrawObserver(nullptr);
     LayoutAnime::SetScriptTextDrawObserver(nullptr);
@@ -1070,12 +1074,14 @@ class GameRun {
     frame_.clear();
     scriptFrame_.clear();
     buttonFrame_.clear();
+    pictureFrame_.clear();
     if (GameUpdate()) return false;
     GameDraw(seen_);
     before_ = std::move(last_);
     last_ = frame_;
     lastScripts_ = scriptFrame_;
     lastButtons_ = buttonFrame_;
+    lastPictures_ = pictureFrame_;
     return true;
   }
 
@@ -1100,6 +1106,7 @@ class GameRun {
   // The script texts (the message formatter's) of the last frame.
   const std::vector<DrawnText>& ScriptTexts() const { return lastScripts_; }
   const std::vector<DrawnButton>& Buttons() const { return lastButtons_; }
+  const std::vector<DrawnPicture>& Pictures() const { return lastPictures_; }
 
   // A key pressed for one frame, then released. Held longer it may
   // repeat: the key repeat counts frames by the time they took, and on a
@@ -1194,6 +1201,8 @@ class GameRun {
   std::vector<DrawnText> lastScripts_;
   std::vector<DrawnButton> buttonFrame_;
   std::vector<DrawnButton> lastButtons_;
+  std::vector<DrawnPicture> pictureFrame_;
+  std::vector<DrawnPicture> lastPictures_;
   std::mutex mutex_;
   std::vector<Report> reports_;
   std::string screen_ = "start-up";
@@ -2029,6 +2038,28 @@ void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& repo
   }
   EXPECT_GT(checked, 0) << "screen \"" << screen.name << "\" shows no label of its layouts; drew:\n"
                         << Describe(game.Labels());
+  // A picture the screen put in a sprite shows whole: a source rectangle
+  // of another size shows a part of it (or smears its edge). A sheet of
+  // glyphs shows the cell the screen picks.
+  constexpr std::pair<const char*, const char*> kSheets[] = {
+      {"configKeyboard", "SettingKeyIcon"},  // the keyboard's key glyphs
+  };
+  std::set<std::string> partial;
+  for (const DrawnPicture& picture : game.Pictures()) {
+    if (!picture.setByScreen || picture.alpha < kOpaque) continue;
+    if (std::any_of(std::begin(kSheets), std::end(kSheets), [&picture](const auto& sheet) {
+          return picture.layout == sheet.first && picture.node == sheet.second;
+        }))
+      continue;
+    if (picture.sourceWidth == picture.textureWidth &&
+        picture.sourceHeight == picture.textureHeight)
+      continue;
+    std::ostringstream line;
+    line << "screen \"" << screen.name << "\": picture " << picture.layout << "/" << picture.node
+         << " shows " << picture.sourceWidth << " x " << picture.sourceHeight << " texels of its "
+         << picture.textureWidth << " x " << picture.textureHeight << " picture";
+    if (partial.insert(line.str()).second) ADD_FAILURE() << line.str();
+  }
   // Bare hit areas (no look of their own) lie over something else that
   // shows what they do. A button's picture may come from a texture still
   // loading on the file thread once its labels have settled: a button

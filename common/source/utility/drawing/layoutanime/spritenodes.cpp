@@ -35,6 +35,11 @@ constexpr uint32_t kStencilMaskAll = 0xFFFFFFFFu;
 constexpr uint8_t kFilterLinear = 1;
 constexpr uint8_t kWrapRepeat = 0;
 
+PictureDrawObserver& PictureObserver() {
+  static PictureDrawObserver observer;
+  return observer;
+}
+
 template <typename T>
 void Assign(T* field, const T& value, dav::DrawerBase* drawer) {
   if (*field == value) return;
@@ -202,6 +207,7 @@ void LayoutNodeSprite::SetTexture(dav::Texture* texture, float alpha, bool setAl
 void LayoutNodeSprite::SetTexture(dav::TexturePtr texture, float alpha, bool setAlpha) {
   if (holder_ == nullptr) return;
   texture_ = std::move(texture);
+  textureFromFile_ = false;
   if (setAlpha) SetAlpha(alpha, false);
 }
 
@@ -217,6 +223,7 @@ dav::Texture* LayoutNodeSprite::ResolveTexture(LayoutTexture* textures) {
   if (texture_ != nullptr) return texture_.get();
   if (holder_ == nullptr || holder_->texture_name().empty() || textures == nullptr) return nullptr;
   texture_ = textures->FindTextureRef(holder_->texture_name().c_str(), nullptr, GetLayoutTag());
+  textureFromFile_ = texture_ != nullptr;
   if (texture_ == nullptr) {
     AssetReport::Missing(AssetReport::Kind::kTexture, holder_->texture_name(),
                          GetLayout() != nullptr ? GetLayout()->GetName() : std::string());
@@ -310,13 +317,33 @@ void LayoutNodeSprite::ApplyToSpriteDrawer(dav::TextureDrawerBase* drawer,
   Assign(&sampler.wrapT, wrap, drawer);
 }
 
+void SetPictureDrawObserver(PictureDrawObserver observer) {
+  PictureObserver() = std::move(observer);
+}
+
 dav::RenderNode* LayoutNodeSprite::Draw(NodeRenderContext* context, LayoutTexture* textures) {
   if (holder_ == nullptr) return context->parent;
   ApplyToSpriteDrawer(&drawer_, *context);
-  drawer_.SetTexture(ResolveTexture(textures));
+  dav::Texture* texture = ResolveTexture(textures);
+  const bool setByScreen = !textureFromFile_;
+  drawer_.SetTexture(texture);
 
   const Vec2 origin = GetTexturePosition();
   const Size2 source = GetTextureSize();
+  if (PictureObserver() && GetNodeType() == kNodeSprite && texture != nullptr &&
+      texture->Get() != nullptr) {
+    DrawnPicture drawn;
+    if (const LayAniObject* layout = GetLayout()) drawn.layout = layout->GetName();
+    drawn.node = GetName();
+    drawn.setByScreen = setByScreen;
+    drawn.textureWidth = static_cast<float>(texture->Get()->GetWidth());
+    drawn.textureHeight = static_cast<float>(texture->Get()->GetHeight());
+    drawn.sourceWidth = source.width;
+    drawn.sourceHeight = source.height;
+    drawn.alpha = context->corners[0].a;
+    for (const Color4& corner : context->corners) drawn.alpha = std::min(drawn.alpha, corner.a);
+    PictureObserver()(drawn);
+  }
   drawer_.SetSourceRect(origin.x, origin.y, origin.x + source.width, origin.y + source.height);
   const Size2 size = GetSize();
   drawer_.SetSize(size.width, size.height);

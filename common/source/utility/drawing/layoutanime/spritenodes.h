@@ -27,6 +27,8 @@
 // values and ignores setters.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "engine/drawer/splitsprite.h"
@@ -38,6 +40,25 @@ struct Entry;
 }
 
 namespace LayoutAnime {
+
+// What a plain sprite has put on the screen in a draw: for a watcher that
+// reads the screen back (tests that check that a picture a screen put in a
+// sprite shows whole).
+struct DrawnPicture {
+  std::string layout;  // the layout object's name
+  std::string node;    // the node's name
+  // A screen set the texture (the layout file's own is looked up by name).
+  bool setByScreen = false;
+  // The texture's size and the source rectangle's, in texels.
+  float textureWidth = 0.0f, textureHeight = 0.0f;
+  float sourceWidth = 0.0f, sourceHeight = 0.0f;
+  // The lowest of its corner opacities times its containers'.
+  float alpha = 1.0f;
+};
+using PictureDrawObserver = std::function<void(const DrawnPicture&)>;
+// Told of every plain sprite's draw that has a texture (empty: no one; the
+// draw then costs nothing more). Main thread.
+void SetPictureDrawObserver(PictureDrawObserver observer);
 
 class LayoutNodeSprite;
 template <>
@@ -126,6 +147,8 @@ class LayoutNodeSprite : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   LayoutAnimakerPb::TextureHolderItem* holder_ = nullptr;
   dav::Sprite drawer_;
   dav::TexturePtr texture_;
+  // texture_ is the layout file's own, looked up by its name.
+  bool textureFromFile_ = false;
   dav::TexturePtr subTexture_;
 };
 
