@@ -1152,15 +1152,19 @@ class GameRun {
     return Frame() && Frame();
   }
 
-  // `key` is held down for `ms` on the game's clock (at least a frame).
+  // `key` is held down for `ms` on the game's clock, and for at least
+  // kLeastHeldFrames frames (on a loaded machine one slow frame can take
+  // all of `ms`, before the game has moved anything for the key).
   bool Hold(SDL_Scancode key, int ms) {
     Note(std::string("key ") + SDL_GetScancodeName(key) + " held " + std::to_string(ms) + " ms");
     TakeFocus();
     native::testsupport::PushKey(window_, key, true);
     const uint64_t from = Game::GetFrameStart();
-    do {
+    for (int held = 0;
+         held < kLeastHeldFrames || Game::GetFrameStart() - from < static_cast<uint64_t>(ms);
+         ++held) {
       if (!Frame()) return false;
-    } while (Game::GetFrameStart() - from < static_cast<uint64_t>(ms));
+    }
     native::testsupport::PushKey(window_, key, false);
     return Frame() && Frame();
   }
@@ -1230,6 +1234,7 @@ class GameRun {
   }
 
   static constexpr size_t kInputsTold = 24;
+  static constexpr int kLeastHeldFrames = 3;
   uint64_t frames_ = 0;
   std::vector<std::string> inputs_;
 
