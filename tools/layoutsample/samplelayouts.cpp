@@ -750,7 +750,7 @@ uint32_t PadSheetPixel(bool playStation, int x, int y) {
 uint32_t PlayStationPixel(int x, int y) { return PadSheetPixel(true, x, y); }
 uint32_t XboxPixel(int x, int y) { return PadSheetPixel(false, x, y); }
 
-uint32_t KeyPixel(int x, int y) {
+uint32_t PlainKeyPixel(int x, int y) {
   const int column = (x - static_cast<int>(LayoutAnime::kKeyCellMargin)) /
                      static_cast<int>(LayoutAnime::kKeyCellPitchX);
   const int row = (y - static_cast<int>(LayoutAnime::kKeyCellMargin)) /
@@ -759,6 +759,15 @@ uint32_t KeyPixel(int x, int y) {
   if (x < 0 || y < 0 || cell < 0 || cell >= LayoutAnime::kKeyCellCount) return 0;
   const int64_t texel = GlyphTexel(LayoutAnime::KeyCellOrigin(cell), x, y, KeyGlyphColor(cell));
   return texel >= 0 ? static_cast<uint32_t>(texel) : 0;
+}
+
+// The keyboard sheet: each key's plate with the key's name written on it
+// (a plate's colour alone does not tell one key from another).
+std::vector<uint32_t> KeySheetPixels();
+
+uint32_t KeyPixel(int x, int y) {
+  static const std::vector<uint32_t> sheet = KeySheetPixels();
+  return sheet[static_cast<size_t>(y) * kKeySheetWidth + static_cast<size_t>(x)];
 }
 
 }  // namespace
@@ -5806,10 +5815,13 @@ std::string BuildGameOverPackage() {
                                           (48.0f - kCursorAnimeHeight) / 2.0f)})};
   const std::vector<NodeSpec> command = {
       Tinted(Fill("CommandPlate", kGameOverRowWidth, 48.0f), 0x202838u), button,
-      Switch("IsSelected", 2), Text("EnabledText", 40.0f, 8.0f), Text("DisabledText", 40.0f, 8.0f)};
+      // The names centred on the plate (their boxes are the plate's size).
+      Switch("IsSelected", 2), Text("EnabledText"), Text("DisabledText")};
   const std::vector<NodeSpec> nodes = {
       Tinted(Fill("Backdrop", 1920, 1080.0f), 0x0A101Cu),
-      Label("GameOverLabel", "GAME OVER", 860.0f, 300.0f),
+      // Its words centred in the label's box, the box in the middle of the
+      // screen.
+      Label("GameOverLabel", "GAME OVER", (1920.0f - kTextBoxWidth) / 2.0f, 300.0f),
       Folder("Commands", {Loop("CommandLoop", 3, command, 0.0f, kGameOverRowStep)},
              kGameOverCommandX, kGameOverCommandY),
   };
@@ -7926,6 +7938,101 @@ bool DrawPageLine(PageCanvas* canvas, FT_Face face, int pixelSize, int baseline,
     return false;
   }
   return true;
+}
+
+// The names written on the keyboard sheet's cells (those of the engine
+// key codes that have a cell of their own; the others stay plain).
+struct KeyCellName {
+  int cell;
+  const char* name;
+};
+constexpr KeyCellName kKeyCellNames[] = {
+    {0, "Esc"},     {1, "0"},       {2, "1"},      {3, "2"},     {4, "3"},       {5, "4"},
+    {6, "5"},       {7, "6"},       {8, "7"},      {9, "8"},     {10, "9"},      {11, "Space"},
+    {12, "Enter"},  {13, "F1"},     {14, "F2"},    {15, "F3"},   {16, "F4"},     {17, "F5"},
+    {18, "F6"},     {19, "F7"},     {20, "F8"},    {21, "F9"},   {22, "F10"},    {23, "F11"},
+    {24, "F12"},    {25, "Tab"},    {26, "Ctrl"},  {27, "Ctrl"}, {28, "Alt"},    {29, "Alt"},
+    {34, "Caps"},   {35, "Shift"},  {36, "Shift"}, {45, "Back"}, {46, "Ins"},    {47, "Home"},
+    {48, "PgUp"},   {49, "Del"},    {50, "End"},   {51, "PgDn"}, {52, "\u2191"}, {53, "\u2190"},
+    {54, "\u2192"}, {55, "\u2193"}, {57, "0"},     {58, "1"},    {59, "2"},      {60, "3"},
+    {61, "4"},      {62, "5"},      {63, "6"},     {64, "7"},    {65, "8"},      {66, "9"},
+    {67, "/"},      {68, "*"},      {69, "-"},     {70, "+"},    {71, "."},      {73, "Enter"},
+    {75, "A"},      {76, "B"},      {77, "C"},     {78, "D"},    {79, "E"},      {80, "F"},
+    {81, "G"},      {82, "H"},      {83, "I"},     {84, "J"},    {85, "K"},      {86, "L"},
+    {87, "M"},      {88, "N"},      {89, "O"},     {90, "P"},    {91, "Q"},      {92, "R"},
+    {93, "S"},      {94, "T"},      {95, "U"},     {96, "V"},    {97, "W"},      {98, "X"},
+    {99, "Y"},      {100, "Z"},     {101, "-"},    {103, "\\"},  {105, "`"},     {106, "="},
+    {107, ";"},     {108, "["},     {109, ","},    {110, "."},   {111, "/"},     {112, "]"},
+};
+constexpr uint32_t kKeyNameColor = 0xFFFFFFFFu;
+constexpr int kKeyNameLargest = 18;
+constexpr int kKeyNameSmallest = 8;
+
+// The width of `name` at `pixelSize` (-1 when a letter is missing).
+int KeyNameWidth(FT_Face face, int pixelSize, const char* name) {
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return -1;
+  const std::string text = name;
+  int width = 0;
+  for (size_t at = 0; at < text.size();) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, NextCodePoint(text, &at));
+    if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return -1;
+    width += static_cast<int>(face->glyph->advance.x >> 6);
+  }
+  return width;
+}
+
+// Writes `name` in the middle of the inside of the key cell at `origin`,
+// as large as fits (false when it cannot be written).
+bool DrawKeyName(std::vector<uint32_t>* sheet, FT_Face face, LayoutAnime::GlyphCell origin,
+                 const char* name) {
+  const int left = static_cast<int>(origin.x) + kGlyphRim;
+  const int top = static_cast<int>(origin.y) + kGlyphRim;
+  const int inner = static_cast<int>(LayoutAnime::kGlyphWidth) - 2 * kGlyphRim - 2;
+  const int height = static_cast<int>(LayoutAnime::kGlyphHeight) - 2 * kGlyphRim;
+  int size = kKeyNameLargest;
+  int width = KeyNameWidth(face, size, name);
+  while (width > inner && size > kKeyNameSmallest) width = KeyNameWidth(face, --size, name);
+  if (width < 0 || width > inner) return false;
+  // The letters' height above the baseline is about 0.72 of the size.
+  const int baseline = top + (height + size * 72 / 100) / 2;
+  int penX = left + 1 + (inner - width) / 2;
+  const std::string text = name;
+  for (size_t at = 0; at < text.size();) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, NextCodePoint(text, &at));
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+      for (unsigned column = 0; column < bitmap.width; ++column) {
+        const int x = penX + slot->bitmap_left + static_cast<int>(column);
+        const int y = baseline - slot->bitmap_top + static_cast<int>(row);
+        if (x < left || y < top || x >= left + inner + 2 || y >= top + height) continue;
+        const int coverage = bitmap.buffer[static_cast<ptrdiff_t>(row) * bitmap.pitch + column];
+        uint32_t& texel =
+            (*sheet)[static_cast<size_t>(y) * kKeySheetWidth + static_cast<size_t>(x)];
+        if (coverage != 0) texel = BlendPixel(texel, kKeyNameColor, coverage);
+      }
+    }
+    penX += static_cast<int>(slot->advance.x >> 6);
+  }
+  return true;
+}
+
+std::vector<uint32_t> KeySheetPixels() {
+  std::vector<uint32_t> sheet(static_cast<size_t>(kKeySheetWidth) * kKeySheetHeight);
+  for (int y = 0; y < kKeySheetHeight; ++y)
+    for (int x = 0; x < kKeySheetWidth; ++x)
+      sheet[static_cast<size_t>(y) * kKeySheetWidth + static_cast<size_t>(x)] = PlainKeyPixel(x, y);
+  // Without the face the plates stay plain (PageFonts named what is missing).
+  FT_Face face = PageFonts::Get().For(kEnglish);
+  if (face == nullptr) return sheet;
+  for (const KeyCellName& key : kKeyCellNames) {
+    if (!DrawKeyName(&sheet, face, LayoutAnime::KeyCellOrigin(key.cell), key.name))
+      std::fprintf(stderr, "layoutsample: the key name '%s' cannot be written on its glyph\n",
+                   key.name);
+  }
+  return sheet;
 }
 
 }  // namespace

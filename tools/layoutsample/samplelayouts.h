@@ -1130,7 +1130,8 @@ std::string BuildPlainPackage(const std::string& name);
 // The glyph sheets "button", "button_xbox" and "button_pc" (entries with
 // the four-character extension ".tex"): every glyph a 44 x 38 plate with a
 // dark 2-texel rim around a colour that names it, transparent between the
-// glyphs.
+// glyphs; the keys' plates of "button_pc" also bear the key's name in
+// white (DejaVu Sans), centred, clear of the plate's corners.
 inline constexpr const char* kGlyphDictionaryName = "common_texture.txd";
 std::string BuildGlyphSheets();
 // The inner colour (0xRRGGBBAA) of pad glyph `kind` in "button"

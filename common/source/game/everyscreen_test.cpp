@@ -135,7 +135,7 @@ constexpr float kLabelOverhang = 4.0f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone } kind = kPress;
+  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone, kHold } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
@@ -160,6 +160,10 @@ struct Step {
   // that shows no label there, such as a cell of the map).
   float x = 0.0f;
   float y = 0.0f;
+  // kHold: `key` is held this long on the game's clock, as a player's
+  // short press is (the map's cursor takes back a step to the next cell
+  // that a direction let go of before it covered a third of the way).
+  int holdMs = 0;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
@@ -174,6 +178,11 @@ Step ClickAt(float x, float y) {
   Step step{Step::kClickAt};
   step.x = x;
   step.y = y;
+  return step;
+}
+Step Hold(SDL_Scancode key, int ms) {
+  Step step{Step::kHold, key};
+  step.holdMs = ms;
   return step;
 }
 Step Gone(const char* layout, const char* node) {
@@ -435,6 +444,31 @@ const Path kToMapGroupAttackPanel =
     Path{Press(kDown), Press(kDown), Press(kConfirm),
          AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "map group-attack panel",
                       "playerGroupAttackPanel", "WeaponName")};
+// Cancel closes the panel and leaves the cursor on the Argo (the System
+// button shows only while the cursor stands on no unit); Left takes it to
+// the empty cell beside, where the System button opens the system menu,
+// whose ninth row, give-up, asks first.
+const Path kToGiveUpQuestion =
+    kToMapGroupAttackPanel + Path{Press(kCancel),
+                                  Gone("playerGroupAttackPanel", "WeaponName"),
+                                  Hold(SDL_SCANCODE_LEFT, 100),
+                                  Await("map", "systemCommandButton", "ButtonLabel"),
+                                  Click("systemCommandButton", "ButtonLabel"),
+                                  Await("map system menu", "systemCommand", "CommandName"),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kDown),
+                                  Press(kConfirm),
+                                  Await("give-up question", "dialog", "Message")};
+// Yes gives the stage up: the game-over screen's commands.
+const Path kToGameOver =
+    kToGiveUpQuestion + Path{Press(kConfirm), AwaitPressed(kConfirm, "dialog", "Message",
+                                                           "game over", "gameOver", "EnabledText")};
 // From a screen the top menu opened (its label `layout`/`node` on show),
 // Cancel back to the top menu, whose cursor stays on the row it opened,
 // then `rows` rows further down and Confirm.
@@ -649,6 +683,8 @@ void ShowsTheCapitalLessTheBoughtUnit(GameRun& game, const Image& image, const I
 void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& marked);
 void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
+void AnswersShowTheirOwnKeys(GameRun& game, const Image& image, const Image& marked);
+void HeadingStandsInTheMiddle(GameRun& game, const Image& image, const Image& marked);
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
 
@@ -815,6 +851,9 @@ const std::vector<Screen>& Screens() {
       // The warship group's attack: the panel of its power, lock count and
       // reach.
       {"map group-attack panel", kToMapGroupAttackPanel, {"playerGroupAttackPanel"}},
+      // Each answer of the question shows the key that gives it.
+      {"give-up question", kToGiveUpQuestion, {"dialog"}, nullptr, AnswersShowTheirOwnKeys},
+      {"game over", kToGameOver, {"gameOver"}, nullptr, HeadingStandsInTheMiddle},
       // The system menu's lists row (the fourth) opens its sub-list:
       // the stocked abilities (its third row) and the captured units (its
       // fourth) open over the map, and its first row the troops
@@ -1120,6 +1159,23 @@ class GameRun {
     return Frame() && Frame();
   }
 
+  // `key` is held down for `ms` on the game's clock, and for at least
+  // kLeastHeldFrames frames (on a loaded machine one slow frame can take
+  // all of `ms`, before the game has moved anything for the key).
+  bool Hold(SDL_Scancode key, int ms) {
+    Note(std::string("key ") + SDL_GetScancodeName(key) + " held " + std::to_string(ms) + " ms");
+    TakeFocus();
+    native::testsupport::PushKey(window_, key, true);
+    const uint64_t from = Game::GetFrameStart();
+    for (int held = 0;
+         held < kLeastHeldFrames || Game::GetFrameStart() - from < static_cast<uint64_t>(ms);
+         ++held) {
+      if (!Frame()) return false;
+    }
+    native::testsupport::PushKey(window_, key, false);
+    return Frame() && Frame();
+  }
+
   // The pointer moves to design point (x, y) and clicks there.
   bool Click(float x, float y) {
     float point[2] = {x, y};
@@ -1185,6 +1241,7 @@ class GameRun {
   }
 
   static constexpr size_t kInputsTold = 24;
+  static constexpr int kLeastHeldFrames = 3;
   uint64_t frames_ = 0;
   std::vector<std::string> inputs_;
 
@@ -1840,6 +1897,74 @@ void ShowsConditionLines(GameRun& game, const Image& image, const char* layout,
   }
 }
 
+// The message box's two answers are each given by a key of their own, whose
+// glyph stands on the answer's plate (8, 4 in from its corner, 44 x 38):
+// the two glyphs must differ by more than a shade, or the player cannot
+// tell which key gives which answer.
+void AnswersShowTheirOwnKeys(GameRun& game, const Image& image, const Image&) {
+  std::map<std::string, DrawnButton> plates;
+  for (const DrawnButton& b : game.Buttons())
+    if (b.layout == "dialog" && b.alpha >= kOpaque) plates[b.node] = b;
+  ASSERT_TRUE(plates.count("Btn1") == 1 && plates.count("Btn2") == 1)
+      << "the question does not show its two answers";
+  const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
+  const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
+  const int width = static_cast<int>(44.0f * sx);
+  const int height = static_cast<int>(38.0f * sy);
+  const auto corner = [&](const DrawnButton& b) {
+    return std::array<int, 2>{static_cast<int>((b.left + 8.0f) * sx),
+                              static_cast<int>((b.top + 4.0f) * sy)};
+  };
+  const std::array<int, 2> a = corner(plates["Btn1"]);
+  const std::array<int, 2> b = corner(plates["Btn2"]);
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::array<int, 3> pa = image.At(a[0] + x, a[1] + y);
+      const std::array<int, 3> pb = image.At(b[0] + x, b[1] + y);
+      for (size_t c = 0; c < 3; ++c) {
+        if (std::abs(pa[c] - pb[c]) > kTextContrast) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GE(differing, static_cast<int>(kLeastTextShare * static_cast<float>(width * height)))
+      << "the two answers' key glyphs look alike";
+}
+
+// The game-over heading stands in the middle of the screen, as the
+// commands' plates under it do, and each command's name in the middle of
+// its plate.
+void HeadingStandsInTheMiddle(GameRun& game, const Image&, const Image&) {
+  const DrawnText* heading = nullptr;
+  for (const DrawnText& t : game.Labels())
+    if (t.layout == "gameOver" && t.node == "GameOverLabel" && t.alpha >= kOpaque) heading = &t;
+  ASSERT_NE(heading, nullptr) << "no heading; drew:\n" << Describe(game.Labels());
+  const float middle = static_cast<float>(dav::DrawManager::GetScreenSize().width) / 2.0f;
+  EXPECT_NEAR((heading->left + heading->right) / 2.0f, middle, 4.0f)
+      << "the heading \"" << heading->text << "\" stands off the middle of the screen";
+  std::vector<DrawnButton> plates;
+  for (const DrawnButton& b : game.Buttons())
+    if (b.layout == "gameOver" && b.node == "CommandButton") plates.push_back(b);
+  int names = 0;
+  for (const DrawnText& t : game.Labels()) {
+    if (t.layout != "gameOver" || t.node != "EnabledText" || t.text.empty()) continue;
+    ++names;
+    const float y = (t.top + t.bottom) / 2.0f;
+    const auto plate = std::find_if(plates.begin(), plates.end(), [y](const DrawnButton& b) {
+      return y >= b.top && y <= b.bottom;
+    });
+    ASSERT_NE(plate, plates.end()) << "\"" << t.text << "\" stands on no command's plate";
+    EXPECT_NEAR((t.left + t.right) / 2.0f, (plate->left + plate->right) / 2.0f, 4.0f)
+        << "\"" << t.text << "\" stands off the middle of its plate";
+    EXPECT_NEAR(y, (plate->top + plate->bottom) / 2.0f, 6.0f)
+        << "\"" << t.text << "\" stands off the middle of its plate";
+  }
+  EXPECT_EQ(names, 3) << "the screen does not name its three commands";
+}
+
 // On the opening event battle: its victory conditions above, the
 // challenge in the lower list.
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
@@ -1873,7 +1998,7 @@ bool SameStep(const Step& a, const Step& b) {
   return a.kind == b.kind && a.key == b.key && SameText(a.layout, b.layout) &&
          SameText(a.node, b.node) && a.textId == b.textId && SameText(a.screen, b.screen) &&
          SameText(a.stillLayout, b.stillLayout) && SameText(a.stillNode, b.stillNode) &&
-         a.x == b.x && a.y == b.y;
+         a.x == b.x && a.y == b.y && a.holdMs == b.holdMs;
 }
 
 // Whether `path` begins with all of `start`.
@@ -1895,7 +2020,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
      "stage talk skip dialog"},
     {"system menu", "options", "key assignment"},
     {"dialogue log", "stage conditions", "map system menu", "unit command menu",
-     "map group-attack panel"},
+     "map group-attack panel", "give-up question", "game over"},
     {"map abilities list", "map captured units", "map troops information", "map war records",
      "map music editor", "map options"},
     {"management menu", "unit production", "unit purchase question", "unit roster",
@@ -1970,6 +2095,9 @@ void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& repo
         break;
       case Step::kClickAt:
         ASSERT_TRUE(game.Click(step.x, step.y)) << "the game quit or reset";
+        break;
+      case Step::kHold:
+        ASSERT_TRUE(game.Hold(step.key, step.holdMs)) << "the game quit or reset";
         break;
       case Step::kMark:
         game.SetSeen(true);

@@ -440,7 +440,8 @@ TEST_F(GlyphScreenTest, ControllerNodesAndKeyIconsShowTheirGlyphs) {
   Frame([] {
     EXPECT_TRUE(LayoutTest::Near(Pixel(42, 39), LayoutSample::PadGlyphColor(false, 3)));
     EXPECT_TRUE(LayoutTest::Near(Pixel(20, 20), LayoutSample::kGlyphRimColor));
-    EXPECT_TRUE(LayoutTest::Near(Pixel(122, 39), LayoutSample::KeyGlyphColor(12)));
+    // Inside the plate's corner, clear of the key's name written on it.
+    EXPECT_TRUE(LayoutTest::Near(Pixel(104, 24), LayoutSample::KeyGlyphColor(12)));
   });
   controller->SetButtonMask(Input::kCancel);  // kind 1
   Frame(
