@@ -224,6 +224,9 @@ Path operator+(Path a, const Path& b) {
   return a;
 }
 
+// `key` pressed `times` times (a cursor moved that many rows).
+Path Presses(SDL_Scancode key, int times) { return Path(static_cast<size_t>(times), Press(key)); }
+
 // A first start up to the title: the first-start message (its OK), the
 // studio logo, the auto-save notice (Confirm), the title's start text.
 const Path kToTitle = {
@@ -319,14 +322,10 @@ const Path kToUnitSortieWindow =
          ClickAt(400.0f, 664.0f),
          Gone("groupSally", "group_text"),
          Press(kConfirm),
-         AwaitPressed(kConfirm, nullptr, nullptr, "warship command menu", "command", "CommandName"),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kConfirm),
-         Await("unit sortie window", "unitSally", "MasterTitle")};
+         AwaitPressed(kConfirm, nullptr, nullptr, "warship command menu", "command",
+                      "CommandName")} +
+    Presses(kDown, 5) +
+    Path{Press(kConfirm), Await("unit sortie window", "unitSally", "MasterTitle")};
 
 // The stage's opening talk (Confirm reads its pages; it shows no labels,
 // so Confirm is pressed again until the map's own talk window shows its
@@ -411,9 +410,7 @@ Path MapSystemMenuRow(const char* layout, const char* node, int rows) {
   Path path{Press(kCancel), Gone(layout, node), Await("map", "systemCommandButton", "ButtonLabel"),
             Click("systemCommandButton", "ButtonLabel"),
             Await("map system menu", "systemCommand", "CommandName")};
-  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
-  path.push_back(Press(kConfirm));
-  return path;
+  return path + Presses(kDown, rows) + Path{Press(kConfirm)};
 }
 // The system menu's sixth row opens the war records, its seventh the
 // music editor (its explanation page first, on a first visit), its eighth
@@ -449,22 +446,14 @@ const Path kToMapGroupAttackPanel =
 // the empty cell beside, where the System button opens the system menu,
 // whose ninth row, give-up, asks first.
 const Path kToGiveUpQuestion =
-    kToMapGroupAttackPanel + Path{Press(kCancel),
-                                  Gone("playerGroupAttackPanel", "WeaponName"),
-                                  Hold(SDL_SCANCODE_LEFT, 100),
-                                  Await("map", "systemCommandButton", "ButtonLabel"),
-                                  Click("systemCommandButton", "ButtonLabel"),
-                                  Await("map system menu", "systemCommand", "CommandName"),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kDown),
-                                  Press(kConfirm),
-                                  Await("give-up question", "dialog", "Message")};
+    kToMapGroupAttackPanel +
+    Path{Press(kCancel),
+         Gone("playerGroupAttackPanel", "WeaponName"),
+         Hold(SDL_SCANCODE_LEFT, 100),
+         Await("map", "systemCommandButton", "ButtonLabel"),
+         Click("systemCommandButton", "ButtonLabel"),
+         Await("map system menu", "systemCommand", "CommandName")} +
+    Presses(kDown, 8) + Path{Press(kConfirm), Await("give-up question", "dialog", "Message")};
 // Yes gives the stage up: the game-over screen's commands.
 const Path kToGameOver =
     kToGiveUpQuestion + Path{Press(kConfirm), AwaitPressed(kConfirm, "dialog", "Message",
@@ -474,9 +463,7 @@ const Path kToGameOver =
 // then `rows` rows further down and Confirm.
 Path BackToTopMenuRow(const char* layout, const char* node, int rows) {
   Path path{Press(kCancel), Gone(layout, node), Await("top menu", "TopMenu", "command_name")};
-  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
-  path.push_back(Press(kConfirm));
-  return path;
+  return path + Presses(kDown, rows) + Path{Press(kConfirm)};
 }
 const Path kToManagementMenu =
     TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")};
