@@ -7,11 +7,11 @@
 // groups), then
 // a guest's first attack by keys, the system menu's End phase and the
 // computer players' phases until the event battle is won, into the
-// stage's main part: its sortie (Confirm places, Start begins) and the
-// player's first phase there with its auto-save (the first battle shown as
-// a scene, the later ones taken on the map from their forecasts). The test
-// stops there: the main part is not yet played to its clear, results,
-// closing talk and the top menu with the next stage open. At each checkpoint the
+// stage's main part: its sortie (Confirm places, Start begins), the
+// player's first phase there with its auto-save, and the main part played
+// the same way to its clear, the results, the closing talk and the top
+// menu with the next stage open (the first battle shown as a scene, the
+// later ones taken on the map from their forecasts). At each checkpoint the
 // screen is read back and kept as a picture (campaignplay/<n>-<name>.ppm
 // beside the test's working folder) and must show something (not one
 // colour); a checkpoint not reached fails under its name with the picture
@@ -30,6 +30,7 @@
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
@@ -38,6 +39,7 @@
 #include "common/source/module/tmap/core/root/battletasklauncher.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -468,6 +470,41 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   const std::string mainSave = MainSave();
   EXPECT_FALSE(mainSave.empty()) << "the auto-save wrote no main save";
   EXPECT_TRUE(mainSave != firstSave) << "the main save was not written again";
+  const int32_t fundsBefore = Briefing::GetCapital();
+
+  // The main part played by keys as the event battle was, until its last
+  // enemy falls: the stage clear's results take the map's place.
+  bool results = false;
+  const bool cleared = PlayUntil(
+      [&] {
+        results |=
+            MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+        return results;
+      },
+      [&] { Play(false); });
+  Checkpoint("stage-clear", cleared);
+  ASSERT_FALSE(HasFailure()) << "the main part was not won by keys; turn " << Turn() << ", enemies "
+                             << StandingUnits(true) << ", focus " << FocusType();
+  // The results read with Confirm lead to the stage's closing talk.
+  frame = 0;
+  const bool closing = PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                 [&] {
+                                   if (frame++ % 10 == 0) {
+                                     Key(SDL_SCANCODE_RETURN);
+                                   } else {
+                                     Frame();
+                                   }
+                                 });
+  Checkpoint("closing-talk", closing);
+  ASSERT_FALSE(HasFailure()) << "the results lead to no closing talk";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the stage counts as cleared";
+  EXPECT_GT(Briefing::GetCapital(), fundsBefore) << "the stage clear paid no capital";
+  // The closing talk read with Confirm leads back to the top menu, the
+  // next stage open.
+  Checkpoint("top-menu-again",
+             ConfirmUntil([] { return !TopMenuTakesInput(); }, [] { return TopMenuTakesInput(); }));
+  ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
 }
 
 }  // namespace
