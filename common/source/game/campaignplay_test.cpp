@@ -5,9 +5,13 @@
 // stage's opening talk and the map's opening to the player's first phase
 // of the stage's opening event battle (which deploys none of the player's
 // groups), then
-// through the system menu's End phase and the computer players' phases to
-// the player's second phase with its auto-save (the first battle shown as
-// a scene, the later ones taken on the map from their forecasts). At each checkpoint the
+// a guest's first attack by keys, the system menu's End phase and the
+// computer players' phases until the event battle is won, into the
+// stage's main part: its sortie (Confirm places, Start begins), the
+// player's first phase there with its auto-save, and the main part played
+// the same way to its clear, the results, the closing talk and the top
+// menu with the next stage open (the first battle shown as a scene, the
+// later ones taken on the map from their forecasts). At each checkpoint the
 // screen is read back and kept as a picture (campaignplay/<n>-<name>.ppm
 // beside the test's working folder) and must show something (not one
 // colour); a checkpoint not reached fails under its name with the picture
@@ -26,6 +30,7 @@
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
@@ -34,6 +39,7 @@
 #include "common/source/module/tmap/core/root/battletasklauncher.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -42,6 +48,7 @@
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -86,6 +93,20 @@ class CampaignPlayTest : public GameTest::PlaySession {
     }
     return count;
   }
+  // The player's own units standing on the map (not the guests).
+  static int StandingPlayers() {
+    const TMap::RootTask* map = MapShown();
+    const auto* stage =
+        map != nullptr ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
+                       : nullptr;
+    if (stage == nullptr) return 0;
+    int count = 0;
+    for (const auto& unit : stage->GetUnits())
+      count += unit != nullptr && TMap::IsStandingPlayer(*unit, false);
+    return count;
+  }
+  // The stage's main part plays (its opening event battle won).
+  static bool InMainPart() { return TMap::GetCurrentStageRecord().stageNumber % 10 == 2; }
   // The campaign's main save as written (empty while there is none),
   // wherever below the test's folders the save storage keeps it.
   std::string MainSave() const {
@@ -138,7 +159,38 @@ class CampaignPlayTest : public GameTest::PlaySession {
       Frame();
       return;
     }
-    Key(PlayKey(eventBattle));
+    const SDL_Scancode key = PlayKey(eventBattle);
+    if (key == SDL_SCANCODE_UNKNOWN) {
+      Frame();
+      return;
+    }
+    const bool arrow = key == SDL_SCANCODE_LEFT || key == SDL_SCANCODE_RIGHT ||
+                       key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN;
+    const int focus = FocusType();
+    if (arrow && (focus == TMap::TaskType::kFirstCommandOperation ||
+                  focus == TMap::SelectAttackTarget::kTypeId)) {
+      HoldArrow(key);
+    } else {
+      Key(key);
+    }
+  }
+  // An arrow held until the map's cursor has finished its step to the next
+  // cell (a tap let go early takes a short step back, as a player's would).
+  void HoldArrow(SDL_Scancode key) {
+    TMap::RootTask* root = MapShown();
+    const TMap::Map* map = root != nullptr ? root->GetCurrentMap() : nullptr;
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushKey(window_, key, true);
+    Frame();
+    // The press shows a frame later; the step then runs to its cell.
+    const TMap::CellPos from = map != nullptr ? map->GetCursorCell() : TMap::CellPos{};
+    for (int i = 0; i < 60 && map != nullptr && !HasFatalFailure() &&
+                    (map->GetCursorCell() == from ? i < 10 : !map->IsCursorIdle(false));
+         ++i)
+      Frame();
+    native::testsupport::PushFocus(window_, true);
+    native::testsupport::PushKey(window_, key, false);
+    Frame();
   }
   SDL_Scancode PlayKey(bool eventBattle) {
     TMap::RootTask* root = MapShown();
@@ -152,10 +204,17 @@ class CampaignPlayTest : public GameTest::PlaySession {
       sortie_ = true;
       return ++sortieKeys_ % 4 == 0 ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_RETURN;
     }
+    // A camera move holds the focus while a window opens: a key given
+    // meanwhile would reach the window as it takes the focus, before the
+    // player has seen it.
+    if (focus == TMap::CameraAction::kTypeMove || focus == TMap::CameraAction::kTypeZoom)
+      return SDL_SCANCODE_UNKNOWN;
     if (focus == TMap::BattleConfirmation::kType) {
-      ++attacks_;
+      attacks_ += lastFocus_ != focus;
+      lastFocus_ = focus;
       return scenes_ > 0 ? SDL_SCANCODE_C : SDL_SCANCODE_RETURN;
     }
+    lastFocus_ = focus;
     const TMap::Map* map = root->GetCurrentMap();
     if (focus == TMap::CommandMenu::kTypeId && map != nullptr) {
       const auto* menu = dynamic_cast<const TMap::CommandMenu*>(root->GetFocusTask());
@@ -252,7 +311,9 @@ class CampaignPlayTest : public GameTest::PlaySession {
   int playFrame_ = 0;
   int scenes_ = 0;
   bool inScene_ = false;
+  // The forecasts shown (each counted once, as it takes the focus).
   int attacks_ = 0;
+  int lastFocus_ = -1;
   int steps_ = 0;
   int sortieKeys_ = 0;
   static constexpr int kWeaponRowsTried = 4;
@@ -385,23 +446,65 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
 
   // The phase ended from the system menu once every guest has been tried;
   // the computer players' phases run (their forecasts taken with C, on the
-  // map) until the player's second phase with its auto-save.
-  const bool second =
-      PlayUntil([&] { return Turn() == 2 && PlayerPhaseUnderWay(); }, [&] { Play(true); });
-  Checkpoint("second-player-phase", second);
-  ASSERT_FALSE(HasFailure()) << "the first phase leads through the other armies' phases to "
-                                "the player's second; turn "
-                             << Turn() << ", phase "
+  // map), the event battle played on by keys until it is won (the friends'
+  // phase may win it): the stage goes on with its main part, whose sortie
+  // places a group (Confirm) and begins (Start) before the player's first
+  // phase there, with its auto-save.
+  // (The first part's phase may still show as the main part begins: the
+  // main part's own phase has a turn.)
+  const bool mainPart =
+      PlayUntil([] { return InMainPart() && Turn() > 0 && PlayerPhaseUnderWay(); },
+                [&] { Play(!InMainPart()); });
+  Checkpoint("main-part", mainPart);
+  ASSERT_FALSE(HasFailure()) << "the event battle was not won by keys; stage "
+                             << TMap::GetCurrentStageRecord().stageNumber << ", turn " << Turn()
+                             << ", phase "
                              << (MapShown() != nullptr ? int(MapShown()->GetPhase()) : -1)
-                             << ", focus " << FocusType();
+                             << ", enemies " << StandingUnits(true) << ", focus " << FocusType();
   EXPECT_EQ(scenes_, 1) << "the later battles on the map";
-  EXPECT_TRUE(SceneRuns(Scene::kTacticalMap));
-  EXPECT_GT(StandingUnits(false), 0);
-  // The second phase's auto-save wrote the campaign's main save again,
-  // now of another turn.
-  const std::string secondSave = MainSave();
-  EXPECT_FALSE(secondSave.empty()) << "the auto-save wrote no main save";
-  EXPECT_NE(secondSave, firstSave);
+  EXPECT_TRUE(sortie_) << "the main part offered no sortie";
+  EXPECT_EQ(Turn(), 1) << "the main part begins at its first turn";
+  EXPECT_GT(StandingPlayers(), 0) << "the sortie placed none of the player's groups";
+  EXPECT_GT(StandingUnits(true), 0);
+  // The main part's first phase auto-saved the campaign's main save again.
+  const std::string mainSave = MainSave();
+  EXPECT_FALSE(mainSave.empty()) << "the auto-save wrote no main save";
+  EXPECT_TRUE(mainSave != firstSave) << "the main save was not written again";
+  const int32_t fundsBefore = Briefing::GetCapital();
+
+  // The main part played by keys as the event battle was, until its last
+  // enemy falls: the stage clear's results take the map's place.
+  bool results = false;
+  const bool cleared = PlayUntil(
+      [&] {
+        results |=
+            MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+        return results;
+      },
+      [&] { Play(false); });
+  Checkpoint("stage-clear", cleared);
+  ASSERT_FALSE(HasFailure()) << "the main part was not won by keys; turn " << Turn() << ", enemies "
+                             << StandingUnits(true) << ", focus " << FocusType();
+  // The results read with Confirm lead to the stage's closing talk.
+  frame = 0;
+  const bool closing = PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                 [&] {
+                                   if (frame++ % 10 == 0) {
+                                     Key(SDL_SCANCODE_RETURN);
+                                   } else {
+                                     Frame();
+                                   }
+                                 });
+  Checkpoint("closing-talk", closing);
+  ASSERT_FALSE(HasFailure()) << "the results lead to no closing talk";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the stage counts as cleared";
+  EXPECT_GT(Briefing::GetCapital(), fundsBefore) << "the stage clear paid no capital";
+  // The closing talk read with Confirm leads back to the top menu, the
+  // next stage open.
+  Checkpoint("top-menu-again",
+             ConfirmUntil([] { return !TopMenuTakesInput(); }, [] { return TopMenuTakesInput(); }));
+  ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/com/comconstants.h"
+#include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -444,6 +445,11 @@ bool Initialization::ContinueStage(RootTask* root) {
   if (auto* banner = dynamic_cast<AnnounceWindow*>(root->FindTask(AnnounceWindow::kTypeId))) {
     banner->Reset();
   }
+  // A first variant won in a computer player's phase ends that phase
+  // here: its control, left running, would end its turn into the second
+  // variant's runner and start the next army's phase before the second
+  // variant's own stage start (its battles fought before any sortie).
+  if (Task* com = root->FindTask(TaskType::kComControl)) com->End();
   int32_t& number = GetCurrentStageRecord().stageNumber;
   number = number / 10 * 10 + 2;
   if (Task* runner = root->FindTask(TaskType::kEventScriptExecuter)) runner->End();

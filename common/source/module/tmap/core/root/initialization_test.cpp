@@ -27,6 +27,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/actabilityeffectlist.h"
@@ -556,10 +557,18 @@ TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameM
   const std::vector<int32_t> marks = log->GetLog().GetSceneMarks();
   const auto records = static_cast<int32_t>(log->GetLog().GetRecords().size());
   ASSERT_GT(records, 0);
+  // The first variant won in a computer player's phase: that phase's
+  // control, held (as while the deciding battle's hook runs), ends with the
+  // first variant; left over, it would end its turn into the second
+  // variant's runner and start the next army's phase before its stage start.
+  auto* com = new ComControl(false);
+  root_->AddTask(com, Task::kPriorityLast);
+  root_->SuspendTask(TaskType::kComControl);
   auto* next = new Initialization(true);
   EXPECT_EQ(next->GetStep(), Initialization::kStepContinue);
   root_->AddTask(next, Task::kPriorityLast);
   ASSERT_TRUE(RunUntil([&] { return !root_->IsTaskAlive(next); })) << logged.Text();
+  EXPECT_FALSE(root_->IsTaskAlive(com)) << "the computer's phase goes on into the second variant";
   std::vector<int32_t> expected = marks;
   expected.push_back(records);
   EXPECT_EQ(log->GetLog().GetSceneMarks(), expected);
