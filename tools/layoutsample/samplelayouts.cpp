@@ -73,6 +73,9 @@ struct ScreenPicture {
   PictureSize size;
 };
 constexpr ScreenPicture kScreenPictures[] = {
+    {"AdviceOrganization01", "LeaderChip", kChipPicture},
+    {"AdviceOrganization01", "MasterChip", kChipPicture},
+    {"AdviceOrganization01", "RaidChip", kChipPicture},
     {"BattleChara", "Image", kMachinePicture},
     {"BattleChara", "ImageCS", kMachinePicture},
     {"BattleChara", "ImageCS_Shadow", kMachinePicture},

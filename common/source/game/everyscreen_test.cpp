@@ -651,8 +651,24 @@ Path BackToGalleryCategory(const char* layout, const char* node, int rows) {
   path.push_back(Press(kConfirm));
   return path;
 }
-const Path kToGalleryWarshipList = kToGalleryUnitProfile +
-                                   Path{Press(kCancel), Gone("GalleryProfile", "NameText"),
+// Back on the list, the Prototype Zero three cells right is never
+// produced: its command menu's second command, after its profile, opens
+// its commander advice.
+const Path kToGalleryUnitAdvice =
+    kToGalleryUnitProfile + Path{Press(kCancel),
+                                 Gone("GalleryProfile", "NameText"),
+                                 Await("gallery unit list", "GalleryList", "MainName"),
+                                 Press(kRight),
+                                 Press(kRight),
+                                 Press(kRight),
+                                 Press(kConfirm),
+                                 AwaitPressed(kConfirm, "GalleryList", "MainName",
+                                              "gallery command menu", "command", "CommandName"),
+                                 Press(kDown),
+                                 Press(kConfirm),
+                                 Await("gallery unit advice", "AdviceBase", "UnitName")};
+const Path kToGalleryWarshipList = kToGalleryUnitAdvice +
+                                   Path{Press(kCancel), Gone("AdviceBase", "UnitName"),
                                         Await("gallery unit list", "GalleryList", "MainName")} +
                                    BackToGalleryCategory("GalleryList", "MainName", 1) +
                                    Path{Await("gallery warship list", "GalleryList", "MainName")};
@@ -1053,6 +1069,9 @@ const std::vector<Screen>& Screens() {
       {"gallery series", kToGallerySeries, {"GallerySeries", "GalleryBelt"}},
       {"gallery unit list", kToGalleryUnitList, {"GalleryList", "GalleryBelt"}},
       {"gallery unit profile", kToGalleryUnitProfile, {"GalleryProfile"}},
+      {"gallery unit advice",
+       kToGalleryUnitAdvice,
+       {"AdviceBase", "AdviceOrganization01", "AdviceOrganization02"}},
       {"gallery warship list", kToGalleryWarshipList, {"GalleryList", "GalleryBelt"}},
       {"gallery character list", kToGalleryCharacterList, {"GalleryList", "GalleryBelt"}},
       {"gallery series profile", kToGallerySeriesProfile, {"GalleryProfile"}},
@@ -2120,9 +2139,9 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"battle music list", "track pick list"},
     {"group setting form", "item setting form"},
     {"management menu with a group out", "recall question in the management menu"},
-    {"gallery series", "gallery unit list", "gallery unit profile", "gallery warship list",
-     "gallery character list", "gallery series profile", "gallery movie list", "gallery tutorials",
-     "gallery war records"},
+    {"gallery series", "gallery unit list", "gallery unit profile", "gallery unit advice",
+     "gallery warship list", "gallery character list", "gallery series profile",
+     "gallery movie list", "gallery tutorials", "gallery war records"},
 };
 
 size_t RowIndex(const std::string& name) {
