@@ -9215,8 +9215,25 @@ std::string BuildGalleryPackage() {
     // The lists, the series screen, the movie list and the advice screens
     // open with animation 1 (the lists hand over to advice with 2).
     AnimationScope scope(3, kGalleryAnimationFrames);
-    for (const auto& [layout, nodes] : BuildGalleryScreenLayouts())
-      package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+    for (const auto& [layout, nodes] : BuildGalleryScreenLayouts()) {
+      Pb::LayoutManager manager = BuildTreeLayout(nodes);
+      // The unit list's hand-over to an advice screen takes its grid away
+      // from the frame the advice opens at (10; played back, it returns),
+      // or the advice rows would stand over the grid's cells.
+      for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+        if (layout != "GalleryList" || item.name() != "ListBase") continue;
+        Pb::PbTimelineParamBool* visible =
+            item.mutable_base_parameter()->mutable_parameters(2)->mutable_visible();
+        visible->set_animated(true);
+        Pb::PbParameterBool* shown = visible->mutable_timeline()->add_keys();
+        shown->set_time(0.0f);
+        shown->set_value(true);
+        Pb::PbParameterBool* gone = visible->mutable_timeline()->add_keys();
+        gone->set_time(10.0f);
+        gone->set_value(false);
+      }
+      package.Add(layout + ".lab", manager.SerializeAsString());
+    }
   }
   {
     // Every section's animation shows the same strip: the section is named
