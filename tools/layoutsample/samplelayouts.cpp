@@ -73,6 +73,9 @@ struct ScreenPicture {
   PictureSize size;
 };
 constexpr ScreenPicture kScreenPictures[] = {
+    {"AdviceOrganization01", "LeaderChip", kChipPicture},
+    {"AdviceOrganization01", "MasterChip", kChipPicture},
+    {"AdviceOrganization01", "RaidChip", kChipPicture},
     {"BattleChara", "Image", kMachinePicture},
     {"BattleChara", "ImageCS", kMachinePicture},
     {"BattleChara", "ImageCS_Shadow", kMachinePicture},
@@ -88,6 +91,17 @@ constexpr ScreenPicture kScreenPictures[] = {
     {"Exchange", "ListImage", kMachinePicture},
     {"Exchange", "PicupImage", kMachinePicture},
     {"Exchange", "PicupShadow", kMachinePicture},
+    {"GalleryList", "ChipIcon", kChipPicture},
+    {"GalleryList", "Chara_Bromide", kMachinePicture},
+    {"GalleryList", "Chara_BromideS", kMachinePicture},
+    {"GalleryList", "MSMA_Bromide", kMachinePicture},
+    {"GalleryList", "MSMA_BromideS", kMachinePicture},
+    {"GalleryList", "WS_Bromide", kMachinePicture},
+    {"GalleryList", "WS_BromideS", kMachinePicture},
+    {"GalleryProfile", "Bromide_CH", kMachinePicture},
+    {"GalleryProfile", "Bromide_Logo", kLargeLogoPicture},
+    {"GalleryProfile", "Bromide_MSMA", kMachinePicture},
+    {"GalleryProfile", "Bromide_WS", kMachinePicture},
     {"List_MS", "ImageL", kMachinePicture},
     {"List_MS", "ImageL_Shadow", kMachinePicture},
     {"Product_Base", "MSChip", kChipPicture},
@@ -241,6 +255,13 @@ struct AnimationScope {
     g_hintItem = nullptr;
   }
 };
+// The gallery's screens and its profile panel wait for their opening and
+// closing animations (and the belt's) before they take keys: their sample
+// animations last as long as the slide-in (FillBase's 30 frames; the items
+// stand still after it), so that a screen that looks ready takes keys,
+// not two seconds later.
+constexpr int kGalleryAnimationFrames = 30;
+
 // Three animations: still, the hint's opening and its pulse on `item`.
 struct HintAnimationScope : AnimationScope {
   explicit HintAnimationScope(const char* item) : AnimationScope(3, kSampleDuration) {
@@ -2931,6 +2952,7 @@ Pb::LayoutManager BuildGalleryViewButtonLayout() {
 // and 11) in "FolL1R1" and the three option buttons with their folders,
 // captions and controller glyphs.
 Pb::LayoutManager BuildGalleryProfileLayout() {
+  const AnimationScope scope(kSampleAnimations, kGalleryAnimationFrames);
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
@@ -2956,6 +2978,13 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
       ->mutable_folder_item()
       ->mutable_button_base_item()
       ->set_button_value(11);
+  // Each page button names its shoulder button over its plate.
+  const std::pair<const char*, float> pageWords[] = {{"< L1", 40.0f}, {"R1 >", 1816.0f}};
+  for (const auto& [word, x] : pageWords) {
+    Pb::BaseItem* label = AddItem(pages, Pb::Text, word[0] == '<' ? "L1Text" : "R1Text", x, 508.0f);
+    MakeText(label, word, Pb::FACE_MAIN_SMALL);
+    SetTextBox(label, 64.0f, 48.0f);
+  }
   const char* folders[] = {"FolGallery", "FolVoiceDevelop", "FolDiffDesign"};
   const char* buttons[] = {"BtnGallery", "BtnVoiceDevelop", "BtnDiffDesign"};
   Pb::BaseItem* options[3] = {};
@@ -2963,6 +2992,10 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
     options[i] = AddItem(root, Pb::Folder, folders[i], 960.0f + 300.0f * i, 900.0f);
     AddPlateButton(options[i], buttons[i], 0.0f, 0.0f, 280.0f, 64.0f);
   }
+  // The picture viewer's button says what it opens.
+  Pb::BaseItem* gallery = AddItem(options[0], Pb::Text, "GalleryText", 0.0f, 8.0f);
+  MakeText(gallery, "Pictures", Pb::FACE_MAIN_SMALL);
+  SetTextBox(gallery, 280.0f, 48.0f);
   Pb::BaseItem* voice = options[1];
   Pb::BaseItem* design = options[2];
   MakeText(AddItem(voice, Pb::Text, "DevelopText", 16.0f, 8.0f), "", Pb::FACE_MAIN_SMALL);
@@ -9181,14 +9214,31 @@ std::string BuildGalleryPackage() {
   {
     // The lists, the series screen, the movie list and the advice screens
     // open with animation 1 (the lists hand over to advice with 2).
-    AnimationScope scope(3, kSampleDuration);
-    for (const auto& [layout, nodes] : BuildGalleryScreenLayouts())
-      package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+    AnimationScope scope(3, kGalleryAnimationFrames);
+    for (const auto& [layout, nodes] : BuildGalleryScreenLayouts()) {
+      Pb::LayoutManager manager = BuildTreeLayout(nodes);
+      // The unit list's hand-over to an advice screen takes its grid away
+      // from the frame the advice opens at (10; played back, it returns),
+      // or the advice rows would stand over the grid's cells.
+      for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+        if (layout != "GalleryList" || item.name() != "ListBase") continue;
+        Pb::PbTimelineParamBool* visible =
+            item.mutable_base_parameter()->mutable_parameters(2)->mutable_visible();
+        visible->set_animated(true);
+        Pb::PbParameterBool* shown = visible->mutable_timeline()->add_keys();
+        shown->set_time(0.0f);
+        shown->set_value(true);
+        Pb::PbParameterBool* gone = visible->mutable_timeline()->add_keys();
+        gone->set_time(10.0f);
+        gone->set_value(false);
+      }
+      package.Add(layout + ".lab", manager.SerializeAsString());
+    }
   }
   {
     // Every section's animation shows the same strip: the section is named
     // by the screen below it.
-    AnimationScope scope(kGalleryBeltAnimations, kSampleDuration);
+    AnimationScope scope(kGalleryBeltAnimations, kGalleryAnimationFrames);
     package.Add(
         "GalleryBelt.lab",
         BuildTreeLayout({band, Label("BeltTitle", "GALLERY", 60.0f, 16.0f)}).SerializeAsString());

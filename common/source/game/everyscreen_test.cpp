@@ -608,6 +608,94 @@ const Path kToQuestList = kToGroupDispatch +
                                Press(kDown)};
 const Path kToGalleryMenu = kToQuestList + BackToTopMenuRow("questList", "SortName", 1) +
                             Path{Await("gallery menu", "GalleryTop", "MenuText")};
+// The gallery menu's first entry opens the series screen; Confirm takes
+// its cursor into the first series' categories, whose first row (the
+// units) opens that series' unit list. Confirm on its cursor cell opens
+// the command menu there, whose first command (the profile, offered for
+// a registered entry) opens the entry's profile pages.
+const Path kToGallerySeries =
+    kToGalleryMenu +
+    Path{Press(kConfirm), AwaitPressed(kConfirm, "GalleryTop", "MenuText", "gallery series",
+                                       "GallerySeries", "SeriesTitle_F")};
+const Path kToGalleryUnitList =
+    kToGallerySeries + Path{Press(kConfirm), Press(kConfirm),
+                            AwaitPressed(kConfirm, "GallerySeries", "SeriesTitle_F",
+                                         "gallery unit list", "GalleryList", "MainName")};
+const Path kToGalleryUnitProfile =
+    kToGalleryUnitList + Path{Press(kConfirm),
+                              AwaitPressed(kConfirm, "GalleryList", "MainName",
+                                           "gallery command menu", "command", "CommandName"),
+                              Press(kConfirm),
+                              AwaitPressed(kConfirm, "command", "CommandName",
+                                           "gallery unit profile", "GalleryProfile", "NameText")};
+// Cancel closes the profile and then the list (back on the series
+// screen's categories, its cursor on the units): the next row opens the
+// next category's list.
+Path BackToGalleryCategory(const char* layout, const char* node, int rows) {
+  Path path{Press(kCancel), Gone(layout, node),
+            Await("gallery series", "GallerySeries", "SeriesTitle_F")};
+  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
+  path.push_back(Press(kConfirm));
+  return path;
+}
+// Back on the list, the Prototype Zero three cells right is never
+// produced: its command menu's second command, after its profile, opens
+// its commander advice.
+const Path kToGalleryUnitAdvice =
+    kToGalleryUnitProfile + Path{Press(kCancel),
+                                 Gone("GalleryProfile", "NameText"),
+                                 Await("gallery unit list", "GalleryList", "MainName"),
+                                 Press(kRight),
+                                 Press(kRight),
+                                 Press(kRight),
+                                 Press(kConfirm),
+                                 AwaitPressed(kConfirm, "GalleryList", "MainName",
+                                              "gallery command menu", "command", "CommandName"),
+                                 Press(kDown),
+                                 Press(kConfirm),
+                                 Await("gallery unit advice", "AdviceBase", "UnitName")};
+const Path kToGalleryWarshipList = kToGalleryUnitAdvice +
+                                   Path{Press(kCancel), Gone("AdviceBase", "UnitName"),
+                                        Await("gallery unit list", "GalleryList", "MainName")} +
+                                   BackToGalleryCategory("GalleryList", "MainName", 1) +
+                                   Path{Await("gallery warship list", "GalleryList", "MainName")};
+const Path kToGalleryCharacterList =
+    kToGalleryWarshipList + BackToGalleryCategory("GalleryList", "MainName", 1) +
+    Path{Await("gallery character list", "GalleryList", "MainName")};
+const Path kToGallerySeriesProfile =
+    kToGalleryCharacterList + BackToGalleryCategory("GalleryList", "MainName", 1) +
+    Path{Await("gallery series profile", "GalleryProfile", "NameText")};
+// From a screen the gallery menu opened (its label `layout`/`node` on
+// show), Cancel back to the menu, whose cursor stays on the entry that
+// opened it, then `rows` entries further down and Confirm.
+Path BackToGalleryMenuEntry(const char* layout, const char* node, int rows) {
+  Path path{Press(kCancel), Gone(layout, node), Await("gallery menu", "GalleryTop", "MenuText")};
+  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
+  path.push_back(Press(kConfirm));
+  return path;
+}
+// Cancel closes the series profile, then leaves the categories and the
+// series screen: the gallery menu, its cursor on the series entry, whose
+// next entries open the movie list, the tutorial list and the war
+// records (the staff roll after them is refused until the campaign is
+// cleared).
+const Path kToGalleryMovieList =
+    kToGallerySeriesProfile + Path{Press(kCancel),
+                                   Gone("GalleryProfile", "NameText"),
+                                   Await("gallery series", "GallerySeries", "SeriesTitle_F"),
+                                   Press(kCancel),
+                                   Press(kCancel),
+                                   Gone("GallerySeries", "SeriesTitle_F"),
+                                   Await("gallery menu", "GalleryTop", "MenuText"),
+                                   Press(kDown),
+                                   Press(kConfirm),
+                                   Await("gallery movie list", "GalleryMovieList", "MovieNum")};
+const Path kToGalleryTutorials = kToGalleryMovieList +
+                                 BackToGalleryMenuEntry("GalleryMovieList", "MovieNum", 1) +
+                                 Path{Await("gallery tutorials", "tutorial", "ContentText")};
+const Path kToGalleryWarRecords = kToGalleryTutorials +
+                                  BackToGalleryMenuEntry("tutorial", "ContentText", 1) +
+                                  Path{Await("gallery war records", "warRecord", "ContentText")};
 const Path kToMusicEditor =
     kToGalleryMenu + BackToTopMenuRow("GalleryTop", "MenuText", 1) +
     Path{Await("music editor tutorial", "tutorialDialog", "DialogText"), Press(kConfirm),
@@ -962,6 +1050,23 @@ const std::vector<Screen>& Screens() {
       // for.
       {"quest list", kToQuestList, {"questList"}, nullptr, ListsEachRowOnce},
       {"gallery menu", kToGalleryMenu, {"GalleryTop", "GalleryBelt"}},
+      // The gallery's series screen, its lists of the first series with
+      // a unit's profile opened from the unit list, the series profile
+      // (the categories' fourth row), and the menu's other entries.
+      {"gallery series", kToGallerySeries, {"GallerySeries", "GalleryBelt"}},
+      {"gallery unit list", kToGalleryUnitList, {"GalleryList", "GalleryBelt"}},
+      {"gallery unit profile", kToGalleryUnitProfile, {"GalleryProfile"}},
+      {"gallery unit advice",
+       kToGalleryUnitAdvice,
+       {"AdviceBase", "AdviceOrganization01", "AdviceOrganization02"}},
+      {"gallery warship list", kToGalleryWarshipList, {"GalleryList", "GalleryBelt"}},
+      {"gallery character list", kToGalleryCharacterList, {"GalleryList", "GalleryBelt"}},
+      {"gallery series profile", kToGallerySeriesProfile, {"GalleryProfile"}},
+      {"gallery movie list",
+       kToGalleryMovieList,
+       {"GalleryMovieList", "GallerySeriesTab", "GalleryBelt"}},
+      {"gallery tutorials", kToGalleryTutorials, {"tutorial"}},
+      {"gallery war records", kToGalleryWarRecords, {"warRecord"}},
       // A first visit explains the editor over its menu.
       {"music editor", kToMusicEditor, {"EditBGMMenu", "EditBGMBG"}},
       {"options over the top menu", kToOptionsOverTheTopMenu, {"config"}},
@@ -2021,6 +2126,9 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"battle music list", "track pick list"},
     {"group setting form", "item setting form"},
     {"management menu with a group out", "recall question in the management menu"},
+    {"gallery series", "gallery unit list", "gallery unit profile", "gallery unit advice",
+     "gallery warship list", "gallery character list", "gallery series profile",
+     "gallery movie list", "gallery tutorials", "gallery war records"},
 };
 
 size_t RowIndex(const std::string& name) {
