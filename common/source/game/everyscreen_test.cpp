@@ -654,8 +654,23 @@ const Path kToGalleryUnitAdvice =
                                  Press(kDown),
                                  Press(kConfirm),
                                  Await("gallery unit advice", "AdviceBase", "UnitName")};
-const Path kToGalleryWarshipList = kToGalleryUnitAdvice +
-                                   Path{Press(kCancel), Gone("AdviceBase", "UnitName"),
+// Back on the list, the Vanguard three cells left: its command menu's
+// second command, after its profile, opens its status screen.
+const Path kToGalleryUnitStatus =
+    kToGalleryUnitAdvice + Path{Press(kCancel),
+                                Gone("AdviceBase", "UnitName"),
+                                Await("gallery unit list", "GalleryList", "MainName"),
+                                Press(SDL_SCANCODE_LEFT),
+                                Press(SDL_SCANCODE_LEFT),
+                                Press(SDL_SCANCODE_LEFT),
+                                Press(kConfirm),
+                                AwaitPressed(kConfirm, "GalleryList", "MainName",
+                                             "gallery command menu", "command", "CommandName"),
+                                Press(kDown),
+                                Press(kConfirm),
+                                Await("gallery unit status", "detailedStatus", "HPLabel")};
+const Path kToGalleryWarshipList = kToGalleryUnitStatus +
+                                   Path{Press(kCancel), Gone("detailedStatus", "HPLabel"),
                                         Await("gallery unit list", "GalleryList", "MainName")} +
                                    BackToGalleryCategory("GalleryList", "MainName", 1) +
                                    Path{Await("gallery warship list", "GalleryList", "MainName")};
@@ -1059,6 +1074,9 @@ const std::vector<Screen>& Screens() {
       {"gallery unit advice",
        kToGalleryUnitAdvice,
        {"AdviceBase", "AdviceOrganization01", "AdviceOrganization02"}},
+      {"gallery unit status",
+       kToGalleryUnitStatus,
+       {"detailedStatus", "HeadInformation", "msRightWindow"}},
       {"gallery warship list", kToGalleryWarshipList, {"GalleryList", "GalleryBelt"}},
       {"gallery character list", kToGalleryCharacterList, {"GalleryList", "GalleryBelt"}},
       {"gallery series profile", kToGallerySeriesProfile, {"GalleryProfile"}},
@@ -2127,8 +2145,8 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"group setting form", "item setting form"},
     {"management menu with a group out", "recall question in the management menu"},
     {"gallery series", "gallery unit list", "gallery unit profile", "gallery unit advice",
-     "gallery warship list", "gallery character list", "gallery series profile",
-     "gallery movie list", "gallery tutorials", "gallery war records"},
+     "gallery unit status", "gallery warship list", "gallery character list",
+     "gallery series profile", "gallery movie list", "gallery tutorials", "gallery war records"},
 };
 
 size_t RowIndex(const std::string& name) {

@@ -113,6 +113,13 @@ void DetailRightWindow::Setup(bool fill) {
   root->SetAlpha(0.01f, false);
   alpha_ = 0.01f;
   root->SetPriority(priority_, false);
+  // The head bar and the pages are layouts of their own beside the root:
+  // they take the window's priority too, or a backdrop drawn at it (the
+  // status screen's panels) covers them.
+  for (const char* layout : {kHead, kMs, kChara, kTroop}) {
+    if (LayoutAnime::LayoutNodeBase* top = package->GetNodeBase(layout, "Root"))
+      top->SetPriority(priority_, false);
+  }
   LayoutAnime::LayoutNodeBase* right = package->GetNodeBase(kRoot, "RightWindowSwitch");
   right->SetAlpha(1.0f, false);
   right->SetScaleY(1.0f);

@@ -109,6 +109,10 @@ void DetailStatus::Setup(bool fill) {
   LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(kLayout, "Root");
   root->SetAlpha(0.0f, false);
   root->SetPriority(priority_, false);
+  // The crew chips are a layout of their own: drawn at the window's
+  // priority, above the status screen's panels.
+  if (LayoutAnime::LayoutNodeBase* crew = package->GetNodeBase(kBoarding, "Root"))
+    crew->SetPriority(priority_, false);
   textures_ = std::make_unique<LayoutAnime::LayoutTexture>(50.0f);
   package->GetNodeLoop(kLayout, "AptitudeLoop")->SetItemCallback([this](LayoutNodeFolder* l) {
     FillAptitude(l);
