@@ -77,33 +77,28 @@ class CampaignPlayTest : public GameTest::PlaySession {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
 
-  // The units standing on the map: the player's (`enemies` false) or the
-  // enemy armies'.
-  static int StandingUnits(bool enemies) {
+  // The units standing on the map that `counts`.
+  template <typename Counts>
+  static int StandingUnitsThat(Counts counts) {
     const TMap::RootTask* map = MapShown();
     const auto* stage =
         map != nullptr ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
                        : nullptr;
     if (stage == nullptr) return 0;
     int count = 0;
-    for (const auto& unit : stage->GetUnits()) {
-      if (unit != nullptr &&
-          (enemies ? TMap::IsStandingEnemy(*unit) : TMap::IsStandingPlayer(*unit, true)))
-        ++count;
-    }
+    for (const auto& unit : stage->GetUnits()) count += unit != nullptr && counts(*unit);
     return count;
+  }
+  // The units standing on the map: the player's with the guests
+  // (`enemies` false) or the enemy armies'.
+  static int StandingUnits(bool enemies) {
+    return StandingUnitsThat([enemies](const auto& unit) {
+      return enemies ? TMap::IsStandingEnemy(unit) : TMap::IsStandingPlayer(unit, true);
+    });
   }
   // The player's own units standing on the map (not the guests).
   static int StandingPlayers() {
-    const TMap::RootTask* map = MapShown();
-    const auto* stage =
-        map != nullptr ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
-                       : nullptr;
-    if (stage == nullptr) return 0;
-    int count = 0;
-    for (const auto& unit : stage->GetUnits())
-      count += unit != nullptr && TMap::IsStandingPlayer(*unit, false);
-    return count;
+    return StandingUnitsThat([](const auto& unit) { return TMap::IsStandingPlayer(unit, false); });
   }
   // The stage's main part plays (its opening event battle won).
   static bool InMainPart() { return TMap::GetCurrentStageRecord().stageNumber % 10 == 2; }

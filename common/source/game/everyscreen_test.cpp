@@ -227,6 +227,14 @@ Path operator+(Path a, const Path& b) {
 // `key` pressed `times` times (a cursor moved that many rows).
 Path Presses(SDL_Scancode key, int times) { return Path(static_cast<size_t>(times), Press(key)); }
 
+// From a screen a menu opened (its label `layout`/`node` on show), Cancel
+// back to the menu (`menu` awaits it), whose cursor stays on the row that
+// opened the screen, then `rows` rows further down and Confirm.
+Path BackToMenuRow(const char* layout, const char* node, const Step& menu, int rows) {
+  return Path{Press(kCancel), Gone(layout, node), menu} + Presses(kDown, rows) +
+         Path{Press(kConfirm)};
+}
+
 // A first start up to the title: the first-start message (its OK), the
 // studio logo, the auto-save notice (Confirm), the title's start text.
 const Path kToTitle = {
@@ -462,8 +470,7 @@ const Path kToGameOver =
 // Cancel back to the top menu, whose cursor stays on the row it opened,
 // then `rows` rows further down and Confirm.
 Path BackToTopMenuRow(const char* layout, const char* node, int rows) {
-  Path path{Press(kCancel), Gone(layout, node), Await("top menu", "TopMenu", "command_name")};
-  return path + Presses(kDown, rows) + Path{Press(kConfirm)};
+  return BackToMenuRow(layout, node, Await("top menu", "TopMenu", "command_name"), rows);
 }
 const Path kToManagementMenu =
     TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")};
@@ -632,11 +639,8 @@ const Path kToGalleryUnitProfile =
 // screen's categories, its cursor on the units): the next row opens the
 // next category's list.
 Path BackToGalleryCategory(const char* layout, const char* node, int rows) {
-  Path path{Press(kCancel), Gone(layout, node),
-            Await("gallery series", "GallerySeries", "SeriesTitle_F")};
-  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
-  path.push_back(Press(kConfirm));
-  return path;
+  return BackToMenuRow(layout, node, Await("gallery series", "GallerySeries", "SeriesTitle_F"),
+                       rows);
 }
 // Back on the list, the Prototype Zero three cells right is never
 // produced: its command menu's second command, after its profile, opens
@@ -684,10 +688,7 @@ const Path kToGallerySeriesProfile =
 // show), Cancel back to the menu, whose cursor stays on the entry that
 // opened it, then `rows` entries further down and Confirm.
 Path BackToGalleryMenuEntry(const char* layout, const char* node, int rows) {
-  Path path{Press(kCancel), Gone(layout, node), Await("gallery menu", "GalleryTop", "MenuText")};
-  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
-  path.push_back(Press(kConfirm));
-  return path;
+  return BackToMenuRow(layout, node, Await("gallery menu", "GalleryTop", "MenuText"), rows);
 }
 // Cancel closes the series profile, then leaves the categories and the
 // series screen: the gallery menu, its cursor on the series entry, whose
