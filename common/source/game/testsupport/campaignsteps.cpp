@@ -452,17 +452,22 @@ void CampaignSteps::DevelopUnit() {
   Checkpoint("unit-developed", developed);
   ASSERT_TRUE(developed) << "the development changes the roster";
   // One unit turned into the target, at level 1; the rest stay.
+  ExpectOneUnitBecame(before, target);
+  BackToTopMenu(Scene::kBriefingRoom);
+}
+
+void CampaignSteps::ExpectOneUnitBecame(const std::map<int32_t, Database::SpecId>& before,
+                                        const Database::SpecId& result) {
   const std::map<int32_t, Database::SpecId> after = UnitRoster();
   ASSERT_EQ(after.size(), before.size());
   int changed = 0;
   for (const auto& [slot, id] : after) {
     if (before.at(slot) == id) continue;
     ++changed;
-    EXPECT_EQ(id, target);
+    EXPECT_EQ(id, result);
     EXPECT_EQ(Briefing::BBUnitList::GetMachine(slot)->level, 1);
   }
   EXPECT_EQ(changed, 1);
-  BackToTopMenu(Scene::kBriefingRoom);
 }
 
 void CampaignSteps::ExchangeUnit() {
@@ -493,16 +498,7 @@ void CampaignSteps::ExchangeUnit() {
   Settle(30);
   Checkpoint("unit-exchanged", exchanged);
   ASSERT_TRUE(exchanged) << "the exchange changes the roster";
-  const std::map<int32_t, Database::SpecId> after = UnitRoster();
-  ASSERT_EQ(after.size(), before.size());
-  int changed = 0;
-  for (const auto& [slot, id] : after) {
-    if (before.at(slot) == id) continue;
-    ++changed;
-    EXPECT_EQ(id, offer);
-    EXPECT_EQ(Briefing::BBUnitList::GetMachine(slot)->level, 1);
-  }
-  EXPECT_EQ(changed, 1);
+  ExpectOneUnitBecame(before, offer);
   BackToTopMenu(Scene::kBriefingRoom);
 }
 

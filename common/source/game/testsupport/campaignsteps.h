@@ -108,6 +108,10 @@ class CampaignSteps : public PlaySession {
   // ---- What the campaign keeps -------------------------------------------------------
   // The spec id of every used unit-roster slot.
   static std::map<int32_t, Database::SpecId> UnitRoster();
+  // Against the roster `before`: exactly one unit became `result`, at
+  // level 1, and the others stayed.
+  static void ExpectOneUnitBecame(const std::map<int32_t, Database::SpecId>& before,
+                                  const Database::SpecId& result);
   // What a save keeps of the campaign, for comparing before and after.
   struct Kept {
     int32_t capital = 0;
