@@ -52,6 +52,28 @@ def spec_id(text):
     return series, second
 
 
+def ring_cells(nearest, farthest):
+    """The cells a weapon of that minimum and maximum range reaches, nearest
+    first. The game reads a weapon's minimum range from the first cell of
+    its shape and its maximum from the last one on an axis, so each ring
+    opens with its cell straight up and the farthest ends with its cell
+    straight down."""
+    cells = []
+    for d in range(nearest, farthest + 1):
+        others = sorted(((x, y) for y in range(-d + 1, d) for x in (-(d - abs(y)), d - abs(y))),
+                        key=lambda c: (c[1], c[0]))
+        cells += [(0, -d)] + others + [(0, d)]
+    return cells
+
+
+def with_ring_cells(shape):
+    """A range shape of the master source: either its own cell list or a
+    "ring" [minimum, maximum] that stands for the ring_cells of it."""
+    if "ring" not in shape:
+        return shape
+    return dict(shape, cells=ring_cells(*shape["ring"]))
+
+
 def series_word(code):
     return ord(code[0]) << 16 | int(code[1:5])
 
@@ -335,7 +357,7 @@ class MasterData:
         mcsl.put(8, "<iiiiii", len(units), len(warships), len(units), len(warships), warship_at, capacity_at)
 
         rngl = Blob("RNGL", 0x01000001, size=16)
-        shapes = s["range_shapes"]
+        shapes = [with_ring_cells(shape) for shape in s["range_shapes"]]
         cells_at = 16 + 8 * len(shapes)
         for i, shape in enumerate(shapes):
             at = 16 + 8 * i

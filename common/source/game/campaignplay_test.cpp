@@ -35,6 +35,7 @@
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/battletasklauncher.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -49,7 +50,9 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/task/taskmanager.h"
@@ -144,7 +147,10 @@ class CampaignPlayTest : public GameTest::PlaySession {
   // - the forecast of a battle takes Confirm (the battle scene) the first
   //   time, the Accelerate key (C, on the map) after;
   // - the sortie places a group with Confirm and begins with Start (right
-  //   Shift); anything else (reactions, questions, talk) takes Confirm.
+  //   Shift); a reaction window takes Confirm on its first reaction, and
+  //   on the next one when the counter-attack's list has no weapon that
+  //   reaches the attacker (the list is closed with Cancel); anything else
+  //   (questions, talk) takes Confirm.
   void Play(bool eventBattle) {
     const bool now =
         MapShown() != nullptr && MapShown()->FindTask(TMap::BattleTaskLauncher::kType) != nullptr;
@@ -256,6 +262,30 @@ class CampaignPlayTest : public GameTest::PlaySession {
     // reading of the weapon and its targets), never a map weapon; else the
     // cursor goes down a row. A unit none of whose first rows reaches an
     // enemy is given up: the list and its menu are closed again.
+    // An attacked unit's counter-attack: Confirm on a usable row; with none
+    // the list is closed and the reaction window takes the next reaction.
+    const auto* reaction = dynamic_cast<const TMap::SelectCounterActionWindow*>(
+        root->FindTask(TMap::SelectCounterActionWindow::kTypeId));
+    if (reaction != asking_) {
+      asking_ = reaction;
+      counterRefused_ = false;
+    }
+    if (focus == TMap::AttackWeaponSource::kTypeId && reaction != nullptr) {
+      const auto* list = dynamic_cast<const TMap::SelectWeaponWindow*>(root->GetFocusTask());
+      if (list == nullptr || list->IsSliding()) return SDL_SCANCODE_UNKNOWN;
+      if (list->GetEntryError(list->GetCursor()) == 0) return SDL_SCANCODE_RETURN;
+      counterRefused_ = true;
+      return SDL_SCANCODE_ESCAPE;
+    }
+    if (focus == TMap::SelectCounterActionWindow::kTypeId && reaction != nullptr) {
+      const auto& choices = reaction->GetChoices();
+      const bool onCounter =
+          !choices.empty() && choices[static_cast<size_t>(reaction->GetCursor())].kind ==
+                                  TMap::CounterActionKind::Counter;
+      if (reaction->GetWindowState() != TMap::SelectCounterActionWindow::kChoosing)
+        return SDL_SCANCODE_UNKNOWN;
+      return counterRefused_ && onCounter ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
+    }
     if (focus == TMap::AttackWeaponSource::kTypeId) {
       const auto* list = dynamic_cast<const TMap::AttackWeaponSource*>(root->GetFocusTask());
       if (list == nullptr || giveUp_) return SDL_SCANCODE_ESCAPE;
@@ -317,6 +347,10 @@ class CampaignPlayTest : public GameTest::PlaySession {
   bool sortie_ = false;
   int32_t triedTurn_ = -1;
   std::set<const TMap::Unit*> tried_;
+  // The reaction window answering and whether its counter-attack found no
+  // weapon that reaches.
+  const TMap::SelectCounterActionWindow* asking_ = nullptr;
+  bool counterRefused_ = false;
 
   // Frames given by `step` until `done`; false once the game's state
   // (turn, phase, focus, units standing, battles begun, scenes running) has stood still for

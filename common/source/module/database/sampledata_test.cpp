@@ -185,6 +185,11 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
       }
       if (weapon.IsMapWeapon()) {
         EXPECT_TRUE(weapon.GetMapRangeShape());
+      } else {
+        // The reach the rules read from the weapon's range shape is the
+        // range its record lists (and the weapon list shows).
+        EXPECT_EQ(view.getMinRange(), weapon.GetMinRange()) << weapon.GetName();
+        EXPECT_EQ(view.getMaxRange(), weapon.GetMaxRange()) << weapon.GetName();
       }
     }
     for (int a = 0; a < Database::MachineSpec::kAbilityCount; ++a) {

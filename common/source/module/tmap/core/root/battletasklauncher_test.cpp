@@ -41,6 +41,7 @@
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/battleassets.h"
@@ -48,10 +49,12 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/fade.h"
+#include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -148,16 +151,43 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
     ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) == nullptr; },
                          Input::kConfirm));
   }
-  // A forecast of the computer's attack or an attacked unit's reaction
-  // window waits for the player's answer.
-  bool AsksThePlayer() const {
-    const RootTask* map = Map();
-    return map->FindTask(BattleConfirmation::kType) != nullptr ||
-           map->FindTask(SelectCounterActionWindow::kTypeId) != nullptr ||
-           map->FindTask(TaskType::kTutorialDialog) != nullptr;
+
+  // The player's answer this frame: `forecast` to a forecast of the
+  // computer's attack; Confirm to a first-time explanation and to an
+  // attacked unit's reaction window (its first reaction, the first usable
+  // weapon, the support menu's first item). A counter-attack whose weapon
+  // list has no weapon reaching the attacker is cancelled, and the window
+  // then takes the next reaction, as a player would.
+  uint32_t Answer(uint32_t forecast) {
+    RootTask* map = Map();
+    if (map->FindTask(BattleConfirmation::kType) != nullptr) return forecast;
+    if (map->FindTask(TaskType::kTutorialDialog) != nullptr) return Input::kConfirm;
+    auto* window =
+        dynamic_cast<SelectCounterActionWindow*>(map->FindTask(SelectCounterActionWindow::kTypeId));
+    if (window == nullptr) return 0;
+    if (window != asking_) {
+      asking_ = window;
+      counterRefused_ = false;
+    }
+    if (map->FindTask(CameraAction::kTypeMove) != nullptr) return 0;
+    if (auto* weapons =
+            dynamic_cast<SelectWeaponWindow*>(map->FindTask(AttackWeaponSource::kTypeId))) {
+      if (!weapons->IsActive() || weapons->IsSliding()) return 0;
+      if (weapons->GetEntryError(weapons->GetCursor()) == 0) return Input::kConfirm;
+      counterRefused_ = true;
+      return Input::kCancel;
+    }
+    const auto& choices = window->GetChoices();
+    if (counterRefused_ && window->GetWindowState() == SelectCounterActionWindow::kChoosing &&
+        !choices.empty() &&
+        choices[static_cast<size_t>(window->GetCursor())].kind == CounterActionKind::Counter)
+      return Input::kDown;
+    return Input::kConfirm;
   }
 
   const SystemBuffer::ConfigParameter keptOptions_ = SystemBuffer::GetConfigParameter();
+  const SelectCounterActionWindow* asking_ = nullptr;
+  bool counterRefused_ = false;
 };
 
 // The player's first command screen starts the battle-asset loader on the
@@ -236,7 +266,7 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
         return (afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr) ||
                map->GetEndState() != BaseTaskHandler::kRunning;
       },
-      [&] { Frame(BattleConfirmation::kButtonAnimation); }, std::chrono::seconds(120)));
+      [&] { Frame(Answer(BattleConfirmation::kButtonAnimation)); }, std::chrono::seconds(120)));
   ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
   EXPECT_TRUE(loaderSeen) << "the launcher started the battle loader beside the map";
   EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
@@ -252,20 +282,20 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
     EXPECT_NE(unit->mainPiece, nullptr) << unit->settings.label;
   }
 
-  // The turn goes on to the player's next phase with no battle left (each
-  // of the computer's battles takes the hand-over and the fade-in: a few
-  // minutes of frames at most).
+  // The turn goes on to the player's next phase with no battle left. The
+  // computer's later battles are confirmed on the map (a scene each would
+  // take minutes of software-drawn frames for what the first one showed).
   const auto turnTwo = [&] {
     return stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
   };
-  // The animation button (the decide button) only while a forecast or an
-  // attacked unit's reaction window asks (in the player's phase the button
-  // is the player's own): the first reaction, its first usable weapon and
-  // the support menu's first item, the forecast.
+  // The decide button only while a forecast or an attacked unit's reaction
+  // window asks (in the player's phase the button is the player's own):
+  // the first reaction, its first usable weapon and the support menu's
+  // first item; the forecast's on-map button.
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (!turnTwo() && std::chrono::steady_clock::now() < until &&
          map->GetEndState() == BaseTaskHandler::kRunning) {
-    Frame(AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0);
+    Frame(Answer(BattleConfirmation::kButtonOnMap));
   }
   ASSERT_TRUE(turnTwo()) << State();
   EXPECT_EQ(map->FindTask(TaskType::kBattleControl), nullptr);
@@ -332,7 +362,7 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
            map->GetEndState() != BaseTaskHandler::kRunning;
   };
   ASSERT_TRUE(testsupport::RunFramesUntil(
-      backOnTheMap, [&] { Frame(AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0); },
+      backOnTheMap, [&] { Frame(Answer(BattleConfirmation::kButtonAnimation)); },
       std::chrono::seconds(60)))
       << State();
   ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning) << State();
@@ -633,7 +663,7 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
   ASSERT_TRUE(testsupport::RunFramesUntil(
       backOnTheMap,
       [&] {
-        const uint32_t key = AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0;
+        const uint32_t key = Answer(BattleConfirmation::kButtonAnimation);
         if (Shot* due = shotDue()) {
           *due = RenderedFrame(key);
         } else if (const int32_t state = Btl::GetHandOverState();

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -479,7 +480,7 @@ TEST_F(SelectAttackTargetTest, CancelTurnsTheAttackerBackAndReturnsToTheWeaponWi
 TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepByStep) {
   std::vector<std::vector<uint16_t>> cells(12, std::vector<uint16_t>(14, MoveTest::kPlainCell));
   ASSERT_NE(world_->Build(2, cells,
-                          {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W"},
+                          {{0, true, false, MoveTest::kPlayerShip, 6, 6, "W"},
                            {0, true, false, MoveTest::kPlayerShip, 11, 9, "W2", "G1300C00200"},
                            {0, true, false, MoveTest::kPlayerShip, 12, 10, "W3", "G1300C00300"},
                            {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}}),
@@ -490,25 +491,32 @@ TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepB
   Unit* enemy = world_->Labelled("E");
   Unit* w2 = world_->Labelled("W2");
   Unit* w3 = world_->Labelled("W3");
-  // E stands on the first free cell the warship's weapon reaches; each
-  // supporter needs E in its own reach: W2 on E's other side, W3 beside
-  // it.
+  // E stands on the nearest free cell the warship's weapon reaches (so the
+  // cursor's way to it crosses no other unit); each supporter needs E in
+  // its own reach, as far from E as E is from W: W2 on E's other side, W3
+  // beside it.
   {
     const WeaponWindow reach(unit_, world_->GetStage());
+    const CellPos* nearest = nullptr;
     for (const CellPos& c : reach.GetCells()) {
       const Cell* cell = map_->GetCell(c);
-      if (cell != nullptr && cell->occupant == nullptr) {
-        map_->PlaceUnitNear(enemy, c, false);
-        break;
+      if (cell != nullptr && cell->occupant == nullptr &&
+          (nearest == nullptr ||
+           CellDistance(unit_->cell, c) < CellDistance(unit_->cell, *nearest))) {
+        nearest = &c;
       }
     }
+    ASSERT_NE(nearest, nullptr);
+    map_->PlaceUnitNear(enemy, *nearest, false);
   }
   const int dx = enemy->cell.x - unit_->cell.x;
   const int dy = enemy->cell.y - unit_->cell.y;
   map_->PlaceUnitNear(
       w2, {static_cast<int16_t>(enemy->cell.x + dx), static_cast<int16_t>(enemy->cell.y + dy)},
       false);
-  map_->PlaceUnitNear(w3, {static_cast<int16_t>(enemy->cell.x + 1), enemy->cell.y}, false);
+  map_->PlaceUnitNear(
+      w3, {static_cast<int16_t>(enemy->cell.x + dy), static_cast<int16_t>(enemy->cell.y + dx)},
+      false);
   map_->SetCursorCell(unit_->cell);
   const ForecastPanelLayout panel;
   ASSERT_NE(panel.Package(), nullptr);

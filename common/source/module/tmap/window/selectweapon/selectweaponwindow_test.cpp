@@ -175,35 +175,40 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   for (int i = 0; i < first; ++i) EXPECT_NE(window->GetEntryError(i), 0) << "row " << i;
   // The weapon under the cursor shows its reach and lights the units in
   // it; the rest of the map dims.
+  // The sample's Vanguard: the Beam Saber reaches 1 cell, the Beam Rifle
+  // 1 to 4; "Near" stands 1 cell away, "Side" 2, "Far" 10.
   struct Reach {
     int row;
-    bool nearInRange;
-    bool sideInRange;
+    int maxRange;
+    std::vector<const char*> reached;
   };
-  for (const Reach& r : {Reach{0, true, false}, Reach{1, false, true}}) {
-    ASSERT_EQ(window->GetEntryWeapon(r.row).getMaxRange(), r.row + 1) << "the sample's weapons";
+  for (const Reach& r : {Reach{0, 1, {"Near"}}, Reach{1, 4, {"Near", "Side"}}}) {
+    ASSERT_EQ(window->GetEntryWeapon(r.row).getMaxRange(), r.maxRange) << "the sample's weapons";
     if (window->GetCursor() != r.row) Press(Op::kPadDown);
     ASSERT_EQ(window->GetCursor(), r.row);
-    for (const char* label : {"Near", "Side"}) {
+    std::vector<const Unit*> reached;
+    for (const char* label : r.reached) reached.push_back(world_->Labelled(label));
+    for (const char* label : {"Near", "Side", "Far"}) {
       const Unit* u = world_->Labelled(label);
-      const bool expected = label[0] == 'N' ? r.nearInRange : r.sideInRange;
+      const bool expected = std::find(reached.begin(), reached.end(), u) != reached.end();
       EXPECT_EQ(window->IsInWeaponRange(u->cell), expected) << label << " row " << r.row;
       EXPECT_EQ((u->drawFlags & Unit::kDrawBright) != 0, expected) << label << " row " << r.row;
     }
-    EXPECT_FALSE(window->IsInWeaponRange(world_->Labelled("Far")->cell));
-    EXPECT_FALSE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
     // The hit rates stand over exactly the units the weapon reaches.
-    const Unit* reached = world_->Labelled(r.nearInRange ? "Near" : "Side");
-    EXPECT_EQ(RatedUnits(), std::vector<const Unit*>{reached}) << "row " << r.row;
+    std::vector<const Unit*> rated = RatedUnits();
+    std::sort(rated.begin(), rated.end());
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(rated, reached) << "row " << r.row;
     ASSERT_NE(HitRates(), nullptr);
-    const int32_t rate = HitRates()->GetEntries()[0].rate;
-    EXPECT_GT(rate, 0) << "row " << r.row;
-    EXPECT_LE(rate, 100) << "row " << r.row;
+    for (const DisplayHitRate::Entry& e : HitRates()->GetEntries()) {
+      EXPECT_GT(e.rate, 0) << "row " << r.row;
+      EXPECT_LE(e.rate, 100) << "row " << r.row;
+    }
     // Lock-on markers stand over the same units, and only over them.
     const LockonEffectRenderer* markers = WeaponMarkers();
     ASSERT_NE(markers, nullptr) << "row " << r.row;
-    EXPECT_EQ(markers->GetTargets().size(), 1u) << "row " << r.row;
-    EXPECT_TRUE(markers->HasTarget(reached)) << "row " << r.row;
+    EXPECT_EQ(markers->GetTargets().size(), reached.size()) << "row " << r.row;
+    for (const Unit* u : reached) EXPECT_TRUE(markers->HasTarget(u)) << "row " << r.row;
   }
   const LockonEffectRenderer* markers = WeaponMarkers();
   const DisplayHitRate* rates = HitRates();
@@ -216,22 +221,23 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   EXPECT_EQ(Selection()->GetAttacker(), unit_);
   EXPECT_TRUE(Live(rates)) << "the rates stay over the targets while one is chosen";
 
-  // The unit under the selection's cursor wears the target's marker
-  // instead of the weapon's.
+  // The unit under the selection's cursor (the nearest reached) wears the
+  // target's marker instead of the weapon's; the other keeps the weapon's.
   ASSERT_TRUE(RunUntil([&] { return Selection()->HasFocus(); }));
-  Unit* side = world_->Labelled("Side");
+  Unit* pointed = world_->Labelled("Near");
   ASSERT_TRUE(
-      RunUntil([&] { return map_->GetUnitAtCursor(true) == side && map_->IsCursorIdle(true); }));
+      RunUntil([&] { return map_->GetUnitAtCursor(true) == pointed && map_->IsCursorIdle(true); }));
   Frame(0);
   ASSERT_TRUE(Live(markers));
   EXPECT_EQ(WeaponMarkers(), markers);
-  EXPECT_TRUE(markers->IsUnitHidden(side));
+  EXPECT_TRUE(markers->IsUnitHidden(pointed));
+  EXPECT_FALSE(markers->IsUnitHidden(world_->Labelled("Side")));
 
   // Cancel in the selection: back in the window, which takes input again;
   // the weapon's marker is back on the unit.
   Press(Op::kPadCancel);
   ASSERT_TRUE(RunUntil([&] { return Selection() == nullptr && Settled(window); }));
-  EXPECT_FALSE(markers->IsUnitHidden(side));
+  EXPECT_FALSE(markers->IsUnitHidden(pointed));
 
   // Cancel in the window: it slides out, then ends, every unit bright again.
   Press(Op::kPadCancel);
