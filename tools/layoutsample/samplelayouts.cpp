@@ -9070,13 +9070,13 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
   list.back().y = 800.0f;
 
   // The series screen: four series rows with their rates, the four
-  // categories with their counts.
+  // categories with their counts. Every row shows its series' picture; the
+  // title's switch (the cursor's row or another) only marks the row.
   const std::vector<NodeSpec> seriesRow = {
-      RowButton("BtnSeries", 700.0f), Folder("CursorSeries", {Rect("CursorSeriesBar", 8)}),
-      Switch("SWTitle", 2,
-             {Folder("", {Showing(Picture("series_image", 64.0f), kGalleryPictureSide,
-                                  kGalleryPictureSide)}),
-              Folder("")}),
+      RowButton("BtnSeries", 700.0f),
+      Folder("CursorSeries", {Rect("CursorSeriesBar", 8)}),
+      Showing(Picture("series_image", 64.0f), kGalleryPictureSide, kGalleryPictureSide),
+      Switch("SWTitle", 2, {Folder(""), Folder("")}),
       ClippedText("SeriesTitle_F", 560, 80.0f, 16.0f),
       Folder("Complete", {Label("CompleteText", "Complete", 600.0f, 16.0f)})};
   const std::vector<NodeSpec> scoreRow = {

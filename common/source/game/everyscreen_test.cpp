@@ -778,6 +778,7 @@ void AnswersShowTheirOwnKeys(GameRun& game, const Image& image, const Image& mar
 void HeadingStandsInTheMiddle(GameRun& game, const Image& image, const Image& marked);
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
+void EverySeriesRowShowsItsPicture(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -1069,7 +1070,11 @@ const std::vector<Screen>& Screens() {
       // The gallery's series screen, its lists of the first series with
       // a unit's profile opened from the unit list, the series profile
       // (the categories' fourth row), and the menu's other entries.
-      {"gallery series", kToGallerySeries, {"GallerySeries", "GalleryBelt"}},
+      {"gallery series",
+       kToGallerySeries,
+       {"GallerySeries", "GalleryBelt"},
+       nullptr,
+       EverySeriesRowShowsItsPicture},
       {"gallery unit list", kToGalleryUnitList, {"GalleryList", "GalleryBelt"}},
       {"gallery unit profile", kToGalleryUnitProfile, {"GalleryProfile"}},
       {"gallery unit advice",
@@ -1848,6 +1853,20 @@ void BannerShowsTheNextSeries(GameRun&, const Image& image, const Image& marked)
 // topic's title, and no two rows show the same quest number or title (a
 // row past the end left as it was would show the last row's again; names
 // may repeat, as "？？？" for quests not yet known).
+// Each series row shows its series' picture, the cursor's row or not.
+void EverySeriesRowShowsItsPicture(GameRun& game, const Image&, const Image&) {
+  int rows = 0;
+  for (const DrawnText& t : game.Labels())
+    if (t.layout == "GallerySeries" && t.node == "SeriesTitle_F") ++rows;
+  int pictures = 0;
+  for (const DrawnPicture& picture : game.Pictures())
+    if (picture.layout == "GallerySeries" && picture.node == "series_image" &&
+        picture.setByScreen && picture.alpha > 0.0f)
+      ++pictures;
+  EXPECT_GT(rows, 1) << "the sample data lists more than one series";
+  EXPECT_EQ(pictures, rows) << "series rows that show their picture";
+}
+
 void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
   int buttons = 0;
   for (const DrawnButton& button : game.Buttons())
