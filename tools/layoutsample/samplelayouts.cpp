@@ -2961,10 +2961,22 @@ Pb::LayoutManager BuildGalleryProfileLayout() {
   root->mutable_folder_item()->mutable_root_item();
   SetItemRgb(AddRect(root, "Backdrop", 0.0f, 0.0f, 1920.0f, 1080.0f), 0x101820u);
   Pb::BaseItem* pictures = AddSwitch(root, "SWBromide", 4);
-  const char* sprites[] = {"Bromide_MSMA", "Bromide_WS", "Bromide_CH", "Bromide_Logo"};
-  for (int i = 0; i < 4; ++i)
-    MakeSprite(AddItem(pictures->mutable_children(i), Pb::Sprite, sprites[i], 120.0f, 140.0f),
-               kPanelTexture, 0.0f, 0.0f, 720.0f, 720.0f);
+  // Each picture fills the left half's width above the option buttons, in
+  // its own proportions (the machine and character pictures 4:3, the logo
+  // 8:3).
+  const struct {
+    const char* name;
+    float height;
+  } sprites[] = {{"Bromide_MSMA", 540.0f},
+                 {"Bromide_WS", 540.0f},
+                 {"Bromide_CH", 540.0f},
+                 {"Bromide_Logo", 270.0f}};
+  for (int i = 0; i < 4; ++i) {
+    Pb::BaseItem* sprite =
+        AddItem(pictures->mutable_children(i), Pb::Sprite, sprites[i].name, 120.0f, 140.0f);
+    MakeSprite(sprite, kPanelTexture, 0.0f, 0.0f, 720.0f, sprites[i].height);
+    SetSpriteSize(sprite, 720.0f, sprites[i].height);
+  }
   MakeText(AddItem(root, Pb::Text, "NameText", 960.0f, 140.0f), "", Pb::FACE_MAIN_MEDIUM);
   MakeText(AddItem(root, Pb::Text, "ProfileText", 960.0f, 240.0f), "", Pb::FACE_MAIN_SMALL);
   // The place of the profile text's scroll bar and the bar itself.
