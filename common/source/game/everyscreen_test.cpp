@@ -2312,6 +2312,17 @@ void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& repo
           return picture.layout == sheet.first && picture.node == sheet.second;
         }))
       continue;
+    // ... and none runs over the screen's edge (one wholly off it, such as
+    // a carousel's next band, is not on show; the staff roll scrolls its
+    // pictures through).
+    if (!screen.scrolls && !OnTheScreen(picture.left, picture.top, picture.right, picture.bottom) &&
+        !WhollyOffScreen(picture.left, picture.top, picture.right, picture.bottom)) {
+      std::ostringstream line;
+      line << "screen \"" << screen.name << "\": picture " << picture.layout << "/" << picture.node
+           << " runs off the screen: it spans (" << picture.left << ", " << picture.top << ")-("
+           << picture.right << ", " << picture.bottom << ")";
+      if (partial.insert(line.str()).second) ADD_FAILURE() << line.str();
+    }
     if (picture.sourceWidth == picture.textureWidth &&
         picture.sourceHeight == picture.textureHeight)
       continue;

@@ -330,6 +330,9 @@ dav::RenderNode* LayoutNodeSprite::Draw(NodeRenderContext* context, LayoutTextur
 
   const Vec2 origin = GetTexturePosition();
   const Size2 source = GetTextureSize();
+  drawer_.SetSourceRect(origin.x, origin.y, origin.x + source.width, origin.y + source.height);
+  const Size2 size = GetSize();
+  drawer_.SetSize(size.width, size.height);
   if (PictureObserver() && GetNodeType() == kNodeSprite && texture != nullptr &&
       texture->Get() != nullptr) {
     DrawnPicture drawn;
@@ -340,13 +343,30 @@ dav::RenderNode* LayoutNodeSprite::Draw(NodeRenderContext* context, LayoutTextur
     drawn.textureHeight = static_cast<float>(texture->Get()->GetHeight());
     drawn.sourceWidth = source.width;
     drawn.sourceHeight = source.height;
+    // The quad hangs right and down from the node's place, scaled about
+    // its pivot, inside its parent's place and scale (the render tree's
+    // y axis points up; the design screen's down).
+    const Vec2 position = GetPosition();
+    const Vec2 pivot = GetPivot();
+    const Vec2 scale = GetScale();
+    float x = 0.0f, y = 0.0f, sx = 1.0f, sy = 1.0f;
+    if (dav::RenderNode* parent = context->parent) {
+      parent->RefreshWorldTransform();
+      x = parent->worldPosition.x;
+      y = -parent->worldPosition.y;
+      sx = parent->worldScale.x;
+      sy = parent->worldScale.y;
+    }
+    const float left = position.x + pivot.x * (1.0f - scale.x);
+    const float top = position.y + pivot.y * (1.0f - scale.y);
+    drawn.left = x + left * sx;
+    drawn.top = y + top * sy;
+    drawn.right = x + (left + size.width * scale.x) * sx;
+    drawn.bottom = y + (top + size.height * scale.y) * sy;
     drawn.alpha = context->corners[0].a;
     for (const Color4& corner : context->corners) drawn.alpha = std::min(drawn.alpha, corner.a);
     PictureObserver()(drawn);
   }
-  drawer_.SetSourceRect(origin.x, origin.y, origin.x + source.width, origin.y + source.height);
-  const Size2 size = GetSize();
-  drawer_.SetSize(size.width, size.height);
   Assign(&drawer_.flipU, IsFlipX(), &drawer_);
   Assign(&drawer_.flipV, IsFlipY(), &drawer_);
 

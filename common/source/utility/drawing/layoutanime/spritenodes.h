@@ -52,6 +52,8 @@ struct DrawnPicture {
   // The texture's size and the source rectangle's, in texels.
   float textureWidth = 0.0f, textureHeight = 0.0f;
   float sourceWidth = 0.0f, sourceHeight = 0.0f;
+  // Its rectangle on the design screen (the node's rotation left out).
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
   // The lowest of its corner opacities times its containers'.
   float alpha = 1.0f;
 };
