@@ -533,8 +533,10 @@ TEST_F(PlayerSallyScreenTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKi
 }
 
 // The leader's picture: the warship picture for an ordinary group, the unit
-// status picture for a raid group, both as the sample data writes them.
+// status picture for a raid group, both as the sample data writes them,
+// each shown whole.
 TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
   std::string generated;
   ASSERT_TRUE(native::testing::GenerateSampleData(
       std::filesystem::current_path().string(),
