@@ -229,9 +229,10 @@ std::string MapKeyPlayer::State() const {
       << Turn() << ", phase " << (root != nullptr ? int(root->GetPhase()) : -1) << ", focus "
       << FocusType() << ", enemies " << StandingUnits(true) << ", players " << StandingUnits(false)
       << ", forecasts " << attacks_ << ", scenes " << scenes_ << (inScene_ ? " (one running)" : "")
-      << ", scenes running:";
+      << ", scenes whose task runs:";
   for (int scene = Scene::kFirst; scene <= Scene::kLast; ++scene)
-    if (SceneRuns(static_cast<Scene::Id>(scene))) out << " " << Scene::GetTaskName(scene);
+    if (SceneRuns(static_cast<Scene::Id>(scene)))
+      out << " " << scene << " (" << Scene::GetTaskName(scene) << ")";
   return out.str();
 }
 
