@@ -39,6 +39,9 @@ set(TAVIS_UNITY_SEPARATE
   "/testsourcedir\\.cpp$"
   # Shared by every test program (one source, one set of properties).
   "/tools/testruntime/keeplibrariesmapped\\.cpp$"
+  # Includes Xlib, whose macros (None, Bool, Status) would reach the
+  # sources after it in a batch.
+  "/common/source/game/(\\./)?gamemain_test\\.cpp$"
 )
 
 # The precompiled header of every library and test program: standard

@@ -18,15 +18,13 @@
 // of the screen as the wait gave up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "common/source/game/testsupport/gamestate.h"
+#include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -34,25 +32,12 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
-#include "common/source/module/tmap/battle/battleconfirmation.h"
-#include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
-#include "common/source/module/tmap/core/root/battletasklauncher.h"
 #include "common/source/module/tmap/core/root/roottask.h"
-#include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagestart.h"
-#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
-#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
-#include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
-#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
-#include "common/source/module/tmap/view/cameracontrol.h"
-#include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
-#include "common/source/module/tmap/window/menu/commandmenu.h"
-#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/task/taskmanager.h"
@@ -61,9 +46,12 @@
 namespace {
 
 using GameTest::FocusType;
+using GameTest::InMainPart;
 using GameTest::MapShown;
 using GameTest::PlayerPhaseUnderWay;
 using GameTest::SceneRuns;
+using GameTest::StandingPlayers;
+using GameTest::StandingUnits;
 using GameTest::TitleShown;
 using GameTest::TitleState;
 using GameTest::TopMenuTakesInput;
@@ -80,31 +68,6 @@ class CampaignPlayTest : public GameTest::PlaySession {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
 
-  // The units standing on the map that `counts`.
-  template <typename Counts>
-  static int StandingUnitsThat(Counts counts) {
-    const TMap::RootTask* map = MapShown();
-    const auto* stage =
-        map != nullptr ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
-                       : nullptr;
-    if (stage == nullptr) return 0;
-    int count = 0;
-    for (const auto& unit : stage->GetUnits()) count += unit != nullptr && counts(*unit);
-    return count;
-  }
-  // The units standing on the map: the player's with the guests
-  // (`enemies` false) or the enemy armies'.
-  static int StandingUnits(bool enemies) {
-    return StandingUnitsThat([enemies](const auto& unit) {
-      return enemies ? TMap::IsStandingEnemy(unit) : TMap::IsStandingPlayer(unit, true);
-    });
-  }
-  // The player's own units standing on the map (not the guests).
-  static int StandingPlayers() {
-    return StandingUnitsThat([](const auto& unit) { return TMap::IsStandingPlayer(unit, false); });
-  }
-  // The stage's main part plays (its opening event battle won).
-  static bool InMainPart() { return TMap::GetCurrentStageRecord().stageNumber % 10 == 2; }
   // The campaign's main save as written (empty while there is none),
   // wherever below the test's folders the save storage keeps it.
   std::string MainSave() const {
@@ -135,254 +98,27 @@ class CampaignPlayTest : public GameTest::PlaySession {
   }
   int checkpoints_ = 0;
 
-  // The key a player presses on the map now (one every 10 frames), to
-  // attack with each of his units that can, then to end the phase:
-  // - in the player's phase, the arrows take the cursor to the next of
-  //   his units not yet tried this turn, and Confirm opens its command
-  //   menu; with every unit tried, Confirm on an empty cell opens the
-  //   system menu, whose first command (End phase) ends the phase;
-  // - in a unit's command menu the arrows take the cursor to Attack and
-  //   Confirm chooses it (without Attack, Cancel closes the menu); the
-  //   weapon list and the target choice take Confirm;
-  // - the forecast of a battle takes Confirm (the battle scene) the first
-  //   time, the Accelerate key (C, on the map) after;
-  // - the sortie places a group with Confirm and begins with Start (right
-  //   Shift); a reaction window takes Confirm on its first reaction, and
-  //   on the next one when the counter-attack's list has no weapon that
-  //   reaches the attacker (the list is closed with Cancel); anything else
-  //   (questions, talk) takes Confirm.
-  void Play(bool eventBattle) {
-    const bool now =
-        MapShown() != nullptr && MapShown()->FindTask(TMap::BattleTaskLauncher::kType) != nullptr;
-    if (now && !inScene_) ++scenes_;
-    inScene_ = now;
-    if (playFrame_++ % 10 != 0) {
-      Frame();
-      return;
-    }
-    const SDL_Scancode key = PlayKey(eventBattle);
-    if (key == SDL_SCANCODE_UNKNOWN) {
-      Frame();
-      return;
-    }
-    const bool arrow = key == SDL_SCANCODE_LEFT || key == SDL_SCANCODE_RIGHT ||
-                       key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN;
-    const int focus = FocusType();
-    if (arrow && (focus == TMap::TaskType::kFirstCommandOperation ||
-                  focus == TMap::SelectAttackTarget::kTypeId)) {
-      HoldArrow(key);
-    } else {
-      Key(key);
-    }
-  }
-  // An arrow held until the map's cursor has finished its step to the next
-  // cell (a tap let go early takes a short step back, as a player's would).
-  void HoldArrow(SDL_Scancode key) {
-    TMap::RootTask* root = MapShown();
-    const TMap::Map* map = root != nullptr ? root->GetCurrentMap() : nullptr;
-    native::testsupport::PushFocus(window_, true);
-    native::testsupport::PushKey(window_, key, true);
-    Frame();
-    // The press shows a frame later; the step then runs to its cell.
-    const TMap::CellPos from = map != nullptr ? map->GetCursorCell() : TMap::CellPos{};
-    for (int i = 0; i < 60 && map != nullptr && !HasFatalFailure() &&
-                    (map->GetCursorCell() == from ? i < 10 : !map->IsCursorIdle(false));
-         ++i)
-      Frame();
-    native::testsupport::PushFocus(window_, true);
-    native::testsupport::PushKey(window_, key, false);
-    Frame();
-  }
-  SDL_Scancode PlayKey(bool eventBattle) {
-    TMap::RootTask* root = MapShown();
-    if (root == nullptr) return SDL_SCANCODE_RETURN;
-    const int focus = FocusType();
-    if (Turn() != triedTurn_) {
-      tried_.clear();
-      triedTurn_ = Turn();
-    }
-    if (focus == TMap::TaskType::kPlayerSallyOperation) {
-      sortie_ = true;
-      return ++sortieKeys_ % 4 == 0 ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_RETURN;
-    }
-    // A camera move holds the focus while a window opens: a key given
-    // meanwhile would reach the window as it takes the focus, before the
-    // player has seen it.
-    if (focus == TMap::CameraAction::kTypeMove || focus == TMap::CameraAction::kTypeZoom)
-      return SDL_SCANCODE_UNKNOWN;
-    if (focus == TMap::BattleConfirmation::kType) {
-      attacks_ += lastFocus_ != focus;
-      lastFocus_ = focus;
-      return scenes_ > 0 ? SDL_SCANCODE_C : SDL_SCANCODE_RETURN;
-    }
-    lastFocus_ = focus;
-    const TMap::Map* map = root->GetCurrentMap();
-    if (focus == TMap::CommandMenu::kTypeId && map != nullptr) {
-      const auto* menu = dynamic_cast<const TMap::CommandMenu*>(root->GetFocusTask());
-      // The menu of a confirmed target (its first item attacks).
-      if (menu == nullptr || menu->GetOwner() == nullptr ||
-          root->FindTask(TMap::SelectAttackTarget::kTypeId) != nullptr)
-        return SDL_SCANCODE_RETURN;
-      const auto& items = menu->GetItems();
-      const bool attack = std::any_of(items.begin(), items.end(), [](const auto& item) {
-        return item.id == TMap::UnitCommand::kAttack && item.enabled;
-      });
-      if (!attack || giveUp_) return SDL_SCANCODE_ESCAPE;
-      return menu->GetCurrentCommand() == TMap::UnitCommand::kAttack ? SDL_SCANCODE_RETURN
-                                                                     : SDL_SCANCODE_DOWN;
-    }
-    // The target choice starts on the nearest target in the weapon's
-    // reach; a weapon that reaches none is given up for the next one.
-    if (focus == TMap::SelectAttackTarget::kTypeId) {
-      const auto* choice = dynamic_cast<const TMap::SelectAttackTarget*>(root->GetFocusTask());
-      if (choice == nullptr ||
-          (choice->GetTarget() != nullptr && TMap::IsStandingEnemy(*choice->GetTarget())))
-        return SDL_SCANCODE_RETURN;
-      // The choice starts on the nearest unit in reach, which may be a
-      // friend: the arrows take the cursor to an enemy in reach.
-      const auto* list = dynamic_cast<const TMap::AttackWeaponSource*>(
-          root->FindTask(TMap::AttackWeaponSource::kTypeId));
-      const auto* targets = list != nullptr ? list->GetSelectedWeaponTargets() : nullptr;
-      const TMap::Unit* enemy = nullptr;
-      for (const TMap::Unit* unit : targets != nullptr ? *targets : std::vector<TMap::Unit*>{})
-        if (enemy == nullptr && unit != nullptr && TMap::IsStandingEnemy(*unit)) enemy = unit;
-      if (enemy == nullptr || map == nullptr) {
-        giveUp_ = true;
-        return SDL_SCANCODE_ESCAPE;
-      }
-      const TMap::CellPos cursor = map->GetCursorCell();
-      if (cursor.x < enemy->cell.x) return SDL_SCANCODE_RIGHT;
-      if (cursor.x > enemy->cell.x) return SDL_SCANCODE_LEFT;
-      if (cursor.y < enemy->cell.y) return SDL_SCANCODE_DOWN;
-      if (cursor.y > enemy->cell.y) return SDL_SCANCODE_UP;
-      return SDL_SCANCODE_RETURN;
-    }
-    // The weapon list: Confirm on the row under the cursor once it is an
-    // ordinary weapon whose cells hold a standing enemy (the window's own
-    // reading of the weapon and its targets), never a map weapon; else the
-    // cursor goes down a row. A unit none of whose first rows reaches an
-    // enemy is given up: the list and its menu are closed again.
-    // An attacked unit's counter-attack: Confirm on a usable row; with none
-    // the list is closed and the reaction window takes the next reaction.
-    const auto* reaction = dynamic_cast<const TMap::SelectCounterActionWindow*>(
-        root->FindTask(TMap::SelectCounterActionWindow::kTypeId));
-    if (reaction != asking_) {
-      asking_ = reaction;
-      counterRefused_ = false;
-    }
-    if (focus == TMap::AttackWeaponSource::kTypeId && reaction != nullptr) {
-      const auto* list = dynamic_cast<const TMap::SelectWeaponWindow*>(root->GetFocusTask());
-      if (list == nullptr || list->IsSliding()) return SDL_SCANCODE_UNKNOWN;
-      if (list->GetEntryError(list->GetCursor()) == 0) return SDL_SCANCODE_RETURN;
-      counterRefused_ = true;
-      return SDL_SCANCODE_ESCAPE;
-    }
-    if (focus == TMap::SelectCounterActionWindow::kTypeId && reaction != nullptr) {
-      const auto& choices = reaction->GetChoices();
-      const bool onCounter =
-          !choices.empty() && choices[static_cast<size_t>(reaction->GetCursor())].kind ==
-                                  TMap::CounterActionKind::Counter;
-      if (reaction->GetWindowState() != TMap::SelectCounterActionWindow::kChoosing)
-        return SDL_SCANCODE_UNKNOWN;
-      return counterRefused_ && onCounter ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
-    }
-    if (focus == TMap::AttackWeaponSource::kTypeId) {
-      const auto* list = dynamic_cast<const TMap::AttackWeaponSource*>(root->GetFocusTask());
-      if (list == nullptr || giveUp_) return SDL_SCANCODE_ESCAPE;
-      const auto* targets = list->GetSelectedWeaponTargets();
-      const bool reaches =
-          !list->GetSelectedWeapon().isMapWeapon() && targets != nullptr &&
-          std::any_of(targets->begin(), targets->end(), [](const TMap::Unit* unit) {
-            return unit != nullptr && TMap::IsStandingEnemy(*unit);
-          });
-      if (reaches) return SDL_SCANCODE_RETURN;
-      if (weaponRows_++ < kWeaponRowsTried) return SDL_SCANCODE_DOWN;
-      giveUp_ = true;
-      return SDL_SCANCODE_ESCAPE;
-    }
-    if (focus != TMap::CommandMenu::kTypeId) {
-      weaponRows_ = 0;
-      giveUp_ = false;
-    }
-    if (focus == TMap::MapControllerOperation::kMoveSelectionType) return SDL_SCANCODE_ESCAPE;
-    if (focus != TMap::TaskType::kFirstCommandOperation || root->GetPhase() != 0 || map == nullptr)
-      return SDL_SCANCODE_RETURN;
-    const auto* stage = dynamic_cast<const TMap::Stage*>(root->FindTask(TMap::TaskType::kStage));
-    if (stage == nullptr) return SDL_SCANCODE_RETURN;
-    const TMap::Unit* next = nullptr;
-    for (const auto& unit : stage->GetUnits()) {
-      if (next == nullptr && unit != nullptr && unit->map == map &&
-          TMap::IsStandingPlayer(*unit, eventBattle) &&
-          (unit->state & TMap::Unit::kStateFinished) == 0 && tried_.count(unit.get()) == 0)
-        next = unit.get();
-    }
-    const TMap::CellPos cursor = map->GetCursorCell();
-    if (next != nullptr) {
-      if (cursor.x < next->cell.x) return SDL_SCANCODE_RIGHT;
-      if (cursor.x > next->cell.x) return SDL_SCANCODE_LEFT;
-      if (cursor.y < next->cell.y) return SDL_SCANCODE_DOWN;
-      if (cursor.y > next->cell.y) return SDL_SCANCODE_UP;
-      tried_.insert(next);
-      return SDL_SCANCODE_RETURN;
-    }
-    // Every unit tried: off the units, Confirm opens the system menu.
-    if (map->GetUnitAtCursor(false) != nullptr) {
-      static constexpr SDL_Scancode kArrows[] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_UP,
-                                                 SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN};
-      return kArrows[steps_++ / 3 % 4];
-    }
-    return SDL_SCANCODE_RETURN;
-  }
-  int playFrame_ = 0;
-  int scenes_ = 0;
-  bool inScene_ = false;
-  // The forecasts shown (each counted once, as it takes the focus).
-  int attacks_ = 0;
-  int lastFocus_ = -1;
-  int steps_ = 0;
-  int sortieKeys_ = 0;
-  static constexpr int kWeaponRowsTried = 4;
-  int weaponRows_ = 0;
-  bool giveUp_ = false;
-  bool sortie_ = false;
-  int32_t triedTurn_ = -1;
-  std::set<const TMap::Unit*> tried_;
-  // The reaction window answering and whether its counter-attack found no
-  // weapon that reaches.
-  const TMap::SelectCounterActionWindow* asking_ = nullptr;
-  bool counterRefused_ = false;
-
-  // Frames given by `step` until `done`; false once the game's state
-  // (turn, phase, focus, units standing, battles begun, scenes running) has stood still for
-  // a minute (a wait that cannot end), or after fifteen minutes in all.
-  bool PlayUntil(const std::function<bool()>& done, const std::function<void()>& step) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::minutes(15);
-    auto moved = Clock::now();
-    std::vector<int> seen;
-    while (!done()) {
-      const TMap::RootTask* root = MapShown();
-      std::vector<int> now = {Turn(),
-                              root != nullptr ? int(root->GetPhase()) : -1,
-                              FocusType(),
-                              StandingUnits(true),
-                              StandingUnits(false),
-                              attacks_,
-                              scenes_,
-                              int(inScene_)};
-      for (int scene = Scene::kFirst; scene <= Scene::kLast; ++scene)
-        now.push_back(SceneRuns(static_cast<Scene::Id>(scene)));
-      if (now != seen) {
-        seen = now;
-        moved = Clock::now();
-      }
-      if (Clock::now() - moved > std::chrono::seconds(60) || Clock::now() > end ||
-          Game::IsQuitFlagSet() || HasFatalFailure())
-        return false;
-      step();
-    }
-    return true;
-  }
+  // The map played by keys (one every 10 frames) through this test's
+  // frames and keys; an arrow is held until the cursor's step has ended.
+  GameTest::MapKeyPlayer player_{
+      GameTest::MapKeys{[this] {
+                          Frame();
+                          return !HasFatalFailure();
+                        },
+                        [this](SDL_Scancode key) {
+                          Key(key);
+                          return !HasFatalFailure();
+                        },
+                        [this](SDL_Scancode key, const std::function<bool()>& held) {
+                          native::testsupport::PushFocus(window_, true);
+                          native::testsupport::PushKey(window_, key, true);
+                          Frame();
+                          while (!HasFatalFailure() && held()) Frame();
+                          native::testsupport::PushFocus(window_, true);
+                          native::testsupport::PushKey(window_, key, false);
+                          Frame();
+                          return !HasFatalFailure();
+                        }}};
 
   // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
@@ -462,15 +198,15 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   EXPECT_EQ(StandingUnits(true), 3);
   const std::string firstSave = MainSave();
 
-  // The event battle played by keys (see PlayKey): a guest attacks from
+  // The event battle played by keys (see MapKeyPlayer): a guest attacks from
   // where it stands with an ordinary weapon that reaches an enemy (its
   // forecast taken with Confirm, the battle shown as a scene).
-  const bool attacked = PlayUntil([&] { return scenes_ > 0 && !inScene_; }, [&] { Play(true); });
+  const bool attacked =
+      player_.PlayUntil([&] { return player_.Scenes() > 0 && !player_.InScene(); });
   Checkpoint("first-attack", attacked);
-  ASSERT_FALSE(HasFailure()) << "the guests' attack by keys started no battle; turn " << Turn()
-                             << ", focus " << FocusType();
-  EXPECT_EQ(attacks_, 1);
-  EXPECT_EQ(scenes_, 1) << "the first battle as a scene";
+  ASSERT_FALSE(HasFailure()) << "the guests' attack by keys started no battle; " << player_.State();
+  EXPECT_EQ(player_.Attacks(), 1);
+  EXPECT_EQ(player_.Scenes(), 1) << "the first battle as a scene";
   EXPECT_EQ(Turn(), 1);
 
   // The phase ended from the system menu once every guest has been tried;
@@ -482,16 +218,11 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   // (The first part's phase may still show as the main part begins: the
   // main part's own phase has a turn.)
   const bool mainPart =
-      PlayUntil([] { return InMainPart() && Turn() > 0 && PlayerPhaseUnderWay(); },
-                [&] { Play(!InMainPart()); });
+      player_.PlayUntil([] { return InMainPart() && Turn() > 0 && PlayerPhaseUnderWay(); });
   Checkpoint("main-part", mainPart);
-  ASSERT_FALSE(HasFailure()) << "the event battle was not won by keys; stage "
-                             << TMap::GetCurrentStageRecord().stageNumber << ", turn " << Turn()
-                             << ", phase "
-                             << (MapShown() != nullptr ? int(MapShown()->GetPhase()) : -1)
-                             << ", enemies " << StandingUnits(true) << ", focus " << FocusType();
-  EXPECT_EQ(scenes_, 1) << "the later battles on the map";
-  EXPECT_TRUE(sortie_) << "the main part offered no sortie";
+  ASSERT_FALSE(HasFailure()) << "the event battle was not won by keys; " << player_.State();
+  EXPECT_EQ(player_.Scenes(), 1) << "the later battles on the map";
+  EXPECT_TRUE(player_.Sortie()) << "the main part offered no sortie";
   EXPECT_EQ(Turn(), 1) << "the main part begins at its first turn";
   EXPECT_GT(StandingPlayers(), 0) << "the sortie placed none of the player's groups";
   EXPECT_GT(StandingUnits(true), 0);
@@ -504,26 +235,23 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   // The main part played by keys as the event battle was, until its last
   // enemy falls: the stage clear's results take the map's place.
   bool results = false;
-  const bool cleared = PlayUntil(
-      [&] {
-        results |=
-            MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
-        return results;
-      },
-      [&] { Play(false); });
+  const bool cleared = player_.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
   Checkpoint("stage-clear", cleared);
-  ASSERT_FALSE(HasFailure()) << "the main part was not won by keys; turn " << Turn() << ", enemies "
-                             << StandingUnits(true) << ", focus " << FocusType();
+  ASSERT_FALSE(HasFailure()) << "the main part was not won by keys; " << player_.State();
   // The results read with Confirm lead to the stage's closing talk.
   frame = 0;
-  const bool closing = PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
-                                 [&] {
-                                   if (frame++ % 10 == 0) {
-                                     Key(SDL_SCANCODE_RETURN);
-                                   } else {
-                                     Frame();
-                                   }
-                                 });
+  const bool closing = player_.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                         [&] {
+                                           if (frame++ % 10 == 0) {
+                                             Key(SDL_SCANCODE_RETURN);
+                                           } else {
+                                             Frame();
+                                           }
+                                           return !HasFatalFailure();
+                                         });
   Checkpoint("closing-talk", closing);
   ASSERT_FALSE(HasFailure()) << "the results lead to no closing talk";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the stage counts as cleared";

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -37,6 +38,8 @@
 #include <vector>
 
 #include "common/source/game/gamemain.h"
+#include "common/source/game/testsupport/gamestate.h"
+#include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
@@ -135,7 +138,7 @@ constexpr float kLabelOverhang = 4.0f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone, kHold } kind = kPress;
+  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone, kHold, kPlay } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
@@ -164,6 +167,11 @@ struct Step {
   // short press is (the map's cursor takes back a step to the next cell
   // that a direction let go of before it covered a third of the way).
   int holdMs = 0;
+  // kPlay: the map is played by keys as a player plays it (his units
+  // attack, his phases end, the computer players' phases and the battles
+  // are waited through) until `until` holds; `screen` names what it
+  // leads to.
+  bool (*until)() = nullptr;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
@@ -183,6 +191,12 @@ Step ClickAt(float x, float y) {
 Step Hold(SDL_Scancode key, int ms) {
   Step step{Step::kHold, key};
   step.holdMs = ms;
+  return step;
+}
+Step PlayUntil(const char* screen, bool (*until)()) {
+  Step step{Step::kPlay};
+  step.screen = screen;
+  step.until = until;
   return step;
 }
 Step Gone(const char* layout, const char* node) {
@@ -285,38 +299,36 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
-// The stage opens the sortie before its first phase only in the game of
-// this row; the rows that go on to the map's other screens start the stage
-// at once.
+// The stage offers the sortie only in the game of this row and the rows
+// that go on from it; the other games turn it off (their rows stay on the
+// map of the stage's opening event battle).
 constexpr char kSortieRow[] = "sortie screen";
 // The sample stage opens with its event battle, which deploys none of the
-// player's groups: the sortie and the screens reached through it come
-// with the stage's main part, once that battle is won. The stage talk's
-// "skip everything", which goes straight to the main part, is no shorter
-// way: it is refused until the stage's start event counts as watched, and
-// only winning the event battle (or clearing the stage) marks it so, not
-// reading the talk or the map's opening to their end; a new game opens
-// the stage again with the mark cleared.
-constexpr char kSortieAfterEventBattle[] =
-    "the sortie opens in the stage's main part, after its opening event battle is won, "
-    "and the walk does not play that battle by keys yet";
-// The stage start's Confirm: the opening talks, then the sortie screen
-// (its first-visit pages over it are closed by the presses that follow).
+// player's groups: the sortie comes with the stage's main part, once that
+// battle is won. The stage start's Confirm, then the map played by keys
+// (the stage talk read, the event battle's phases played for as many turns
+// as the friends take to win it) until the main part offers the sortie,
+// then the sortie screen (its first-visit pages over it are closed by the
+// presses that follow). The stage talk's "skip everything", which goes
+// straight to the main part, is no shorter way: it is refused until the
+// stage's start event counts as watched, and only winning the event battle
+// (or clearing the stage) marks it so; a new game opens the stage again
+// with the mark cleared.
+bool SortieOffered() {
+  return GameTest::InMainPart() && GameTest::FocusType() == TMap::TaskType::kPlayerSallyOperation;
+}
 const Path kToSortieScreen =
-    kToStageStart + Path{Press(kConfirm), AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow,
-                                                       "groupSally", "group_text")};
-// Confirm on the first group (pressed again while the sortie screen still
-// shows under its pages) places it: the status window shows its warship,
-// whose facing Confirm keeps and whose placement the next Confirm takes.
-// On the placed warship Confirm opens its menu, whose second row goes back
-// to the sortie screen; a click on its START closes it and begins the
-// stage, the cursor on the warship, where Confirm (pressed again until the
-// player phase takes it) opens its command menu.
-const Path kToUnitSortieWindow =
+    kToStageStart +
+    Path{Press(kConfirm), PlayUntil("main part's sortie", SortieOffered),
+         AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow, "groupSally", "group_text")};
+// Group 1 sorties at the point: Confirm on it (pressed again while the
+// sortie screen still shows under its pages) shows its warship, whose
+// facing Confirm keeps, then its confirmation menu; once placed, Confirm on
+// it opens the placed unit's menu, whose fourth row opens the unit status
+// screen over the map.
+const Path kToSortieUnitStatus =
     kToSortieScreen +
     Path{Press(kConfirm),
-         AwaitPressed(kConfirm, "groupSally", "group_text", "placed warship", "simpleStatus",
-                      "CharacterName"),
          Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "placement confirmation", "command",
                       "CommandName"),
@@ -324,6 +336,24 @@ const Path kToUnitSortieWindow =
          Gone("command", "CommandName"),
          Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu", "command", "CommandName"),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         Await("unit status screen", "detailedStatus", "HPLabel")};
+// Cancel closes the status screen and the menu, back to the placed
+// warship, where Confirm opens its menu again; its second row goes back to
+// the sortie screen; a click on its START closes it and begins the stage,
+// the cursor on the warship, where Confirm (pressed again until the player
+// phase takes it) opens its command menu, whose sixth row (Launch) opens
+// the unit sortie window over the warship's group.
+const Path kToUnitSortieWindow =
+    kToSortieUnitStatus +
+    Path{Press(kCancel),
+         Gone("detailedStatus", "HPLabel"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu again", "command",
+                      "CommandName"),
          Press(kDown),
          Press(kConfirm),
          Await("sortie screen again", "groupSally", "group_text"),
@@ -894,23 +924,15 @@ const std::vector<Screen>& Screens() {
       // Before the first phase the player deploys his groups: the sortie
       // banner and the sortie screen's group rows (its tutorial page, shown
       // on a first visit, is closed by the presses).
-      {kSortieRow, kToSortieScreen, {"groupSally", "groupSallyHeader"}, kSortieAfterEventBattle},
+      {kSortieRow, kToSortieScreen, {"groupSally", "groupSallyHeader"}},
       // Group 1 sorties at the point: the warship's facing, then its
       // confirmation menu; once placed, Confirm on it opens the placed
       // unit's menu, whose fourth row opens the unit status screen over
       // the map: the machine page (the warship's window with its crew
       // chips, the head bar and the machine's lists).
       {"sortie unit status",
-       kToSortieScreen + Path{Press(kConfirm), Press(kConfirm),
-                              AwaitPressed(kConfirm, nullptr, nullptr, "placement confirmation",
-                                           "command", "CommandName"),
-                              Press(kConfirm), Gone("command", "CommandName"), Press(kConfirm),
-                              AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu",
-                                           "command", "CommandName"),
-                              Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                              Await("unit status screen", "detailedStatus", "HPLabel")},
-       {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"},
-       kSortieAfterEventBattle},
+       kToSortieUnitStatus,
+       {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
       // The stage start's conditions window (the opening event battle's):
@@ -957,14 +979,11 @@ const std::vector<Screen>& Screens() {
       {"map war records", kToMapWarRecords, {"warRecord"}},
       {"map music editor", kToMapMusicEditor, {"EditBGMMenu", "EditBGMBG"}},
       {"map options", kToMapOptions, {"config"}},
-      // The first shoulder button ("3") takes the cursor to the player's
-      // warship, the Argo; Launch, the sixth row of its menu, opens the
-      // unit sortie window over its group.
       // Through the sortie: the first group (the Argo's) is placed, the
       // placed warship's menu goes back to the sortie screen, whose START
       // begins the stage with the group's units aboard the warship; on it
       // Launch, the sixth row of its menu, opens the unit sortie window.
-      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}, kSortieAfterEventBattle},
+      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
       // The window's cursor starts on the group's master, whose Vanguard
       // has a second form: the form-change button (Accelerate, "C") opens
       // the list of its forms beside the window.
@@ -972,8 +991,7 @@ const std::vector<Screen>& Screens() {
        kToUnitSortieWindow +
            Path{Press(SDL_SCANCODE_C), AwaitPressed(SDL_SCANCODE_C, "unitSally", "MasterTitle",
                                                     "unit sortie form list", "popupName", "Text")},
-       {"transformExchange", "popupName"},
-       kSortieAfterEventBattle},
+       {"transformExchange", "popupName"}},
       // Group dispatch's summary of the four groups stands beside the menu.
       {"management menu",
        kToManagementMenu,
@@ -1292,6 +1310,19 @@ class GameRun {
     return Frame() && Frame();
   }
 
+  // `key` held down while `held` says so (asked after each frame, first
+  // after the frame that reads the press), then let go.
+  bool HoldWhile(SDL_Scancode key, const std::function<bool()>& held) {
+    Note(std::string("key ") + SDL_GetScancodeName(key) + " held");
+    TakeFocus();
+    native::testsupport::PushKey(window_, key, true);
+    do {
+      if (!Frame()) return false;
+    } while (held());
+    native::testsupport::PushKey(window_, key, false);
+    return Frame() && Frame();
+  }
+
   // The pointer moves to design point (x, y) and clicks there.
   bool Click(float x, float y) {
     float point[2] = {x, y};
@@ -1559,6 +1590,24 @@ bool RunFor(GameRun& game, int frames) {
   return ::testing::AssertionFailure()
          << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
          << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
+         << "; the last frame drew:\n"
+         << Describe(game.Labels()) << "the last inputs, the latest first:\n"
+         << game.LastInputs();
+}
+
+// The map played by keys (see GameTest::MapKeyPlayer) through the game's
+// own frames and keys until the step's `until` holds; the failure names
+// the state the play saw last and the last inputs.
+::testing::AssertionResult PlayMap(GameRun& game, const Step& step) {
+  GameTest::MapKeyPlayer player(GameTest::MapKeys{
+      [&game] { return game.Frame(); }, [&game](SDL_Scancode key) { return game.Press(key); },
+      [&game](SDL_Scancode key, const std::function<bool()>& held) {
+        return game.HoldWhile(key, held);
+      }});
+  if (player.PlayUntil(step.until)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the map played by keys never led to the " << step.screen
+         << (Game::IsQuitFlagSet() ? " (the game quit)" : "") << "; it saw " << player.State()
          << "; the last frame drew:\n"
          << Describe(game.Labels()) << "the last inputs, the latest first:\n"
          << game.LastInputs();
@@ -2128,7 +2177,7 @@ bool SameStep(const Step& a, const Step& b) {
   return a.kind == b.kind && a.key == b.key && SameText(a.layout, b.layout) &&
          SameText(a.node, b.node) && a.textId == b.textId && SameText(a.screen, b.screen) &&
          SameText(a.stillLayout, b.stillLayout) && SameText(a.stillNode, b.stillNode) &&
-         a.x == b.x && a.y == b.y && a.holdMs == b.holdMs;
+         a.x == b.x && a.y == b.y && a.holdMs == b.holdMs && a.until == b.until;
 }
 
 // Whether `path` begins with all of `start`.
@@ -2162,6 +2211,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},
     {"battle music list", "track pick list"},
+    {"sortie screen", "sortie unit status", "unit sortie window", "unit sortie form list"},
     {"group setting form", "item setting form"},
     {"management menu with a group out", "recall question in the management menu"},
     {"gallery series", "gallery unit list", "gallery unit profile", "gallery unit advice",
@@ -2231,6 +2281,10 @@ void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& repo
         break;
       case Step::kHold:
         ASSERT_TRUE(game.Hold(step.key, step.holdMs)) << "the game quit or reset";
+        break;
+      case Step::kPlay:
+        game.SetScreen(std::string("the map played on to the ") + step.screen);
+        ASSERT_TRUE(PlayMap(game, step));
         break;
       case Step::kMark:
         game.SetSeen(true);

@@ -1,7 +1,7 @@
 #pragma once
 // What a play test reads of the running game between its inputs: which
 // scene runs, the title's and the top menu's screens and their states, and
-// the tactical map's focus, phase and turn. Each answers for the frame last
+// the tactical map's focus, phase, turn and units. Each answers for the frame last
 // run and is empty (null, -1 or 0) while its scene is not up.
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/topmenu/topmenutask.h"
@@ -72,5 +74,32 @@ inline int32_t Turn() {
                           : nullptr;
   return stage != nullptr ? stage->GetTurn() : 0;
 }
+
+// The units standing on the map that `counts`.
+template <typename Counts>
+int StandingUnitsThat(Counts counts) {
+  const TMap::RootTask* map = MapShown();
+  const auto* stage = map != nullptr
+                          ? dynamic_cast<const TMap::Stage*>(map->FindTask(TMap::TaskType::kStage))
+                          : nullptr;
+  if (stage == nullptr) return 0;
+  int count = 0;
+  for (const auto& unit : stage->GetUnits()) count += unit != nullptr && counts(*unit);
+  return count;
+}
+// The units standing on the map: the player's with the guests (`enemies`
+// false) or the enemy armies'.
+inline int StandingUnits(bool enemies) {
+  return StandingUnitsThat([enemies](const auto& unit) {
+    return enemies ? TMap::IsStandingEnemy(unit) : TMap::IsStandingPlayer(unit, true);
+  });
+}
+// The player's own units standing on the map (not the guests).
+inline int StandingPlayers() {
+  return StandingUnitsThat([](const auto& unit) { return TMap::IsStandingPlayer(unit, false); });
+}
+// The sample stage's main part plays (its opening event battle won): its
+// stage number ends in 2.
+inline bool InMainPart() { return TMap::GetCurrentStageRecord().stageNumber % 10 == 2; }
 
 }  // namespace GameTest

@@ -30,6 +30,7 @@
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/renderer/devicetexture.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -690,6 +691,13 @@ void PlayerSally::ApplyUnitImage() {
   }
   const auto [texture, fade] = unitTexture->GetTexture(unitTextureName.c_str());
   image->SetTexture(texture, fade * kUnitImageAlpha, true);
+  // The whole picture, whichever leader's it is: a warship's picture is
+  // wider than a unit's, and the layout's texel rectangle fits neither.
+  if (const dav::DeviceTexture* device = texture != nullptr ? texture->Get() : nullptr) {
+    image->SetTexturePosition(0.0f, 0.0f);
+    image->SetTextureSize(static_cast<float>(device->GetWidth()),
+                          static_cast<float>(device->GetHeight()));
+  }
 }
 
 // ---- the state machine ----------------------------------------------------

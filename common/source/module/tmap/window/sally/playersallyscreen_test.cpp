@@ -533,8 +533,10 @@ TEST_F(PlayerSallyScreenTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKi
 }
 
 // The leader's picture: the warship picture for an ordinary group, the unit
-// status picture for a raid group, both as the sample data writes them.
+// status picture for a raid group, both as the sample data writes them,
+// each shown whole.
 TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
   std::string generated;
   ASSERT_TRUE(native::testing::GenerateSampleData(
       std::filesystem::current_path().string(),
@@ -545,7 +547,8 @@ TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) 
   struct Leader {
     int group;
     const char* texture;
-  } const leaders[] = {{0, "G1300W00100_lvup"}, {1, "G1300U00100_status"}};
+    int width;
+  } const leaders[] = {{0, "G1300W00100_lvup", 192}, {1, "G1300U00100_status", 128}};
   for (const Leader& l : leaders) {
     SCOPED_TRACE(l.group);
     if (l.group == 1) {
@@ -559,6 +562,16 @@ TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) 
     const LayoutAnime::DecorateTexture* dictionary = registry->FindDictionary(l.texture);
     EXPECT_TRUE(dictionary->IsLoaded());
     EXPECT_FALSE(dictionary->IsFailed());
+    // The picture shows whole (the warship's is 192 x 96, the unit's
+    // 128 x 96), not the layout's texel rectangle of it.
+    ASSERT_NO_FATAL_FAILURE(Step(0));
+    auto* image = screen_->GetPackage()->GetNodeSprite(PlayerSally::kLayoutName, "UnitImage");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->GetTexture(), nullptr);
+    ASSERT_NE(image->GetTexture()->Get(), nullptr);
+    EXPECT_EQ(image->GetTextureSize().width, float(l.width));
+    EXPECT_EQ(image->GetTextureSize().height, 96.0f);
+    EXPECT_EQ(image->GetTexture()->Get()->GetWidth(), uint32_t(l.width));
   }
   EXPECT_FALSE(logged.Contains("テクスチャ辞書を読めません")) << logged.Text();
   std::filesystem::remove_all("data/images/ws_lvup");
