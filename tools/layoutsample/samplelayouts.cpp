@@ -166,6 +166,7 @@ constexpr ScreenPicture kScreenPictures[] = {
     {"msRightWindow", "WeaponChip", kChipPicture},
     {"oneUnitTable", "UnitChip", kChipPicture},
     {"questList", "seriesLogo", kLargeLogoPicture},
+    {"simpleStatus", "CharacterChipTex", kChipPicture},
     {"simpleStatus", "UnitChipTex", kChipPicture},
     {"stageComment", "LogoTex", kLargeLogoPicture},
     {"transformExchange", "UnitChip", kChipPicture},

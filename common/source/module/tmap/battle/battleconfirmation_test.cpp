@@ -705,6 +705,22 @@ TEST_F(BattleConfirmationTest, AttackedPlayerUnitChoosesItsReaction) {
   EXPECT_EQ(choices.front().labelId, 104760);
   EXPECT_EQ(choices.back().kind, CounterActionKind::Evade);
   EXPECT_EQ(choices.back().labelId, 104800);
+  // Against an attacker none of its weapons reaches, the unit is not
+  // offered the counter-attack (its list would refuse every row); the
+  // other reactions stay.
+  const auto kinds = [](const std::vector<CounterChoice>& list) {
+    std::vector<uint8_t> out;
+    for (const CounterChoice& c : list) out.push_back(c.kind);
+    return out;
+  };
+  EXPECT_EQ(kinds(BuildCounterChoices(player, enemy)), kinds(choices)) << "the attacker stands by";
+  const CellPos near = enemy->cell;
+  ASSERT_TRUE(map_->PlaceObject(enemy, kMapSide - 1, kMapSide - 1, true, 5, false, false));
+  ASSERT_FALSE(player->HasTargetInRange(enemy, false, true)) << "the fixture's far corner";
+  std::vector<uint8_t> withoutCounter = kinds(choices);
+  withoutCounter.erase(withoutCounter.begin());
+  EXPECT_EQ(kinds(BuildCounterChoices(player, enemy)), withoutCounter);
+  ASSERT_TRUE(map_->PlaceObject(enemy, near.x, near.y, true, 5, false, false));
 
   const struct {
     uint8_t kind;

@@ -21,10 +21,15 @@ bool InBlockingState(const Unit* unit) {
 
 }  // namespace
 
-std::vector<CounterChoice> BuildCounterChoices(const Unit* owner) {
+std::vector<CounterChoice> BuildCounterChoices(const Unit* owner, const Unit* attacker) {
   std::vector<CounterChoice> choices;
   if (owner == nullptr || !Army::isPlayerSide(owner->GetForce())) return choices;
-  if (owner->CanAttack(false)) choices.push_back({CounterActionKind::Counter, kLabelCounter});
+  // A counter-attack needs a weapon the counter's list can take against
+  // this attacker: a list with every row refused would leave a unit
+  // without another reaction no way on.
+  if (owner->CanAttack(false) &&
+      (attacker == nullptr || owner->HasTargetInRange(attacker, false, true)))
+    choices.push_back({CounterActionKind::Counter, kLabelCounter});
   if (owner->HasExtraAction()) choices.push_back({CounterActionKind::Defend, kLabelDefend});
   const Military::Machine* machine = owner->GetUnitRecord();
   if (!InBlockingState(owner) && (machine == nullptr || !machine->isSfs()))

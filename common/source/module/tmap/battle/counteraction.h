@@ -28,10 +28,11 @@ struct CounterChoice {
 
 // The choices offered to `owner`, in display order Counter, Defend,
 // Evade; empty for a unit outside the player's side (or null). Counter
-// needs a unit that can attack now, Defend a machine with an extra action,
-// Evade a unit in neither blocking state whose machine is no carrier
-// platform.
-std::vector<CounterChoice> BuildCounterChoices(const Unit* owner);
+// needs a unit that can attack now and, with `attacker` given, a weapon
+// (no map weapon) usable against it; Defend a machine with an extra
+// action, Evade a unit in neither blocking state whose machine is no
+// carrier platform.
+std::vector<CounterChoice> BuildCounterChoices(const Unit* owner, const Unit* attacker = nullptr);
 
 // The help line of a choice's kind; -1 for None (or an unknown kind).
 int32_t GetCounterHelpLine(uint8_t kind);

@@ -53,7 +53,7 @@ SelectCounterActionWindow::SelectCounterActionWindow(Unit* owner, Unit* attacker
     : LayoutTask(kTypeId, true, true),
       owner_(owner),
       attacker_(attacker),
-      choices_(BuildCounterChoices(owner)),
+      choices_(BuildCounterChoices(owner, attacker)),
       stack_(stack) {
   if (TaskRegistry* root = GetRoot(); root != nullptr && stack_ == nullptr)
     stack_ = dynamic_cast<BattleUnitStack*>(root->FindTask(BattleUnitStack::kType));
