@@ -292,7 +292,15 @@ TEST_F(ComGroupAttackTest, TheEnemysBerserkUnitWarpsAndEachAttackShowsItsReachFi
   bool withTheCursor = false;
   bool goneWhenAsked = true;
   std::vector<CellPos> expectedReach;
-  const ComAttackUnit* measured = nullptr;
+  struct Measured {
+    const ComAttackUnit* attack = nullptr;
+    const Unit* attacker = nullptr;
+    CellPos cell = CellPos::None();
+    int minRange = -1;
+    int maxRange = -1;
+    bool operator==(const Measured&) const = default;
+  };
+  Measured measured;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   bool back = false;
   while (!back && std::chrono::steady_clock::now() < until &&
@@ -304,8 +312,12 @@ TEST_F(ComGroupAttackTest, TheEnemysBerserkUnitWarpsAndEachAttackShowsItsReachFi
       attacks.insert(attack);
       if (const auto* range = dynamic_cast<const CommandRangeRenderer*>(attack->GetRange())) {
         reaches.insert(attack);
-        if (measured != attack) {
-          measured = attack;
+        // A later attack may be made where an ended one was: the reach is
+        // measured again for each attacker, place and weapon.
+        const Measured now{attack, attack->GetAttacker(), attack->GetAttacker()->cell,
+                           attack->GetWeapon().getMinRange(), attack->GetWeapon().getMaxRange()};
+        if (!(measured == now)) {
+          measured = now;
           RangeArea area(const_cast<Unit*>(attack->GetAttacker()), 0);
           area.Init(const_cast<Unit*>(attack->GetAttacker()), attack->GetWeapon().getMinRange(),
                     attack->GetWeapon().getMaxRange(), RangeArea::kDefaultBudget);
