@@ -257,9 +257,11 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the stage counts as cleared";
   EXPECT_GT(Briefing::GetCapital(), fundsBefore) << "the stage clear paid no capital";
   // The closing talk read with Confirm leads back to the top menu, the
-  // next stage open.
+  // next stage open. Confirm is pressed only while the talk runs: one
+  // given as the top menu comes back would be taken by its menu.
   Checkpoint("top-menu-again",
-             ConfirmUntil([] { return !TopMenuTakesInput(); }, [] { return TopMenuTakesInput(); }));
+             ConfirmUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                          [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
 }
