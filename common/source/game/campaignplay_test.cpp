@@ -128,7 +128,7 @@ class CampaignPlayTest : public GameTest::PlaySession {
     char numbered[96];
     std::snprintf(numbered, sizeof numbered, "%02d-%s", ++checkpoints_, name);
     GameTest::CheckpointShot(std::filesystem::path(previous_) / "campaignplay", numbered, reached,
-                             [this] { Frame(); });
+                             [this] { SeenFrame(); });
   }
   int checkpoints_ = 0;
 
@@ -497,7 +497,7 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   // The closing talk read with Confirm leads back to the top menu, the
   // next stage open.
   Checkpoint("top-menu-again",
-             ConfirmUntil([] { return !TopMenuTakesInput(); }, [] { return TopMenuTakesInput(); }));
+             ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
 }
