@@ -49,6 +49,7 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -269,6 +270,16 @@ class CampaignPlayTest : public GameTest::PlaySession {
       if (weaponRows_++ < kWeaponRowsTried) return SDL_SCANCODE_DOWN;
       giveUp_ = true;
       return SDL_SCANCODE_ESCAPE;
+    }
+    // The reaction window: its first choice (a counter-attack, whose weapon
+    // list opens) unless that list was given up, no weapon reaching the
+    // attacker: then the next choice (defend or evade) is taken, else the
+    // window and the list would take turns for good.
+    if (focus == TMap::SelectCounterActionWindow::kTypeId && giveUp_) {
+      const auto* window =
+          dynamic_cast<const TMap::SelectCounterActionWindow*>(root->GetFocusTask());
+      if (window != nullptr && window->GetCursor() == 0 && window->GetChoices().size() > 1)
+        return SDL_SCANCODE_DOWN;
     }
     if (focus != TMap::CommandMenu::kTypeId) {
       weaponRows_ = 0;
