@@ -153,7 +153,7 @@ class CampaignEndPlayTest : public GameTest::PlaySession {
     char numbered[160];
     std::snprintf(numbered, sizeof numbered, "%s-%02d-%s", name_.c_str(), ++checkpoints_, name);
     GameTest::CheckpointShot(fs::path(previous_) / "campaignend", numbered, reached,
-                             [this] { Frame(); });
+                             [this] { SeenFrame(); });
   }
   // The share of the pixels of a band of the design screen (1920 x 1080)
   // that differ from the band's commonest colour: 0 for a band of one
@@ -213,7 +213,7 @@ class CampaignEndPlayTest : public GameTest::PlaySession {
 
   // From a first start through the title's New game to the top menu.
   void NewGameToTheTopMenu() {
-    ASSERT_TRUE(ConfirmUntil([] { return TitleState() != TitleScreen::kMainMenu; },
+    ASSERT_TRUE(ConfirmUntil(GameTest::ConfirmLeadsToTheTitleMenu,
                              [] { return TitleState() == TitleScreen::kMainMenu; }))
         << "title state " << TitleState();
     ASSERT_EQ(TitleShown()->GetCursor(), 0) << "on New game";
@@ -350,7 +350,7 @@ TEST_F(CampaignEndPlayTest, TheLastStageClearedLeadsThroughTheStaffRollToTheFina
   Checkpoint("completion-notice",
              ConfirmUntil([&] { return !notice() && !TopMenuTakesInput(); }, notice));
   ASSERT_FALSE(HasFailure()) << "the top menu opens with the completion notice";
-  ASSERT_TRUE(ConfirmUntil([] { return true; }, TopMenuTakesInput));
+  ASSERT_TRUE(ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, TopMenuTakesInput));
   EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), kCompletionAcknowledged);
   EXPECT_EQ(GameFlags::GetWord(TopMenu::TopAllClearBonus::kBonusWord), 0u);
   bool offered = false;
@@ -387,7 +387,7 @@ TEST_F(CampaignEndPlayTest, TheFinalStageGivesTheCompletionBonusThatTheSaveKeeps
   ASSERT_FALSE(HasFailure()) << "the top menu opens with the completion bonus";
   EXPECT_EQ(RollShown(), nullptr);
   EXPECT_EQ(GameFlags::GetWord(TopMenu::TopAllClearBonus::kBonusWord), kBonusGiven);
-  ASSERT_TRUE(LongConfirmUntil([] { return !TopMenuTakesInput(); }, TopMenuTakesInput));
+  ASSERT_TRUE(LongConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, TopMenuTakesInput));
   EXPECT_FALSE(BonusShown());
   EXPECT_EQ(BonusUnits(), 1) << "the bonus unit joins the unit list";
   Checkpoint("top-menu-after-bonus", true);
@@ -495,7 +495,10 @@ TEST_F(CampaignEndPlayTest, ALostStageRetriesAndGivesUpToTheTopMenu) {
   Key(SDL_SCANCODE_DOWN);
   Key(SDL_SCANCODE_DOWN);
   ASSERT_EQ(MapTask<TMap::GameOver>(TMap::GameOver::kTypeId)->GetChoice(), TMap::GameOver::kGiveUp);
-  for (int frame = 0; frame < 30; ++frame) Frame();  // the cursor moved to the new choice
+  // The cursor moved to the new choice; the last of the 30 frames is the
+  // picture read.
+  for (int frame = 1; frame < 30; ++frame) Frame();
+  SeenFrame();
   ASSERT_NO_FATAL_FAILURE(ExpectGameOverCursorOn(TMap::GameOver::kGiveUp));
   Key(SDL_SCANCODE_RETURN);
   Checkpoint("top-menu-after-give-up", RunUntil(TopMenuTakesInput));

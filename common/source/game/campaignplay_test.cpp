@@ -94,7 +94,7 @@ class CampaignPlayTest : public GameTest::PlaySession {
     char numbered[96];
     std::snprintf(numbered, sizeof numbered, "%02d-%s", ++checkpoints_, name);
     GameTest::CheckpointShot(std::filesystem::path(previous_) / "campaignplay", numbered, reached,
-                             [this] { Frame(); });
+                             [this] { SeenFrame(); });
   }
   int checkpoints_ = 0;
 
@@ -257,11 +257,9 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the stage counts as cleared";
   EXPECT_GT(Briefing::GetCapital(), fundsBefore) << "the stage clear paid no capital";
   // The closing talk read with Confirm leads back to the top menu, the
-  // next stage open. Confirm is pressed only while the talk runs: one
-  // given as the top menu comes back would be taken by its menu.
+  // next stage open (no Confirm given as the menu comes to take input).
   Checkpoint("top-menu-again",
-             ConfirmUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
-                          [] { return TopMenuTakesInput(); }));
+             ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
 }

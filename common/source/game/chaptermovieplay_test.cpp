@@ -85,7 +85,7 @@ class ChapterMoviePlayTest : public GameTest::PlaySession {
   // game, the first stage's clear recorded by the game's clear rule (which
   // opens the next stage), the stage select's second row, the opening talk.
   void ReachChapterMovie() {
-    ASSERT_TRUE(ConfirmUntil([] { return TitleState() != TitleScreen::kMainMenu; },
+    ASSERT_TRUE(ConfirmUntil(GameTest::ConfirmLeadsToTheTitleMenu,
                              [] { return TitleState() == TitleScreen::kMainMenu; }));
     Key(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "New game leads to the top menu";

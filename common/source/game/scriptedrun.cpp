@@ -1,14 +1,13 @@
 #include "common/source/game/scriptedrun.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/core/frameservices.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
-#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/task/taskmanager.h"
 #include "engine/platform/asyncwork.h"
@@ -54,32 +53,17 @@ void ScriptedRun::End() {
 
 bool ScriptedRun::WaitForWork() {
   const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    // The loads the last frame asked for start now (a finished read may
-    // have asked for a decompression meanwhile).
-    File::Manager::ReleaseHeld();
-    DecompressionPool::ReleaseHeld();
-    // A worker may wait for what it handed to the main thread.
-    while (MainThreadQueue::RunOne()) {
-    }
-    const size_t reads = File::Manager::GetOutstandingCount();
-    const size_t decompressions = DecompressionPool::GetOutstandingCount();
-    const int32_t jobs = dav::GetAsyncWorkCount();
-    if (reads == 0 && decompressions == 0 && jobs == 0 && MainThreadQueue::QueuedCount() == 0)
-      return true;
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-    if (waited >= waitLimitMs_) {
-      native::Log(
-          "[Replay] frame %llu: work still outstanding after %lld ms (file reads %zu, "
-          "decompressions %zu, worker jobs %d); the run ends\n",
-          static_cast<unsigned long long>(frame_), static_cast<long long>(waited), reads,
-          decompressions, static_cast<int>(jobs));
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  Game::BegunWork left;
+  if (Game::AwaitBegunWork(waitLimitMs_, &left)) return true;
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  native::Log(
+      "[Replay] frame %llu: work still outstanding after %lld ms (file reads %zu, "
+      "decompressions %zu, worker jobs %d); the run ends\n",
+      static_cast<unsigned long long>(frame_), static_cast<long long>(waited), left.reads,
+      left.decompressions, static_cast<int>(left.jobs));
+  return false;
 }
 
 void ScriptedRun::Give(const Game::ScriptEvent& event) {

@@ -38,7 +38,6 @@
 #include "common/source/module/topmenu/topmenusaveload.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
-#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -167,10 +166,16 @@ bool CampaignSteps::PressWhileShown(SDL_Scancode key, const char* layout, const 
 }
 
 bool CampaignSteps::PressUntil(SDL_Scancode key, const std::function<bool()>& done) {
+  return PressWhile(
+      key, [] { return true; }, done);
+}
+
+bool CampaignSteps::PressWhile(SDL_Scancode key, const std::function<bool()>& pressable,
+                               const std::function<bool()>& done) {
   int frame = 0;
   return RunUntil([&] {
     if (done()) return true;
-    if (frame++ % 30 == 0) PlaySession::Key(key);
+    if (frame++ % 30 == 0 && pressable()) PlaySession::Key(key);
     return done();
   });
 }
@@ -197,7 +202,7 @@ void CampaignSteps::NewGameToTopMenu() {
   int frame = 0;
   ASSERT_TRUE(RunUntil([&] {
     if (TitleState() == TitleScreen::kMainMenu) return true;
-    if (frame++ % 10 == 0) PlaySession::Key(kConfirm);
+    if (frame++ % 10 == 0 && ConfirmLeadsToTheTitleMenu()) PlaySession::Key(kConfirm);
     return TitleState() == TitleScreen::kMainMenu;
   })) << "title state "
       << TitleState();
@@ -237,7 +242,7 @@ void CampaignSteps::Checkpoint(const char* name, bool reached) {
   const std::filesystem::path folder = std::filesystem::path(previous_) / "betweenstages";
   // The pictures of an earlier run go first.
   if (checkpoints_ == 1) std::filesystem::remove_all(folder);
-  CheckpointShot(folder, numbered, reached, [this] { Frame(); });
+  CheckpointShot(folder, numbered, reached, [this] { SeenFrame(); });
 }
 
 // ---- What the campaign keeps ------------------------------------------------------------
@@ -652,9 +657,10 @@ void CampaignSteps::BrowseGallery() {
   // The series list: down to the series of the bought unit, Confirm, and
   // Confirm on its first category, the units.
   const auto series = [] { return GalleryScreen<GallerySeries>(Gallery::kScreenSeries); };
-  ASSERT_TRUE(PressUntil(kConfirm, [&] {
-    return series() != nullptr && series()->GetState() == GallerySeries::kStateSeries;
-  })) << "the series list";
+  ASSERT_TRUE(PressWhile(
+      kConfirm, [&] { return series() == nullptr; },
+      [&] { return series() != nullptr && series()->GetState() == GallerySeries::kStateSeries; }))
+      << "the series list";
   // Down to the first series that lists a unit of the player's roster.
   std::vector<Database::SpecId> roster;
   for (const auto& [slot, id] : UnitRoster()) roster.push_back(id);
@@ -686,14 +692,17 @@ void CampaignSteps::BrowseGallery() {
   }
   ASSERT_TRUE(holdsUnit()) << "a series lists a unit of the roster and one not met yet";
   const Gallery::GallerySeriesEntry chosen = *series()->GetSelected();
-  ASSERT_TRUE(PressUntil(kConfirm, [&] {
-    return series()->GetState() == GallerySeries::kStateCategory;
-  })) << "the series' categories";
+  ASSERT_TRUE(PressWhile(
+      kConfirm, [&] { return series()->GetState() == GallerySeries::kStateSeries; },
+      [&] { return series()->GetState() == GallerySeries::kStateCategory; }))
+      << "the series' categories";
   ASSERT_EQ(series()->GetCategoryCursor(), 0) << "on the units";
   const auto list = [] { return GalleryScreen<GalleryListBase>(Gallery::kScreenListUnit); };
-  ASSERT_TRUE(PressUntil(kConfirm, [&] {
-    return list() != nullptr && list()->GetState() == GalleryListBase::kStateBrowse;
-  })) << "the unit list";
+  ASSERT_TRUE(PressWhile(
+      kConfirm,
+      [&] { return list() == nullptr && series()->GetState() == GallerySeries::kStateCategory; },
+      [&] { return list() != nullptr && list()->GetState() == GalleryListBase::kStateBrowse; }))
+      << "the unit list";
   Settle(30);
   // Every unit of the series has its cell, and the units of the roster
   // are registered.
@@ -799,7 +808,7 @@ void CampaignSteps::PickUserMusic() {
   // which the picker's frames run) picks the folder it shows.
   const std::vector<SDL_Scancode> pick = {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RETURN};
   SDL_Window* window = window_;
-  MainThreadQueue::Post([window, pick] {
+  PostInNextFrame([window, pick] {
     for (SDL_Scancode key : pick) native::testsupport::PushKey(window, key, true);
   });
   Frame();
@@ -859,9 +868,12 @@ void CampaignSteps::PickUserMusic() {
   const auto picker = [] {
     return MusicEditorScreen<EditBGM::EditBGMSelect>(EditBGM::kScreenSelect);
   };
-  ASSERT_TRUE(PressUntil(kConfirm, [&] {
-    return picker() != nullptr && picker()->GetState() == EditBGM::EditBGMSelect::kStateBrowse;
-  })) << "the pick list";
+  ASSERT_TRUE(PressWhile(
+      kConfirm, [&] { return picker() == nullptr; },
+      [&] {
+        return picker() != nullptr && picker()->GetState() == EditBGM::EditBGMSelect::kStateBrowse;
+      }))
+      << "the pick list";
   for (int i = 0; i < EditBGM::EditBGMSelect::kTabCount &&
                   picker()->GetTab() != EditBGM::EditBGMSelect::kTabOwn;
        ++i) {

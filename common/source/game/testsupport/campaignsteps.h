@@ -53,6 +53,12 @@ class CampaignSteps : public PlaySession {
   // `key` pressed every 30 frames until `done` (for a press that a
   // screen's own animation may hold back).
   bool PressUntil(SDL_Scancode key, const std::function<bool()>& done);
+  // `key` pressed every 30 frames while `pressable` holds, until `done`:
+  // for a press that opens the next screen, which must not read one
+  // itself (a press is read a frame after it is given, so one given in
+  // the last frame of the next screen's opening is taken by that screen).
+  bool PressWhile(SDL_Scancode key, const std::function<bool()>& pressable,
+                  const std::function<bool()>& done);
   // Confirm on the tutorial page a first visit shows (pressed every 30
   // frames while it shows), until `done`.
   bool TutorialThen(const std::function<bool()>& done) {

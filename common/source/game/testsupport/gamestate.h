@@ -32,6 +32,13 @@ inline Title::Title* TitleShown() {
              : nullptr;
 }
 inline int32_t TitleState() { return TitleShown() != nullptr ? TitleShown()->GetState() : -1; }
+// Whether a Confirm pressed now leads on towards the title's main menu: not
+// while the menu is open or opening (a press is read a frame after it is
+// given, so one given in the opening's last frame is taken by the menu, as
+// New game, before the test has seen the menu).
+inline bool ConfirmLeadsToTheTitleMenu() {
+  return TitleState() != Title::Title::kMainMenu && TitleState() != Title::Title::kMenuOpening;
+}
 
 inline TopMenu::TopMenuTask* TopMenuShown() {
   return static_cast<TopMenu::TopMenuTask*>(
@@ -45,6 +52,23 @@ inline TopMenu::TopMenuTop* TopMenuTopShown() {
 inline bool TopMenuTakesInput() {
   return TopMenuTopShown() != nullptr &&
          TopMenuTopShown()->GetState() == TopMenu::TopMenuTop::kInput;
+}
+// Whether the top menu's top screen is about to take input: opening its
+// rows, checking for a trial save, or arming its input. A key is read two
+// frames after it is given, so a Confirm given now (to a page before the
+// menu) would be taken by the menu as a choice.
+inline bool TopMenuAboutToTakeInput() {
+  using TopMenu::TopMenuTop;
+  const TopMenuTop* top = TopMenuTopShown();
+  if (top == nullptr) return false;
+  const int32_t state = top->GetState();
+  return state == TopMenuTop::kWaitIpo || state == TopMenuTop::kArm ||
+         (state == TopMenuTop::kWaitDialog && top->GetDialog() == nullptr);
+}
+// Whether a Confirm given now goes to what comes before the top menu's
+// input (a talk, a page, a notice), not to the menu.
+inline bool ConfirmLeadsToTheTopMenu() {
+  return !TopMenuTakesInput() && !TopMenuAboutToTakeInput();
 }
 
 inline TMap::RootTask* MapShown() {

@@ -20,6 +20,8 @@
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/core/frameservices.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -94,17 +96,49 @@ class PlaySession : public ::testing::Test {
     EXPECT_EQ(chdir(previous_), 0);
   }
 
-  // One frame of the game loop.
+  // How long a frame waits for the work begun before it: room for a
+  // loaded machine, while a load that hangs still fails the test.
+  static constexpr int64_t kWorkWaitMs = 60000;
+
+  // One frame of the game loop. It begins once the loads and worker jobs
+  // begun so far have ended (and what they handed to the main thread has
+  // run): a frame takes a few milliseconds while the game's clock counts it
+  // at its full length, so frames that did not wait would outrun the loads
+  // and a screen's timed wait would run out in a fraction of its real
+  // time. The frame is rendered only while seen_ (SeenFrame): the tests
+  // read what the frames draw (tasks, labels, buttons, clicks, which the
+  // layouts' draw serves either way), and pictures only at a few points.
   virtual void Frame() {
+    if (!workTimedOut_) {
+      Game::BegunWork left;
+      workTimedOut_ = !Game::AwaitBegunWork(kWorkWaitMs, &left);
+      ASSERT_FALSE(workTimedOut_) << "work still outstanding after " << kWorkWaitMs
+                                  << " ms: file reads " << left.reads << ", decompressions "
+                                  << left.decompressions << ", worker jobs " << left.jobs
+                                  << ", main-thread jobs " << left.mainThreadJobs;
+    }
+    if (nextFrameJob_) MainThreadQueue::Post(std::exchange(nextFrameJob_, nullptr));
     ASSERT_FALSE(GameUpdate()) << "the game left its loop";
-    GameDraw();
+    GameDraw(seen_);
   }
-  // Frames until `done`; false when the game quit or the wait ran out
-  // (or, with stopAtFailure_, once the test has failed).
+  // A job handed to the main thread as the next frame begins, after its
+  // wait for the work begun (which runs the jobs queued before it): it runs
+  // in what that frame waits for itself (a modal screen's own frames run
+  // the main thread's jobs), or at the frame's end.
+  void PostInNextFrame(std::function<void()> job) { nextFrameJob_ = std::move(job); }
+  // A frame whose picture the test reads (ReadScreen): rendered.
+  void SeenFrame() {
+    seen_ = true;
+    Frame();
+    seen_ = false;
+  }
+  // Frames until `done`; false when the game quit, a frame's wait for the
+  // work begun or the whole wait ran out (or, with stopAtFailure_, once
+  // the test has failed).
   bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline || Game::IsQuitFlagSet() ||
+      if (std::chrono::steady_clock::now() > deadline || Game::IsQuitFlagSet() || workTimedOut_ ||
           (stopAtFailure_ && HasFailure()))
         return false;
       Frame();
@@ -165,6 +199,12 @@ class PlaySession : public ::testing::Test {
 
   // Set by a fixture whose waits end at the test's first failure.
   bool stopAtFailure_ = false;
+  // Whether the frame is rendered (SeenFrame).
+  bool seen_ = false;
+  // Set once a frame's wait for the work begun ran out: the frames after
+  // no longer wait.
+  bool workTimedOut_ = false;
+  std::function<void()> nextFrameJob_;
   testsupport::TempDataHome home_;
   dav::filesystem::test::TempFolder folder_;
   char previous_[4096] = {};

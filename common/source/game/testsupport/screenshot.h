@@ -80,15 +80,17 @@ inline std::string KeepShot(const Shot& shot, const std::filesystem::path& folde
   return path;
 }
 
-// A play test's checkpoint `numbered` (its number and name): when
-// `reached`, frames are drawn (`frame`) until the screen shows more than
-// one colour, at most 180 of them (a screen's fade-in) or until a fatal
+// A play test's checkpoint `numbered` (its number and name): a frame is
+// rendered (`frame`, which renders one; the frames before may not have
+// been) and, when `reached`, more until the screen shows more than one
+// colour, at most 180 in all (a screen's fade-in) or until a fatal
 // failure; the screen is kept in `folder` either way, and the failure
 // names the checkpoint and the picture.
 inline void CheckpointShot(const std::filesystem::path& folder, const std::string& numbered,
                            bool reached, const std::function<void()>& frame) {
+  if (!::testing::Test::HasFatalFailure()) frame();
   Shot shot = ReadScreen();
-  for (int n = 0; reached && n < 180 && CommonestColourShare(shot) >= 0.97 &&
+  for (int n = 1; reached && n < 180 && CommonestColourShare(shot) >= 0.97 &&
                   !::testing::Test::HasFatalFailure();
        ++n) {
     frame();

@@ -1,6 +1,8 @@
 #include "common/source/system/core/frameservices.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/file.h"
@@ -70,3 +72,29 @@ void PumpServices() {
   Sound::Update(0.0f);
   MainThreadQueue::RunOne();
 }
+
+namespace Game {
+
+bool AwaitBegunWork(int64_t limitMs, BegunWork* left) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    // The loads the last frame asked for start now (a finished read may
+    // have asked for a decompression meanwhile).
+    File::Manager::ReleaseHeld();
+    DecompressionPool::ReleaseHeld();
+    while (MainThreadQueue::RunOne()) {
+    }
+    BegunWork work;
+    work.reads = File::Manager::GetOutstandingCount();
+    work.decompressions = DecompressionPool::GetOutstandingCount();
+    work.jobs = dav::GetAsyncWorkCount();
+    work.mainThreadJobs = MainThreadQueue::QueuedCount();
+    if (left != nullptr) *left = work;
+    if (work.IsNone()) return true;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs))
+      return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+}  // namespace Game

@@ -2,6 +2,9 @@
 // The frame records and the two pumps that keep the program alive while
 // main-thread code waits inside a frame.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "common/source/system/input/inputstate.h"
 
 namespace Game {
@@ -29,3 +32,29 @@ void WaitFrame();
 // The lighter pump used while cancellations wait for work in flight: no
 // input, no sleep, one main-thread job at most.
 void PumpServices();
+
+namespace Game {
+
+// What was begun and has not ended: file reads (held, queued or in
+// flight), decompressions, worker jobs counted by dav::BeginAsyncWork, and
+// jobs queued for the main thread.
+struct BegunWork {
+  size_t reads = 0;
+  size_t decompressions = 0;
+  int32_t jobs = 0;
+  size_t mainThreadJobs = 0;
+  bool IsNone() const {
+    return reads == 0 && decompressions == 0 && jobs == 0 && mainThreadJobs == 0;
+  }
+};
+
+// Between two frames, on the main thread: waits until the loads and
+// worker jobs begun so far have ended and the jobs they handed to the main
+// thread have run. Loads held back to the frame's end start first, and
+// main-thread jobs are run while waiting (a worker may wait for what it
+// handed over), so that the next frame sees every result the work begun
+// before it will give. Work that has not ended after `limitMs` ends the
+// wait: false, with what is left in `left` (also set on success).
+bool AwaitBegunWork(int64_t limitMs, BegunWork* left);
+
+}  // namespace Game
