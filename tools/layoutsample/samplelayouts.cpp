@@ -2607,8 +2607,9 @@ Pb::LayoutManager BuildTutorialDialogLayout() {
              151.0f, kWidth - 160.0f, 300.0f, true, Pb::FACE_MAIN_SMALL);
   Pb::BaseItem* ok = AddItem(fade, Pb::Folder, "OK", (kWidth - 200.0f) / 2.0f, 529.0f);
   AddPlateButton(ok, "OKButton", 0.0f, kButtonOffset, 200.0f, 56.0f);
+  // The glyph of the key that closes the box: Confirm's.
   Pb::BaseItem* glyph = AddItem(ok, Pb::Controller, "OKGlyph", 12.0f, kButtonOffset + 8.0f);
-  glyph->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_1);
+  glyph->mutable_controller_item()->set_button_id(Pb::CONTROLLER_BUTTON_0);
   AddBoxText(ok, "OKLabel", 48.0f, kButtonOffset, 140.0f, 56.0f, false, Pb::FACE_MAIN_SMALL, "OK");
   return manager;
 }

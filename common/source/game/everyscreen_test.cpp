@@ -47,8 +47,10 @@
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -1870,6 +1872,14 @@ void TutorialReadsAsABox(GameRun& game, const Image& image, const Image&) {
     ASSERT_EQ(shown.count(node), 1u) << node << " is not drawn; drew:\n" << Describe(game.Labels());
   EXPECT_LE(shown["HeaderText"].bottom, shown["DialogText"].top) << "the header runs into the text";
   EXPECT_LE(shown["DialogText"].bottom, shown["OKLabel"].top) << "the text runs into the button";
+  // The OK button shows the key that closes the box: Confirm's, not Back's.
+  const LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage("tutorialDialog");
+  ASSERT_NE(package, nullptr);
+  const LayoutAnime::LayoutNodeController* glyph =
+      package->GetNodeController("tutorialDialog", "OKGlyph");
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->GetButtonId(), CommonDataManager::GetGlyphKindOfButtonMask(Input::kConfirm));
   const std::array<double, 3> inside = MeanColour(image, 400.0f, 300.0f, 440.0f, 340.0f);
   const std::array<double, 3> around = MeanColour(image, 40.0f, 500.0f, 80.0f, 540.0f);
   double difference = 0.0;
