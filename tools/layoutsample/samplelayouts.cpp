@@ -5794,9 +5794,18 @@ std::string BuildAbilityAcquisitionPackage() {
                      {Fill("CARBPlate", 96, 40.0f), Label("CARBLabel", "Remove", 8.0f, 4.0f)})},
              380.0f, 4.0f),
   };
+  // The OK button's word on its plate.
+  NodeSpec okText = BoxText("ButtonText", 176, 24.0f, 0.0f);
+  okText.font = Pb::FACE_MAIN_MEDIUM;
   NodeSpec ok =
-      Button("OKButton", 0, {Fill("OKPlate", 200, 48.0f), Text("ButtonText", 24.0f, 8.0f)});
+      Button("OKButton", 0, {Tinted(Fill("OKPlate", 200, 48.0f), kTitleRowNormal), okText});
   ok.hitWidth = 200.0f;
+  // The notice reads as the message box does: light words in the medium
+  // size on the box's dark plate, in a box across the plate (the screen
+  // sets its height); the short plate reaches below its OK button.
+  NodeSpec formText = BoxText("FormText", 800, 560.0f, 149.0f);
+  formText.font = Pb::FACE_MAIN_MEDIUM;
+  constexpr uint32_t kNoticePlate = 0x202C48u;
   NodeSpec finish =
       Button("SFDButtonBase", 3,
              {Fill("SFDPlate", 240, 56.0f), Label("SFDLabel", "Finish", 40.0f, 12.0f)});
@@ -5804,10 +5813,9 @@ std::string BuildAbilityAcquisitionPackage() {
   finish.y = kAbilityAcquisitionFinishY;
   finish.hitWidth = 240.0f;
   const std::vector<NodeSpec> nodes = {
-      Folder("AnnounceForm",
-             {Fill("FormBaseS", 960, 360.0f, 480.0f, 0.0f),
-              Fill("FormBaseM", 960, 560.0f, 480.0f, 0.0f), Text("FormText", 560.0f, 149.0f),
-              Folder("DecisionButton", {ok}, 860.0f, 377.0f)}),
+      Folder("AnnounceForm", {Tinted(Fill("FormBaseS", 960, 450.0f, 480.0f, 0.0f), kNoticePlate),
+                              Tinted(Fill("FormBaseM", 960, 560.0f, 480.0f, 0.0f), kNoticePlate),
+                              formText, Folder("DecisionButton", {ok}, 860.0f, 377.0f)}),
       Folder(
           "SelectionForm",
           {Fill("SelectionBase", 1520, 840.0f, 200.0f, 120.0f),

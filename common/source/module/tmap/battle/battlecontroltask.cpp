@@ -171,6 +171,12 @@ void BattleControlTask::Initialize(const TaskParam& param) {
 
 void BattleControlTask::Terminate(const TaskParam& param) {
   BattleControl::Terminate(param);
+  // A shown task that outlives the control (the map ends them all) no
+  // longer reports to it.
+  if (TaskRegistry* root = GetRoot(); shown_ != nullptr && root != nullptr &&
+                                      root->HoldsTask(shown_) && shown_->GetEventListener() == this)
+    shown_->SetEventListener(nullptr);
+  shown_ = nullptr;
   for (auto& task : impl_->subTasks) task->Terminate(param);
   impl_->subTasks.clear();
   if (DisplayUnitInformation* overlay = FindUnitOverlay()) {
@@ -182,6 +188,34 @@ void BattleControlTask::Terminate(const TaskParam& param) {
 void BattleControlTask::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
   *messageId = kHiddenHelpLine;
+}
+
+bool BattleControlTask::IsShowing() const {
+  const TaskRegistry* root = GetRoot();
+  return shown_ != nullptr && root != nullptr && root->IsTaskAlive(shown_);
+}
+
+void BattleControlTask::Resume() {
+  if (IsShowing()) return;
+  shown_ = nullptr;
+  BattleControl::Resume();
+}
+
+bool BattleControlTask::OnTaskEnd(Task* task) {
+  if (task == shown_) shown_ = nullptr;
+  return true;
+}
+
+void BattleControlTask::OnTaskRemoved(Task* task) {
+  if (task == shown_) shown_ = nullptr;
+}
+
+void BattleControlTask::Show(Task* task) {
+  TaskRegistry* root = GetRoot();
+  root->AddTask(task, kPriorityLast);
+  shown_ = task;
+  if (task->GetEventListener() == nullptr) task->SetEventListener(this);
+  Suspend();
 }
 
 namespace {
@@ -348,8 +382,7 @@ bool BattleControlTask::RunNextSubTask() {
   if (impl_->subTasks.empty() || root == nullptr) return true;
   Task* task = impl_->subTasks.back().release();
   impl_->subTasks.pop_back();
-  root->AddTask(task, kPriorityLast);
-  Suspend();
+  Show(task);
   return false;
 }
 
@@ -372,8 +405,7 @@ void BattleControlTask::Present() {
     delete shown;
     return;
   }
-  root->AddTask(shown, kPriorityLast);
-  Suspend();
+  Show(shown);
 }
 
 void BattleControlTask::CollectAbilityAcquisitions() {

@@ -5,7 +5,8 @@
 // resolved completely before the control exists; the control owns that
 // resolver and only reads it. Presentations it queues (gauges, damage
 // numbers, cursor moves, level-ups) are shown one at a time in front of
-// everything while the control waits suspended. Main thread only.
+// everything while the control waits suspended; nothing resumes the control
+// while the task it shows is alive. Main thread only.
 
 #include <array>
 #include <cstdint>
@@ -96,7 +97,7 @@ const char* TerrainCodeOfLayer(uint8_t layer);
 // Awake, Assistance, Communication, Steering, Maintenance, Charm.
 std::array<int32_t, 11> ReadLevelupStats(const Military::Character& character);
 
-class BattleControlTask final : public BattleControl {
+class BattleControlTask final : public BattleControl, public Task::EventListener {
  public:
   // An ordinary battle; `onMap` shows it on the map instead of the battle
   // scene. The resolver has been resolved with kWithAftermath.
@@ -119,6 +120,14 @@ class BattleControlTask final : public BattleControl {
   void Update(const TaskParam& param) override;
   void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+  // Nothing while the task the control shows (its presentation or a queued
+  // task) is alive: each is shown alone, and the control goes on only once
+  // it is over, whoever asks it to.
+  void Resume() override;
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override;
+  // Whether the control waits for a task it shows.
+  bool IsShowing() const;
 
   // The gain of the resolver's five score words: base = word 0, critical
   // = word 2, multiplier = (word 4 - 100) / 10 (a percentage of 100 or
@@ -187,6 +196,8 @@ class BattleControlTask final : public BattleControl {
                          int32_t kills);
   void StirUnitRandomWords();
   void Queue(Task* task);
+  // Adds `task` after every other task and waits suspended until it is over.
+  void Show(Task* task);
   // After a leader fell: one defeat effect per SECRET unit on a map.
   void CheckSecretLeaders();
 
@@ -194,6 +205,9 @@ class BattleControlTask final : public BattleControl {
   std::unique_ptr<Combat::CombatResolver> resolver_;
   uint8_t flags_ = 0;
   std::vector<CellPos> mapWeaponArea_;
+  // The task shown now; the control listens for its end when the task had
+  // no listener, else it asks the root whether the task is still alive.
+  Task* shown_ = nullptr;
   std::unique_ptr<Impl> impl_;
 };
 

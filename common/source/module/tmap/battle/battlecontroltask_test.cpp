@@ -295,6 +295,60 @@ TEST_F(BattleControlResultsTest, TheResultsAreShownInOrderAndTheAttackersActionE
   EXPECT_EQ(shown, (std::vector<std::string>{"battle", "cursor", "cursor", "finish"}));
 }
 
+// A presentation that runs until the test lets it go.
+bool presentationHeld = false;
+class HeldPresentation final : public Task {
+ public:
+  HeldPresentation() : Task(TaskType::kNone, true) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    if (!presentationHeld) End();
+  }
+};
+
+// The battle goes on only once what it shows is over, however often it is
+// asked to (the stage's continuation asks every frame while it waits for
+// the battle): nothing is applied or shown beside the presentation.
+TEST_F(BattleControlResultsTest, TheBattleWaitsForWhatItShowsWhoeverResumesIt) {
+  shown.clear();
+  presentationHeld = true;
+  BattlePresentation presentation;
+  presentation.showOnMap = [](const Combat::CombatResolver&) -> Task* {
+    return new HeldPresentation;
+  };
+  presentation.finishAction = [](Unit*, bool, bool) -> Task* {
+    return new RecordingTask("finish");
+  };
+  presentation.moveCursor = [](const Unit*) -> Task* { return new RecordingTask("cursor"); };
+  SetBattlePresentation(presentation);
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->hp = attacker->GetMaxHp() - 50;
+  int heldFrames = 0;
+  bool showing = false;
+  const bool ended = Fight(
+      attacker, target,
+      [](auto& a, auto& t) {
+        (void)t;
+        a.hpRecovery = 20;
+      },
+      [&] {
+        BattleControlTask* control = BattleControlTask::Running();
+        if (control != nullptr) control->Resume();
+        if (!presentationHeld) return;
+        showing = showing || (control != nullptr && control->IsShowing());
+        EXPECT_EQ(attacker->hp, attacker->GetMaxHp() - 50) << "applied while still shown";
+        EXPECT_TRUE(shown.empty()) << "shown beside the presentation";
+        if (++heldFrames == 10) presentationHeld = false;
+      });
+  SetBattlePresentation({});
+  presentationHeld = false;
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(showing);
+  EXPECT_EQ(attacker->hp, attacker->GetMaxHp() - 30);
+  EXPECT_EQ(shown, (std::vector<std::string>{"cursor", "finish"}));
+}
+
 // The war record keeps the highest damage of the player's attacks and
 // counts what the player's first attack destroyed (also in the quest
 // status word 0); another army's battle leaves both alone.

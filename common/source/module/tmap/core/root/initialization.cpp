@@ -438,7 +438,15 @@ void Initialization::CreateStandingTasks() {
 bool Initialization::ContinueStage(RootTask* root) {
   // The unit whose action ends the first variant finishes it first.
   if (root->FindTask(kUnitActionEndType) != nullptr) return false;
-  if (Task* battle = root->FindTask(TaskType::kBattleControl)) {
+  // The battle that won it finishes too, with everything it shows (the
+  // abilities its pilots acquired, their level-ups): the start-up gives up
+  // the focus meanwhile, so that what the battle shows takes the player's
+  // keys, and takes it back once the battle is over. The battle goes on
+  // from here only once the task it shows is over (it keeps itself
+  // suspended until then).
+  Task* battle = root->FindTask(TaskType::kBattleControl);
+  SetInputEnabled(battle == nullptr);
+  if (battle != nullptr) {
     battle->Resume();
     return false;
   }

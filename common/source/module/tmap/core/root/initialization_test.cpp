@@ -16,6 +16,7 @@
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
@@ -27,6 +28,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -590,6 +592,76 @@ TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameM
   EXPECT_EQ(second->GetHookName(), "Startup");
   EXPECT_NE(Language::FindTable("TMapStringTable2"), nullptr);
   EXPECT_EQ(root_->GetEndState(), BaseTaskHandler::kRunning);
+  EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
+}
+
+// Stands for what the battle that won the first variant shows (a notice
+// of the abilities its pilot acquired): it ends on Confirm.
+class BattleNotice final : public Task {
+ public:
+  BattleNotice() : Task(TaskType::kNone, true) {}
+  void Update(const TaskParam& param) override {
+    if ((param.buttons->triggered & Input::kConfirm) != 0) End();
+  }
+  static inline BattleNotice* shown = nullptr;
+};
+
+// The second variant waits for the battle that won the first, and for what
+// that battle still shows, which takes the player's keys meanwhile: no
+// notice of the first variant lives on over the second.
+TEST_F(MapStartUpWithUnitsTest, TheSecondVariantWaitsForTheWinningBattleAndWhatItShows) {
+  data_->Folder().Write("data/tmap/stage/001_011/script.luac", "function Startup() end\n");
+  data_->Folder().Write("data/tmap/stage/001_012/script.luac", "function Startup() end\n");
+  native::testing::LogCapture logged;
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+  auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  Unit* player = nullptr;
+  Unit* enemy = nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit == nullptr || !unit->IsPlaced() || unit->CountUsableWeapons() == 0) continue;
+    Unit*& side = Army::indexOf(unit->GetForce()) >= 3 ? enemy : player;
+    if (side == nullptr) side = unit.get();
+  }
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  // The map's presentations come back however the test ends.
+  struct KeptPresentation {
+    BattlePresentation saved = GetBattlePresentation();
+    ~KeptPresentation() { SetBattlePresentation(saved); }
+  } kept;
+  BattlePresentation presentation;
+  presentation.showOnMap = [](const Combat::CombatResolver&) -> Task* {
+    return BattleNotice::shown = new BattleNotice;
+  };
+  SetBattlePresentation(presentation);
+  BattleNotice::shown = nullptr;
+  Combat::BattleUnitStack stack;
+  stack.attackers.push_back({});
+  stack.attackers.back().unit = player;
+  stack.attackers.back().weapon = player->GetUsableWeapon(1);
+  stack.targets.push_back({});
+  stack.targets.back().unit = enemy;
+  root_->AddTask(new BattleControlTask(std::make_unique<Combat::CombatResolver>(stack), true),
+                 Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return BattleNotice::shown != nullptr; }));
+
+  // The first variant is won meanwhile: the start-up waits with it.
+  auto* next = new Initialization(true);
+  root_->AddTask(next, Initialization::kPriority);
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  EXPECT_TRUE(root_->IsTaskAlive(BattleNotice::shown));
+  EXPECT_NE(root_->FindTask(TaskType::kBattleControl), nullptr) << "the battle ended under it";
+  EXPECT_EQ(GetCurrentStageRecord().stageNumber, 1011) << "the second variant began";
+  EXPECT_EQ(root_->GetFocusTask(), BattleNotice::shown) << "the start-up kept the keys";
+
+  buttons_.triggered = Input::kConfirm;
+  Frame();
+  Input::ClearButtonState(buttons_);
+  ASSERT_TRUE(RunUntil([&] { return !root_->IsTaskAlive(next); })) << logged.Text();
+  EXPECT_EQ(root_->FindTask(TaskType::kBattleControl), nullptr);
+  EXPECT_EQ(GetCurrentStageRecord().stageNumber, 1012);
   EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
 }
 
