@@ -38,6 +38,8 @@
 #include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/task/taskmanager.h"
@@ -100,25 +102,35 @@ class CampaignPlayTest : public GameTest::PlaySession {
 
   // The map played by keys (one every 10 frames) through this test's
   // frames and keys; an arrow is held until the cursor's step has ended.
-  GameTest::MapKeyPlayer player_{
-      GameTest::MapKeys{[this] {
-                          Frame();
-                          return !HasFatalFailure();
-                        },
-                        [this](SDL_Scancode key) {
-                          Key(key);
-                          return !HasFatalFailure();
-                        },
-                        [this](SDL_Scancode key, const std::function<bool()>& held) {
-                          native::testsupport::PushFocus(window_, true);
-                          native::testsupport::PushKey(window_, key, true);
-                          Frame();
-                          while (!HasFatalFailure() && held()) Frame();
-                          native::testsupport::PushFocus(window_, true);
-                          native::testsupport::PushKey(window_, key, false);
-                          Frame();
-                          return !HasFatalFailure();
-                        }}};
+  GameTest::MapKeys keys_{[this] {
+                            Frame();
+                            return !HasFatalFailure();
+                          },
+                          [this](SDL_Scancode key) {
+                            Key(key);
+                            return !HasFatalFailure();
+                          },
+                          [this](SDL_Scancode key, const std::function<bool()>& held) {
+                            native::testsupport::PushFocus(window_, true);
+                            native::testsupport::PushKey(window_, key, true);
+                            Frame();
+                            while (!HasFatalFailure() && held()) Frame();
+                            native::testsupport::PushFocus(window_, true);
+                            native::testsupport::PushKey(window_, key, false);
+                            Frame();
+                            return !HasFatalFailure();
+                          }};
+  GameTest::MapKeyPlayer player_{keys_};
+
+  static TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
+    auto* menu = GameTest::TopMenuShown();
+    auto* select =
+        menu != nullptr
+            ? static_cast<TopMenu::TopMenuStageSelect*>(menu->GetTask(TopMenu::kScreenStageSelect))
+            : nullptr;
+    return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
+                                                                                          : nullptr;
+  }
 
   // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
@@ -262,6 +274,89 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
              ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
+
+  // The second stage, chosen in the stage select (the cursor taken down to
+  // it), its opening talk read with Confirm; its map opens with the
+  // chapter movie before anything else.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
+      << "the top menu's stage entry leads to the stage select";
+  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
+                  StageSelectTakingInput()->GetCursorStage().GetId() != 1020;
+       ++i) {
+    Key(SDL_SCANCODE_DOWN);
+    RunUntil([] { return StageSelectTakingInput() != nullptr; });
+  }
+  ASSERT_NE(StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 1020);
+  Checkpoint("second-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the second stage";
+  Checkpoint("second-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                        [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the second opening talk leads to the map";
+  Checkpoint("chapter-movie", RunUntil([] {
+               const TMap::MoviePlayer* movie = TMap::MoviePlayer::Find();
+               return movie != nullptr && movie->GetStep() == TMap::MoviePlayer::kPlaying;
+             }));
+  ASSERT_FALSE(HasFailure()) << "the second stage's map plays no movie; focus " << FocusType();
+  EXPECT_EQ(TMap::MoviePlayer::Find()->GetName(), "EVCPT001");
+  EXPECT_EQ(TMap::MoviePlayer::Find()->GetKind(), TMap::MoviePlayer::kKindChapter);
+
+  // The movie skipped with Confirm as a player skips it, and the stage
+  // played as the first was: its opening event battle (no sortie) from
+  // its first phase, then its main part, whose sortie places a group.
+  GameTest::MapKeyPlayer second{keys_};
+  const bool secondBegun = second.PlayUntil(
+      [] { return TMap::MoviePlayer::Find() == nullptr && Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("second-player-phase", secondBegun);
+  ASSERT_FALSE(HasFailure()) << "the second stage hands the player no phase; " << second.State();
+  EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1021);
+  EXPECT_EQ(Turn(), 1);
+  EXPECT_FALSE(second.Sortie()) << "the opening event battle offered the sortie";
+  EXPECT_GT(StandingUnits(false), 0);
+  EXPECT_GT(StandingUnits(true), 0);
+  const bool secondMain =
+      second.PlayUntil([] { return InMainPart() && Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("second-main-part", secondMain);
+  ASSERT_FALSE(HasFailure()) << "the second event battle was not won by keys; " << second.State();
+  EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1022);
+  EXPECT_TRUE(second.Sortie()) << "the second main part offered no sortie";
+  EXPECT_EQ(Turn(), 1);
+  EXPECT_GT(StandingPlayers(), 0) << "the sortie placed none of the player's groups";
+  EXPECT_GT(StandingUnits(true), 0);
+  const int32_t secondFunds = Briefing::GetCapital();
+
+  // Played by keys as the first stage was, to its clear.
+  results = false;
+  const bool secondCleared = second.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("second-stage-clear", secondCleared);
+  ASSERT_FALSE(HasFailure()) << "the second stage was not won by keys; " << second.State();
+  EXPECT_GT(second.Attacks(), 0);
+  EXPECT_EQ(second.Scenes(), 1) << "the stage's first battle as a scene, the later ones on the map";
+  // The second stage has no closing talk: its results read with Confirm
+  // lead to the top menu, which first shows the notice of what the clear
+  // brought (Confirm closes it). No Confirm is given once the menu's top
+  // screen has come, which would take it as the stage row's choice.
+  bool notice = false;
+  Checkpoint("top-menu-third", ConfirmUntil(
+                                   [&] {
+                                     notice |= GameTest::TopMenuShown() != nullptr &&
+                                               GameTest::TopMenuShown()->GetTask(
+                                                   TopMenu::kScreenNewGetInfo) != nullptr;
+                                     return GameTest::TopMenuTopShown() == nullptr;
+                                   },
+                                   [] { return TopMenuTakesInput(); }));
+  ASSERT_FALSE(HasFailure()) << "the second stage's results lead back to the top menu";
+  EXPECT_FALSE(SceneRuns(Scene::kTacticalMap));
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1020, 4))
+      << "the second stage counts as cleared";
+  EXPECT_GT(Briefing::GetCapital(), secondFunds) << "the second clear paid no capital";
+  EXPECT_TRUE(notice) << "the top menu showed no notice of the clear's acquisitions";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1030, 0)) << "the third stage is open";
 }
 
 }  // namespace
