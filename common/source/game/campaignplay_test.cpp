@@ -357,6 +357,61 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   EXPECT_GT(Briefing::GetCapital(), secondFunds) << "the second clear paid no capital";
   EXPECT_TRUE(notice) << "the top menu showed no notice of the clear's acquisitions";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1030, 0)) << "the third stage is open";
+
+  // The series' third stage the same way: chosen in the stage select, its
+  // opening talk, its map played by keys to the clear, the results and
+  // its closing talk back to the top menu.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
+      << "the top menu's stage entry leads to the stage select";
+  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
+                  StageSelectTakingInput()->GetCursorStage().GetId() != 1030;
+       ++i) {
+    Key(SDL_SCANCODE_DOWN);
+    RunUntil([] { return StageSelectTakingInput() != nullptr; });
+  }
+  ASSERT_NE(StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 1030);
+  Checkpoint("third-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the third stage";
+  Checkpoint("third-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                       [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the third opening talk leads to the map";
+  GameTest::MapKeyPlayer third{keys_};
+  const bool thirdBegun = third.PlayUntil([] { return Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("third-player-phase", thirdBegun);
+  ASSERT_FALSE(HasFailure()) << "the third stage hands the player no phase; " << third.State();
+  EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber / 10, 103);
+  EXPECT_GT(StandingUnits(false), 0);
+  EXPECT_GT(StandingUnits(true), 0);
+  const int32_t thirdFunds = Briefing::GetCapital();
+  results = false;
+  const bool thirdCleared = third.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("third-stage-clear", thirdCleared);
+  ASSERT_FALSE(HasFailure()) << "the third stage was not won by keys; " << third.State();
+  EXPECT_GT(third.Attacks(), 0);
+  frame = 0;
+  const bool thirdClosing = third.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                            [&] {
+                                              if (frame++ % 10 == 0) {
+                                                Key(SDL_SCANCODE_RETURN);
+                                              } else {
+                                                Frame();
+                                              }
+                                              return !HasFatalFailure();
+                                            });
+  Checkpoint("third-closing-talk", thirdClosing);
+  ASSERT_FALSE(HasFailure()) << "the third stage's results lead to no closing talk";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1030, 4))
+      << "the third stage counts as cleared";
+  EXPECT_GT(Briefing::GetCapital(), thirdFunds) << "the third clear paid no capital";
+  Checkpoint("top-menu-fourth", ConfirmUntil([] { return GameTest::TopMenuTopShown() == nullptr; },
+                                             [] { return TopMenuTakesInput(); }));
+  ASSERT_FALSE(HasFailure()) << "the third closing talk leads back to the top menu";
 }
 
 }  // namespace
