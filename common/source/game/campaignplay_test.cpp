@@ -27,8 +27,11 @@
 #include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
+#include "common/source/module/credit/credittask.h"
+#include "common/source/module/credit/endrolltask.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
@@ -39,6 +42,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -130,6 +134,21 @@ class CampaignPlayTest : public GameTest::PlaySession {
             : nullptr;
     return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
                                                                                           : nullptr;
+  }
+
+  static TopMenu::TopMenuSeriesSelect* SeriesSelectTakingInput() {
+    auto* menu = GameTest::TopMenuShown();
+    auto* select = menu != nullptr ? static_cast<TopMenu::TopMenuSeriesSelect*>(
+                                         menu->GetTask(TopMenu::kScreenSeriesSelect))
+                                   : nullptr;
+    return select != nullptr && select->GetState() == TopMenu::TopMenuSeriesSelect::kInput
+               ? select
+               : nullptr;
+  }
+  static Credit::CreditTask* RollShown() {
+    auto* scene = static_cast<Credit::EndrollTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kEndroll)));
+    return scene != nullptr ? scene->GetRoll() : nullptr;
   }
 
   // Return pressed every 10 frames while `pressable` holds, until `done`.
@@ -412,6 +431,79 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   Checkpoint("top-menu-fourth", ConfirmUntil([] { return GameTest::TopMenuTopShown() == nullptr; },
                                              [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the third closing talk leads back to the top menu";
+  EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 0u)
+      << "the other series' stage is still to be won";
+
+  // The other series' stage: the top menu's stage entry opens the series
+  // select (the series has no next stage to offer; from the stage select
+  // Cancel leads back to it), the cursor taken to the next series, its
+  // stage chosen.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+    return SeriesSelectTakingInput() != nullptr || StageSelectTakingInput() != nullptr;
+  })) << "the top menu's stage entry leads to no series or stage select";
+  if (StageSelectTakingInput() != nullptr) Key(SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(RunUntil([] { return SeriesSelectTakingInput() != nullptr; }))
+      << "Cancel in the stage select leads to the series select";
+  const int firstSeries = SeriesSelectTakingInput()->GetCurrentIndex();
+  Key(SDL_SCANCODE_RIGHT);
+  ASSERT_TRUE(RunUntil([&] {
+    return SeriesSelectTakingInput() != nullptr &&
+           SeriesSelectTakingInput()->GetCurrentIndex() != firstSeries;
+  })) << "the series select's cursor does not move";
+  ASSERT_TRUE(ConfirmUntil([] { return SeriesSelectTakingInput() != nullptr; },
+                           [] { return StageSelectTakingInput() != nullptr; }));
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 2010);
+  Checkpoint("fourth-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the other series' stage";
+  Checkpoint("fourth-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                        [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the fourth opening talk leads to the map";
+  GameTest::MapKeyPlayer fourth{keys_};
+  results = false;
+  const bool fourthCleared = fourth.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("fourth-stage-clear", fourthCleared);
+  ASSERT_FALSE(HasFailure()) << "the fourth stage was not won by keys; " << fourth.State();
+  EXPECT_GT(fourth.Attacks(), 0);
+  frame = 0;
+  const bool fourthClosing = fourth.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                              [&] {
+                                                if (frame++ % 10 == 0) {
+                                                  Key(SDL_SCANCODE_RETURN);
+                                                } else {
+                                                  Frame();
+                                                }
+                                                return !HasFatalFailure();
+                                              });
+  Checkpoint("fourth-closing-talk", fourthClosing);
+  ASSERT_FALSE(HasFailure()) << "the fourth stage's results lead to no closing talk";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(2010, 4));
+  EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 1u)
+      << "every sample stage cleared: the completion is recorded";
+
+  // Every stage won: the closing talk leads to the staff roll, which
+  // takes no input until it has stood at its closing line (Confirm given
+  // all along ends it only there), then to the top menu.
+  Checkpoint("staff-roll",
+             ConfirmUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                          [] { return RollShown() != nullptr && RollShown()->IsScrolling(); }));
+  ASSERT_FALSE(HasFailure()) << "the completing stage's closing talk leads to no staff roll";
+  bool stopped = false;
+  bool back = false;
+  for (int round = 0; round < 4 && !back && !HasFailure(); ++round) {
+    back = ConfirmUntil(
+        [&] {
+          stopped |= RollShown() != nullptr && RollShown()->IsStopped();
+          return RollShown() != nullptr;
+        },
+        [] { return SceneRuns(Scene::kTopMenu); });
+  }
+  ASSERT_TRUE(back) << "the staff roll leads to no top menu";
+  EXPECT_TRUE(stopped) << "the roll ended before its closing line";
 }
 
 }  // namespace
