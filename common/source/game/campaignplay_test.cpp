@@ -27,6 +27,7 @@
 #include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/credit/credittask.h"
 #include "common/source/module/credit/endrolltask.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -42,6 +43,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/topmenu/allclearbonus.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenutask.h"
@@ -64,6 +66,10 @@ using GameTest::TopMenuTakesInput;
 using GameTest::Turn;
 
 using TitleScreen = Title::Title;
+using GameTest::TopMenuTopShown;
+
+constexpr int32_t kFinalStage = Briefing::StageClearBuffer::kFinalStageId;
+constexpr int kTitleRow = 8;  // the top menu's return to the title
 
 class CampaignPlayTest : public GameTest::PlaySession {
  protected:
@@ -504,6 +510,97 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
   }
   ASSERT_TRUE(back) << "the staff roll leads to no top menu";
   EXPECT_TRUE(stopped) << "the roll ended before its closing line";
+
+  // The top menu shows what the clear brought, then acknowledges the
+  // completion with its notice (each read with Confirm); the final stage
+  // is offered from then on.
+  const auto completion = [] {
+    return GameTest::TopMenuTopShown() != nullptr &&
+           GameTest::TopMenuTopShown()->GetDialog() != nullptr &&
+           GameTest::TopMenuTopShown()->GetDialog()->GetText() ==
+               TopMenu::TopMenuTop::kCompletionMessage;
+  };
+  Checkpoint("completion-notice",
+             ConfirmUntil([&] { return !completion() && !TopMenuTakesInput(); }, completion));
+  ASSERT_FALSE(HasFailure()) << "the top menu opens with no completion notice";
+  ASSERT_TRUE(ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, TopMenuTakesInput));
+
+  // The final stage: the stage entry offers it (its series chosen in the
+  // series select when that opens), played by keys to its clear.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+    return SeriesSelectTakingInput() != nullptr || StageSelectTakingInput() != nullptr;
+  })) << "the top menu's stage entry leads to no series or stage select";
+  for (int i = 0; i < 4 && SeriesSelectTakingInput() != nullptr; ++i) {
+    ASSERT_TRUE(ConfirmUntil([] { return SeriesSelectTakingInput() != nullptr; },
+                             [] { return StageSelectTakingInput() != nullptr; }));
+    if (StageSelectTakingInput()->GetCursorStage().GetId() == kFinalStage) break;
+    Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(RunUntil([] { return SeriesSelectTakingInput() != nullptr; }));
+    const int from = SeriesSelectTakingInput()->GetCurrentIndex();
+    Key(SDL_SCANCODE_RIGHT);
+    ASSERT_TRUE(RunUntil([&] {
+      return SeriesSelectTakingInput() != nullptr &&
+             SeriesSelectTakingInput()->GetCurrentIndex() != from;
+    }));
+  }
+  ASSERT_NE(StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), kFinalStage);
+  Checkpoint("final-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the final stage";
+  Checkpoint("final-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                       [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the final opening talk leads to the map";
+  GameTest::MapKeyPlayer last{keys_};
+  results = false;
+  const bool lastCleared = last.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("final-stage-clear", lastCleared);
+  ASSERT_FALSE(HasFailure()) << "the final stage was not won by keys; " << last.State();
+  EXPECT_GT(last.Attacks(), 0);
+
+  // Its results and closing talk lead to the top menu (the roll is the
+  // completion's only), which opens with the completion bonus, read with
+  // Confirm to the menu.
+  const auto bonus = [] {
+    return GameTest::TopMenuShown() != nullptr &&
+           GameTest::TopMenuShown()->GetTask(TopMenu::kScreenAllClearBonus) != nullptr;
+  };
+  bool roll = false;
+  Checkpoint("completion-bonus", ConfirmUntil(
+                                     [&] {
+                                       roll |= RollShown() != nullptr;
+                                       return !bonus();
+                                     },
+                                     bonus));
+  ASSERT_FALSE(HasFailure()) << "the final stage leads to no completion bonus";
+  EXPECT_FALSE(roll) << "the staff roll played again";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(kFinalStage, 4));
+  bool menu = false;
+  for (int round = 0; round < 4 && !menu && !HasFailure(); ++round)
+    menu = ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, TopMenuTakesInput);
+  ASSERT_TRUE(menu) << "the completion bonus leads to no top menu";
+  EXPECT_EQ(GameFlags::GetWord(TopMenu::TopAllClearBonus::kBonusWord), 2u) << "the bonus given";
+
+  // The top menu's last row, its question answered with Confirm: the
+  // title again.
+  while (TopMenuTakesInput() && TopMenuTopShown()->GetCursor() != kTitleRow && !HasFailure()) {
+    const int from = TopMenuTopShown()->GetCursor();
+    Key(SDL_SCANCODE_DOWN);
+    ASSERT_TRUE(
+        RunUntil([&] { return !TopMenuTakesInput() || TopMenuTopShown()->GetCursor() != from; }));
+  }
+  ASSERT_TRUE(TopMenuTakesInput());
+  Key(SDL_SCANCODE_RETURN);
+  Checkpoint(
+      "title-again",
+      ConfirmUntil(
+          [] { return TitleShown() == nullptr || TitleState() == TitleScreen::kStartScreen; },
+          [] { return TitleState() == TitleScreen::kMainMenu; }));
+  ASSERT_FALSE(HasFailure()) << "the top menu's last row returns to no title";
 }
 
 }  // namespace
