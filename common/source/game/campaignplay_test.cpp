@@ -10,8 +10,16 @@
 // stage's main part: its sortie (Confirm places, Start begins), the
 // player's first phase there with its auto-save, and the main part played
 // the same way to its clear, the results, the closing talk and the top
-// menu with the next stage open (the first battle shown as a scene, the
-// later ones taken on the map from their forecasts). At each checkpoint the
+// menu with the next stage open (the first battle of each stage shown as
+// a scene, the later ones taken on the map from their forecasts). Then
+// every other sample stage the same way: the second (its chapter movie
+// skipped with Confirm, its event battle and main part, its results back
+// to the top menu's notice of what the clear brought: it has no closing
+// talk), the third, the other series' stage from the series select, whose
+// closing talk with every stage won leads to the staff roll (not cut
+// short) and the completion notice; then the final stage it opens, its
+// completion bonus, and the top menu's last row back to the title.
+// At each checkpoint the
 // screen is read back and kept as a picture (campaignplay/<n>-<name>.ppm
 // beside the test's working folder) and must show something (not one
 // colour); a checkpoint not reached fails under its name with the picture
@@ -168,7 +176,7 @@ class CampaignPlayTest : public GameTest::PlaySession {
   }
 };
 
-TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
+TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffRollWithTheKeys) {
   // Confirm is held back while the main menu opens: a press given in its
   // opening would be taken as New game before the test has seen the menu.
   Checkpoint("title-menu", ConfirmUntil(
