@@ -42,6 +42,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -158,6 +159,12 @@ class CampaignPlayTest : public GameTest::PlaySession {
     return select != nullptr && select->GetState() == TopMenu::TopMenuSeriesSelect::kInput
                ? select
                : nullptr;
+  }
+  // The number of the stage talk that runs (0 without one).
+  static int32_t TalkNumber() {
+    const auto* talk = dynamic_cast<const StageComment::StageCommentTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kStageCommentClosing)));
+    return talk != nullptr ? talk->GetTalkNumber() : 0;
   }
   static Credit::CreditTask* RollShown() {
     auto* scene = static_cast<Credit::EndrollTask*>(
@@ -438,6 +445,10 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
                                               return !HasFatalFailure();
                                             });
   Checkpoint("third-closing-talk", thirdClosing);
+  // The talk that runs is the stage's closing one (the opening talks run
+  // as the same task), and no menu came before it.
+  EXPECT_EQ(TalkNumber(), 1033);
+  EXPECT_FALSE(SceneRuns(Scene::kTopMenu));
   ASSERT_FALSE(HasFailure()) << "the third stage's results lead to no closing talk";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1030, 4))
       << "the third stage counts as cleared";
@@ -494,6 +505,10 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
                                                 return !HasFatalFailure();
                                               });
   Checkpoint("fourth-closing-talk", fourthClosing);
+  // The talk that runs is the stage's closing one (the opening talks run
+  // as the same task), and no menu came before it.
+  EXPECT_EQ(TalkNumber(), 2013);
+  EXPECT_FALSE(SceneRuns(Scene::kTopMenu));
   ASSERT_FALSE(HasFailure()) << "the fourth stage's results lead to no closing talk";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(2010, 4));
   EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 1u)
