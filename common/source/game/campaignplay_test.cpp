@@ -10,8 +10,16 @@
 // stage's main part: its sortie (Confirm places, Start begins), the
 // player's first phase there with its auto-save, and the main part played
 // the same way to its clear, the results, the closing talk and the top
-// menu with the next stage open (the first battle shown as a scene, the
-// later ones taken on the map from their forecasts). At each checkpoint the
+// menu with the next stage open (the first battle of each stage shown as
+// a scene, the later ones taken on the map from their forecasts). Then
+// every other sample stage the same way: the second (its chapter movie
+// skipped with Confirm, its event battle and main part, its results back
+// to the top menu's notice of what the clear brought: it has no closing
+// talk), the third, the other series' stage from the series select, whose
+// closing talk with every stage won leads to the staff roll (not cut
+// short) and the completion notice; then the final stage it opens, its
+// completion bonus, and the top menu's last row back to the title.
+// At each checkpoint the
 // screen is read back and kept as a picture (campaignplay/<n>-<name>.ppm
 // beside the test's working folder) and must show something (not one
 // colour); a checkpoint not reached fails under its name with the picture
@@ -27,9 +35,14 @@
 #include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/game/testsupport/playsession.h"
 #include "common/source/game/testsupport/screenshot.h"
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/credit/credittask.h"
+#include "common/source/module/credit/endrolltask.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -38,6 +51,10 @@
 #include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/topmenu/allclearbonus.h"
+#include "common/source/module/topmenu/seriesselect.h"
+#include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/task/taskmanager.h"
@@ -58,6 +75,10 @@ using GameTest::TopMenuTakesInput;
 using GameTest::Turn;
 
 using TitleScreen = Title::Title;
+using GameTest::TopMenuTopShown;
+
+constexpr int32_t kFinalStage = Briefing::StageClearBuffer::kFinalStageId;
+constexpr int kTitleRow = 8;  // the top menu's return to the title
 
 class CampaignPlayTest : public GameTest::PlaySession {
  protected:
@@ -100,25 +121,56 @@ class CampaignPlayTest : public GameTest::PlaySession {
 
   // The map played by keys (one every 10 frames) through this test's
   // frames and keys; an arrow is held until the cursor's step has ended.
-  GameTest::MapKeyPlayer player_{
-      GameTest::MapKeys{[this] {
-                          Frame();
-                          return !HasFatalFailure();
-                        },
-                        [this](SDL_Scancode key) {
-                          Key(key);
-                          return !HasFatalFailure();
-                        },
-                        [this](SDL_Scancode key, const std::function<bool()>& held) {
-                          native::testsupport::PushFocus(window_, true);
-                          native::testsupport::PushKey(window_, key, true);
-                          Frame();
-                          while (!HasFatalFailure() && held()) Frame();
-                          native::testsupport::PushFocus(window_, true);
-                          native::testsupport::PushKey(window_, key, false);
-                          Frame();
-                          return !HasFatalFailure();
-                        }}};
+  GameTest::MapKeys keys_{[this] {
+                            Frame();
+                            return !HasFatalFailure();
+                          },
+                          [this](SDL_Scancode key) {
+                            Key(key);
+                            return !HasFatalFailure();
+                          },
+                          [this](SDL_Scancode key, const std::function<bool()>& held) {
+                            native::testsupport::PushFocus(window_, true);
+                            native::testsupport::PushKey(window_, key, true);
+                            Frame();
+                            while (!HasFatalFailure() && held()) Frame();
+                            native::testsupport::PushFocus(window_, true);
+                            native::testsupport::PushKey(window_, key, false);
+                            Frame();
+                            return !HasFatalFailure();
+                          }};
+  GameTest::MapKeyPlayer player_{keys_};
+
+  static TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
+    auto* menu = GameTest::TopMenuShown();
+    auto* select =
+        menu != nullptr
+            ? static_cast<TopMenu::TopMenuStageSelect*>(menu->GetTask(TopMenu::kScreenStageSelect))
+            : nullptr;
+    return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
+                                                                                          : nullptr;
+  }
+
+  static TopMenu::TopMenuSeriesSelect* SeriesSelectTakingInput() {
+    auto* menu = GameTest::TopMenuShown();
+    auto* select = menu != nullptr ? static_cast<TopMenu::TopMenuSeriesSelect*>(
+                                         menu->GetTask(TopMenu::kScreenSeriesSelect))
+                                   : nullptr;
+    return select != nullptr && select->GetState() == TopMenu::TopMenuSeriesSelect::kInput
+               ? select
+               : nullptr;
+  }
+  // The number of the stage talk that runs (0 without one).
+  static int32_t TalkNumber() {
+    const auto* talk = dynamic_cast<const StageComment::StageCommentTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kStageCommentClosing)));
+    return talk != nullptr ? talk->GetTalkNumber() : 0;
+  }
+  static Credit::CreditTask* RollShown() {
+    auto* scene = static_cast<Credit::EndrollTask*>(
+        TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kEndroll)));
+    return scene != nullptr ? scene->GetRoll() : nullptr;
+  }
 
   // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
@@ -131,7 +183,7 @@ class CampaignPlayTest : public GameTest::PlaySession {
   }
 };
 
-TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
+TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffRollWithTheKeys) {
   // Confirm is held back while the main menu opens: a press given in its
   // opening would be taken as New game before the test has seen the menu.
   Checkpoint("title-menu", ConfirmUntil(
@@ -262,6 +314,316 @@ TEST_F(CampaignPlayTest, ANewPlayerTakesTheFirstStageFromTheTitleWithTheKeys) {
              ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
+
+  // The second stage, chosen in the stage select (the cursor taken down to
+  // it), its opening talk read with Confirm; its map opens with the
+  // chapter movie before anything else.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
+      << "the top menu's stage entry leads to the stage select";
+  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
+                  StageSelectTakingInput()->GetCursorStage().GetId() != 1020;
+       ++i) {
+    Key(SDL_SCANCODE_DOWN);
+    RunUntil([] { return StageSelectTakingInput() != nullptr; });
+  }
+  ASSERT_NE(StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 1020);
+  Checkpoint("second-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the second stage";
+  Checkpoint("second-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                        [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the second opening talk leads to the map";
+  Checkpoint("chapter-movie", RunUntil([] {
+               const TMap::MoviePlayer* movie = TMap::MoviePlayer::Find();
+               return movie != nullptr && movie->GetStep() == TMap::MoviePlayer::kPlaying;
+             }));
+  ASSERT_FALSE(HasFailure()) << "the second stage's map plays no movie; focus " << FocusType();
+  EXPECT_EQ(TMap::MoviePlayer::Find()->GetName(), "EVCPT001");
+  EXPECT_EQ(TMap::MoviePlayer::Find()->GetKind(), TMap::MoviePlayer::kKindChapter);
+
+  // The movie skipped with Confirm as a player skips it, and the stage
+  // played as the first was: its opening event battle (no sortie) from
+  // its first phase, then its main part, whose sortie places a group.
+  GameTest::MapKeyPlayer second{keys_};
+  const bool secondBegun = second.PlayUntil(
+      [] { return TMap::MoviePlayer::Find() == nullptr && Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("second-player-phase", secondBegun);
+  ASSERT_FALSE(HasFailure()) << "the second stage hands the player no phase; " << second.State();
+  EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1021);
+  EXPECT_EQ(Turn(), 1);
+  EXPECT_FALSE(second.Sortie()) << "the opening event battle offered the sortie";
+  EXPECT_GT(StandingUnits(false), 0);
+  EXPECT_GT(StandingUnits(true), 0);
+  const bool secondMain =
+      second.PlayUntil([] { return InMainPart() && Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("second-main-part", secondMain);
+  ASSERT_FALSE(HasFailure()) << "the second event battle was not won by keys; " << second.State();
+  EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1022);
+  EXPECT_TRUE(second.Sortie()) << "the second main part offered no sortie";
+  EXPECT_EQ(Turn(), 1);
+  EXPECT_GT(StandingPlayers(), 0) << "the sortie placed none of the player's groups";
+  EXPECT_GT(StandingUnits(true), 0);
+  const int32_t secondFunds = Briefing::GetCapital();
+
+  // Played by keys as the first stage was, to its clear.
+  results = false;
+  const bool secondCleared = second.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("second-stage-clear", secondCleared);
+  ASSERT_FALSE(HasFailure()) << "the second stage was not won by keys; " << second.State();
+  EXPECT_GT(second.Attacks(), 0);
+  EXPECT_EQ(second.Scenes(), 1) << "the stage's first battle as a scene, the later ones on the map";
+  // The second stage has no closing talk: its results read with Confirm
+  // lead to the top menu, which first shows the notice of what the clear
+  // brought (Confirm closes it). No Confirm is given once the menu's top
+  // screen has come, which would take it as the stage row's choice.
+  bool notice = false;
+  Checkpoint("top-menu-third", ConfirmUntil(
+                                   [&] {
+                                     notice |= GameTest::TopMenuShown() != nullptr &&
+                                               GameTest::TopMenuShown()->GetTask(
+                                                   TopMenu::kScreenNewGetInfo) != nullptr;
+                                     return GameTest::TopMenuTopShown() == nullptr;
+                                   },
+                                   [] { return TopMenuTakesInput(); }));
+  ASSERT_FALSE(HasFailure()) << "the second stage's results lead back to the top menu";
+  EXPECT_FALSE(SceneRuns(Scene::kTacticalMap));
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1020, 4))
+      << "the second stage counts as cleared";
+  EXPECT_GT(Briefing::GetCapital(), secondFunds) << "the second clear paid no capital";
+  EXPECT_TRUE(notice) << "the top menu showed no notice of the clear's acquisitions";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1030, 0)) << "the third stage is open";
+
+  // The series' third stage the same way: chosen in the stage select, its
+  // opening talk, its map played by keys to the clear, the results and
+  // its closing talk back to the top menu.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
+      << "the top menu's stage entry leads to the stage select";
+  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
+                  StageSelectTakingInput()->GetCursorStage().GetId() != 1030;
+       ++i) {
+    Key(SDL_SCANCODE_DOWN);
+    RunUntil([] { return StageSelectTakingInput() != nullptr; });
+  }
+  ASSERT_NE(StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 1030);
+  Checkpoint("third-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the third stage";
+  Checkpoint("third-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                       [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the third opening talk leads to the map";
+  GameTest::MapKeyPlayer third{keys_};
+  const bool thirdBegun = third.PlayUntil([] { return Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("third-player-phase", thirdBegun);
+  ASSERT_FALSE(HasFailure()) << "the third stage hands the player no phase; " << third.State();
+  EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber / 10, 103);
+  EXPECT_GT(StandingUnits(false), 0);
+  EXPECT_GT(StandingUnits(true), 0);
+  const int32_t thirdFunds = Briefing::GetCapital();
+  results = false;
+  const bool thirdCleared = third.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("third-stage-clear", thirdCleared);
+  ASSERT_FALSE(HasFailure()) << "the third stage was not won by keys; " << third.State();
+  EXPECT_GT(third.Attacks(), 0);
+  frame = 0;
+  const bool thirdClosing = third.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                            [&] {
+                                              if (frame++ % 10 == 0) {
+                                                Key(SDL_SCANCODE_RETURN);
+                                              } else {
+                                                Frame();
+                                              }
+                                              return !HasFatalFailure();
+                                            });
+  Checkpoint("third-closing-talk", thirdClosing);
+  // The talk that runs is the stage's closing one (the opening talks run
+  // as the same task), and no menu came before it.
+  EXPECT_EQ(TalkNumber(), 1033);
+  EXPECT_FALSE(SceneRuns(Scene::kTopMenu));
+  ASSERT_FALSE(HasFailure()) << "the third stage's results lead to no closing talk";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1030, 4))
+      << "the third stage counts as cleared";
+  EXPECT_GT(Briefing::GetCapital(), thirdFunds) << "the third clear paid no capital";
+  Checkpoint("top-menu-fourth", ConfirmUntil([] { return GameTest::TopMenuTopShown() == nullptr; },
+                                             [] { return TopMenuTakesInput(); }));
+  ASSERT_FALSE(HasFailure()) << "the third closing talk leads back to the top menu";
+  EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 0u)
+      << "the other series' stage is still to be won";
+
+  // The other series' stage: the top menu's stage entry opens the series
+  // select (the series has no next stage to offer; from the stage select
+  // Cancel leads back to it), the cursor taken to the next series, its
+  // stage chosen.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+    return SeriesSelectTakingInput() != nullptr || StageSelectTakingInput() != nullptr;
+  })) << "the top menu's stage entry leads to no series or stage select";
+  if (StageSelectTakingInput() != nullptr) Key(SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(RunUntil([] { return SeriesSelectTakingInput() != nullptr; }))
+      << "Cancel in the stage select leads to the series select";
+  const int firstSeries = SeriesSelectTakingInput()->GetCurrentIndex();
+  Key(SDL_SCANCODE_RIGHT);
+  ASSERT_TRUE(RunUntil([&] {
+    return SeriesSelectTakingInput() != nullptr &&
+           SeriesSelectTakingInput()->GetCurrentIndex() != firstSeries;
+  })) << "the series select's cursor does not move";
+  ASSERT_TRUE(ConfirmUntil([] { return SeriesSelectTakingInput() != nullptr; },
+                           [] { return StageSelectTakingInput() != nullptr; }));
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 2010);
+  Checkpoint("fourth-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the other series' stage";
+  Checkpoint("fourth-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                        [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the fourth opening talk leads to the map";
+  GameTest::MapKeyPlayer fourth{keys_};
+  results = false;
+  const bool fourthCleared = fourth.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("fourth-stage-clear", fourthCleared);
+  ASSERT_FALSE(HasFailure()) << "the fourth stage was not won by keys; " << fourth.State();
+  EXPECT_GT(fourth.Attacks(), 0);
+  frame = 0;
+  const bool fourthClosing = fourth.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                                              [&] {
+                                                if (frame++ % 10 == 0) {
+                                                  Key(SDL_SCANCODE_RETURN);
+                                                } else {
+                                                  Frame();
+                                                }
+                                                return !HasFatalFailure();
+                                              });
+  Checkpoint("fourth-closing-talk", fourthClosing);
+  // The talk that runs is the stage's closing one (the opening talks run
+  // as the same task), and no menu came before it.
+  EXPECT_EQ(TalkNumber(), 2013);
+  EXPECT_FALSE(SceneRuns(Scene::kTopMenu));
+  ASSERT_FALSE(HasFailure()) << "the fourth stage's results lead to no closing talk";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(2010, 4));
+  EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 1u)
+      << "every sample stage cleared: the completion is recorded";
+
+  // Every stage won: the closing talk leads to the staff roll, which
+  // takes no input until it has stood at its closing line (Confirm given
+  // all along ends it only there), then to the top menu.
+  Checkpoint("staff-roll",
+             ConfirmUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                          [] { return RollShown() != nullptr && RollShown()->IsScrolling(); }));
+  ASSERT_FALSE(HasFailure()) << "the completing stage's closing talk leads to no staff roll";
+  bool stopped = false;
+  bool back = false;
+  for (int round = 0; round < 4 && !back && !HasFailure(); ++round) {
+    back = ConfirmUntil(
+        [&] {
+          stopped |= RollShown() != nullptr && RollShown()->IsStopped();
+          return RollShown() != nullptr;
+        },
+        [] { return SceneRuns(Scene::kTopMenu); });
+  }
+  ASSERT_TRUE(back) << "the staff roll leads to no top menu";
+  EXPECT_TRUE(stopped) << "the roll ended before its closing line";
+
+  // The top menu shows what the clear brought, then acknowledges the
+  // completion with its notice (each read with Confirm); the final stage
+  // is offered from then on.
+  const auto completion = [] {
+    return GameTest::TopMenuTopShown() != nullptr &&
+           GameTest::TopMenuTopShown()->GetDialog() != nullptr &&
+           GameTest::TopMenuTopShown()->GetDialog()->GetText() ==
+               TopMenu::TopMenuTop::kCompletionMessage;
+  };
+  Checkpoint("completion-notice",
+             ConfirmUntil([&] { return !completion() && !TopMenuTakesInput(); }, completion));
+  ASSERT_FALSE(HasFailure()) << "the top menu opens with no completion notice";
+  ASSERT_TRUE(ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, TopMenuTakesInput));
+
+  // The final stage: the stage entry offers it (its series chosen in the
+  // series select when that opens), played by keys to its clear.
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+    return SeriesSelectTakingInput() != nullptr || StageSelectTakingInput() != nullptr;
+  })) << "the top menu's stage entry leads to no series or stage select";
+  for (int i = 0; i < 4 && SeriesSelectTakingInput() != nullptr; ++i) {
+    ASSERT_TRUE(ConfirmUntil([] { return SeriesSelectTakingInput() != nullptr; },
+                             [] { return StageSelectTakingInput() != nullptr; }));
+    if (StageSelectTakingInput()->GetCursorStage().GetId() == kFinalStage) break;
+    Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(RunUntil([] { return SeriesSelectTakingInput() != nullptr; }));
+    const int from = SeriesSelectTakingInput()->GetCurrentIndex();
+    Key(SDL_SCANCODE_RIGHT);
+    ASSERT_TRUE(RunUntil([&] {
+      return SeriesSelectTakingInput() != nullptr &&
+             SeriesSelectTakingInput()->GetCurrentIndex() != from;
+    }));
+  }
+  ASSERT_NE(StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), kFinalStage);
+  Checkpoint("final-opening-talk",
+             ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
+                          [] { return SceneRuns(Scene::kStageCommentOpening); }));
+  ASSERT_FALSE(HasFailure()) << "the stage select starts the final stage";
+  Checkpoint("final-map", ConfirmUntil([] { return SceneRuns(Scene::kStageCommentOpening); },
+                                       [] { return SceneRuns(Scene::kTacticalMap); }));
+  ASSERT_FALSE(HasFailure()) << "the final opening talk leads to the map";
+  GameTest::MapKeyPlayer last{keys_};
+  results = false;
+  const bool lastCleared = last.PlayUntil([&] {
+    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+    return results;
+  });
+  Checkpoint("final-stage-clear", lastCleared);
+  ASSERT_FALSE(HasFailure()) << "the final stage was not won by keys; " << last.State();
+  EXPECT_GT(last.Attacks(), 0);
+
+  // Its results and closing talk lead to the top menu (the roll is the
+  // completion's only), which opens with the completion bonus, read with
+  // Confirm to the menu.
+  const auto bonus = [] {
+    return GameTest::TopMenuShown() != nullptr &&
+           GameTest::TopMenuShown()->GetTask(TopMenu::kScreenAllClearBonus) != nullptr;
+  };
+  bool roll = false;
+  Checkpoint("completion-bonus", ConfirmUntil(
+                                     [&] {
+                                       roll |= RollShown() != nullptr;
+                                       return !bonus();
+                                     },
+                                     bonus));
+  ASSERT_FALSE(HasFailure()) << "the final stage leads to no completion bonus";
+  EXPECT_FALSE(roll) << "the staff roll played again";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(kFinalStage, 4));
+  bool menu = false;
+  for (int round = 0; round < 4 && !menu && !HasFailure(); ++round)
+    menu = ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, TopMenuTakesInput);
+  ASSERT_TRUE(menu) << "the completion bonus leads to no top menu";
+  EXPECT_EQ(GameFlags::GetWord(TopMenu::TopAllClearBonus::kBonusWord), 2u) << "the bonus given";
+
+  // The top menu's last row, its question answered with Confirm: the
+  // title again.
+  while (TopMenuTakesInput() && TopMenuTopShown()->GetCursor() != kTitleRow && !HasFailure()) {
+    const int from = TopMenuTopShown()->GetCursor();
+    Key(SDL_SCANCODE_DOWN);
+    ASSERT_TRUE(
+        RunUntil([&] { return !TopMenuTakesInput() || TopMenuTopShown()->GetCursor() != from; }));
+  }
+  ASSERT_TRUE(TopMenuTakesInput());
+  Key(SDL_SCANCODE_RETURN);
+  Checkpoint(
+      "title-again",
+      ConfirmUntil(
+          [] { return TitleShown() == nullptr || TitleState() == TitleScreen::kStartScreen; },
+          [] { return TitleState() == TitleScreen::kMainMenu; }));
+  ASSERT_FALSE(HasFailure()) << "the top menu's last row returns to no title";
 }
 
 }  // namespace
