@@ -80,7 +80,11 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
  protected:
   // The machine names, which the program's start-up loads before the
   // master data (which finds them then), for the battle HUD's panels.
+  // The battles' rolls start from one seed, so that the computer's first
+  // attack (a ranged one, which may miss) strikes in every run.
   void SetUp() override {
+    keptRandom_ = GetSharedRandom();
+    MersenneTwister::Seed(GetSharedRandom(), kRollSeed);
     TMapTest::RunningMapTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
@@ -91,7 +95,10 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
     SystemBuffer::GetConfigParameter() = keptOptions_;
     TMapTest::RunningMapTest::TearDown();
     Language::UnloadTable("MachineSpecList");
+    GetSharedRandom() = keptRandom_;
   }
+  static constexpr uint32_t kRollSeed = 1;
+  MersenneTwister keptRandom_;
   // The map replays the battle's attacks after the scene. The default
   // skips the replay and shows only the units the battle destroyed, which
   // leaves nothing to play when the battle's draw spares both.
