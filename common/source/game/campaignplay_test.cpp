@@ -119,6 +119,31 @@ class CampaignPlayTest : public GameTest::PlaySession {
   }
   int checkpoints_ = 0;
 
+  // The stage played by keys until its last enemy falls: the stage
+  // clear's results take the map's place.
+  static bool PlayToTheClear(GameTest::MapKeyPlayer& player) {
+    bool results = false;
+    return player.PlayUntil([&] {
+      results |=
+          MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
+      return results;
+    });
+  }
+  // The results read with Confirm (one every 10 frames) until the stage's
+  // closing talk runs.
+  bool ReadTheResultsToTheClosingTalk(GameTest::MapKeyPlayer& player) {
+    int frame = 0;
+    return player.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
+                            [&] {
+                              if (frame++ % 10 == 0) {
+                                Key(SDL_SCANCODE_RETURN);
+                              } else {
+                                Frame();
+                              }
+                              return !HasFatalFailure();
+                            });
+  }
+
   // The map played by keys (one every 10 frames) through this test's
   // frames and keys; an arrow is held until the cursor's step has ended.
   GameTest::MapKeys keys_{[this] {
@@ -286,24 +311,11 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
 
   // The main part played by keys as the event battle was, until its last
   // enemy falls: the stage clear's results take the map's place.
-  bool results = false;
-  const bool cleared = player_.PlayUntil([&] {
-    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
-    return results;
-  });
+  const bool cleared = PlayToTheClear(player_);
   Checkpoint("stage-clear", cleared);
   ASSERT_FALSE(HasFailure()) << "the main part was not won by keys; " << player_.State();
   // The results read with Confirm lead to the stage's closing talk.
-  frame = 0;
-  const bool closing = player_.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
-                                         [&] {
-                                           if (frame++ % 10 == 0) {
-                                             Key(SDL_SCANCODE_RETURN);
-                                           } else {
-                                             Frame();
-                                           }
-                                           return !HasFatalFailure();
-                                         });
+  const bool closing = ReadTheResultsToTheClosingTalk(player_);
   Checkpoint("closing-talk", closing);
   ASSERT_FALSE(HasFailure()) << "the results lead to no closing talk";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the stage counts as cleared";
@@ -368,11 +380,7 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   const int32_t secondFunds = Briefing::GetCapital();
 
   // Played by keys as the first stage was, to its clear.
-  results = false;
-  const bool secondCleared = second.PlayUntil([&] {
-    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
-    return results;
-  });
+  const bool secondCleared = PlayToTheClear(second);
   Checkpoint("second-stage-clear", secondCleared);
   ASSERT_FALSE(HasFailure()) << "the second stage was not won by keys; " << second.State();
   EXPECT_GT(second.Attacks(), 0);
@@ -426,24 +434,11 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   EXPECT_GT(StandingUnits(false), 0);
   EXPECT_GT(StandingUnits(true), 0);
   const int32_t thirdFunds = Briefing::GetCapital();
-  results = false;
-  const bool thirdCleared = third.PlayUntil([&] {
-    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
-    return results;
-  });
+  const bool thirdCleared = PlayToTheClear(third);
   Checkpoint("third-stage-clear", thirdCleared);
   ASSERT_FALSE(HasFailure()) << "the third stage was not won by keys; " << third.State();
   EXPECT_GT(third.Attacks(), 0);
-  frame = 0;
-  const bool thirdClosing = third.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
-                                            [&] {
-                                              if (frame++ % 10 == 0) {
-                                                Key(SDL_SCANCODE_RETURN);
-                                              } else {
-                                                Frame();
-                                              }
-                                              return !HasFatalFailure();
-                                            });
+  const bool thirdClosing = ReadTheResultsToTheClosingTalk(third);
   Checkpoint("third-closing-talk", thirdClosing);
   // The talk that runs is the stage's closing one (the opening talks run
   // as the same task), and no menu came before it.
@@ -486,24 +481,11 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
                                         [] { return SceneRuns(Scene::kTacticalMap); }));
   ASSERT_FALSE(HasFailure()) << "the fourth opening talk leads to the map";
   GameTest::MapKeyPlayer fourth{keys_};
-  results = false;
-  const bool fourthCleared = fourth.PlayUntil([&] {
-    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
-    return results;
-  });
+  const bool fourthCleared = PlayToTheClear(fourth);
   Checkpoint("fourth-stage-clear", fourthCleared);
   ASSERT_FALSE(HasFailure()) << "the fourth stage was not won by keys; " << fourth.State();
   EXPECT_GT(fourth.Attacks(), 0);
-  frame = 0;
-  const bool fourthClosing = fourth.PlayUntil([] { return SceneRuns(Scene::kStageCommentClosing); },
-                                              [&] {
-                                                if (frame++ % 10 == 0) {
-                                                  Key(SDL_SCANCODE_RETURN);
-                                                } else {
-                                                  Frame();
-                                                }
-                                                return !HasFatalFailure();
-                                              });
+  const bool fourthClosing = ReadTheResultsToTheClosingTalk(fourth);
   Checkpoint("fourth-closing-talk", fourthClosing);
   // The talk that runs is the stage's closing one (the opening talks run
   // as the same task), and no menu came before it.
@@ -576,11 +558,7 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
                                        [] { return SceneRuns(Scene::kTacticalMap); }));
   ASSERT_FALSE(HasFailure()) << "the final opening talk leads to the map";
   GameTest::MapKeyPlayer last{keys_};
-  results = false;
-  const bool lastCleared = last.PlayUntil([&] {
-    results |= MapShown() != nullptr && MapShown()->FindTask(TMap::StageClear::kTypeId) != nullptr;
-    return results;
-  });
+  const bool lastCleared = PlayToTheClear(last);
   Checkpoint("final-stage-clear", lastCleared);
   ASSERT_FALSE(HasFailure()) << "the final stage was not won by keys; " << last.State();
   EXPECT_GT(last.Attacks(), 0);
