@@ -166,16 +166,6 @@ class CampaignPlayTest : public GameTest::PlaySession {
                           }};
   GameTest::MapKeyPlayer player_{keys_};
 
-  static TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
-    auto* menu = GameTest::TopMenuShown();
-    auto* select =
-        menu != nullptr
-            ? static_cast<TopMenu::TopMenuStageSelect*>(menu->GetTask(TopMenu::kScreenStageSelect))
-            : nullptr;
-    return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
-                                                                                          : nullptr;
-  }
-
   static TopMenu::TopMenuSeriesSelect* SeriesSelectTakingInput() {
     auto* menu = GameTest::TopMenuShown();
     auto* select = menu != nullptr ? static_cast<TopMenu::TopMenuSeriesSelect*>(
@@ -330,16 +320,17 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   // The second stage, chosen in the stage select (the cursor taken down to
   // it), its opening talk read with Confirm; its map opens with the
   // chapter movie before anything else.
-  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
-      << "the top menu's stage entry leads to the stage select";
-  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
-                  StageSelectTakingInput()->GetCursorStage().GetId() != 1020;
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+    return GameTest::StageSelectTakingInput() != nullptr;
+  })) << "the top menu's stage entry leads to the stage select";
+  for (int i = 0; i < 4 && GameTest::StageSelectTakingInput() != nullptr &&
+                  GameTest::StageSelectTakingInput()->GetCursorStage().GetId() != 1020;
        ++i) {
     Key(SDL_SCANCODE_DOWN);
-    RunUntil([] { return StageSelectTakingInput() != nullptr; });
+    RunUntil([] { return GameTest::StageSelectTakingInput() != nullptr; });
   }
-  ASSERT_NE(StageSelectTakingInput(), nullptr);
-  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 1020);
+  ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), 1020);
   Checkpoint("second-opening-talk",
              ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                           [] { return SceneRuns(Scene::kStageCommentOpening); }));
@@ -409,16 +400,17 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   // The series' third stage the same way: chosen in the stage select, its
   // opening talk, its map played by keys to the clear, the results and
   // its closing talk back to the top menu.
-  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
-      << "the top menu's stage entry leads to the stage select";
-  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
-                  StageSelectTakingInput()->GetCursorStage().GetId() != 1030;
+  ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+    return GameTest::StageSelectTakingInput() != nullptr;
+  })) << "the top menu's stage entry leads to the stage select";
+  for (int i = 0; i < 4 && GameTest::StageSelectTakingInput() != nullptr &&
+                  GameTest::StageSelectTakingInput()->GetCursorStage().GetId() != 1030;
        ++i) {
     Key(SDL_SCANCODE_DOWN);
-    RunUntil([] { return StageSelectTakingInput() != nullptr; });
+    RunUntil([] { return GameTest::StageSelectTakingInput() != nullptr; });
   }
-  ASSERT_NE(StageSelectTakingInput(), nullptr);
-  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 1030);
+  ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), 1030);
   Checkpoint("third-opening-talk",
              ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                           [] { return SceneRuns(Scene::kStageCommentOpening); }));
@@ -459,9 +451,9 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   // Cancel leads back to it), the cursor taken to the next series, its
   // stage chosen.
   ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
-    return SeriesSelectTakingInput() != nullptr || StageSelectTakingInput() != nullptr;
+    return SeriesSelectTakingInput() != nullptr || GameTest::StageSelectTakingInput() != nullptr;
   })) << "the top menu's stage entry leads to no series or stage select";
-  if (StageSelectTakingInput() != nullptr) Key(SDL_SCANCODE_ESCAPE);
+  if (GameTest::StageSelectTakingInput() != nullptr) Key(SDL_SCANCODE_ESCAPE);
   ASSERT_TRUE(RunUntil([] { return SeriesSelectTakingInput() != nullptr; }))
       << "Cancel in the stage select leads to the series select";
   const int firstSeries = SeriesSelectTakingInput()->GetCurrentIndex();
@@ -471,8 +463,8 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
            SeriesSelectTakingInput()->GetCurrentIndex() != firstSeries;
   })) << "the series select's cursor does not move";
   ASSERT_TRUE(ConfirmUntil([] { return SeriesSelectTakingInput() != nullptr; },
-                           [] { return StageSelectTakingInput() != nullptr; }));
-  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), 2010);
+                           [] { return GameTest::StageSelectTakingInput() != nullptr; }));
+  ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), 2010);
   Checkpoint("fourth-opening-talk",
              ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                           [] { return SceneRuns(Scene::kStageCommentOpening); }));
@@ -533,12 +525,12 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   // The final stage: the stage entry offers it (its series chosen in the
   // series select when that opens), played by keys to its clear.
   ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
-    return SeriesSelectTakingInput() != nullptr || StageSelectTakingInput() != nullptr;
+    return SeriesSelectTakingInput() != nullptr || GameTest::StageSelectTakingInput() != nullptr;
   })) << "the top menu's stage entry leads to no series or stage select";
   for (int i = 0; i < 4 && SeriesSelectTakingInput() != nullptr; ++i) {
     ASSERT_TRUE(ConfirmUntil([] { return SeriesSelectTakingInput() != nullptr; },
-                             [] { return StageSelectTakingInput() != nullptr; }));
-    if (StageSelectTakingInput()->GetCursorStage().GetId() == kFinalStage) break;
+                             [] { return GameTest::StageSelectTakingInput() != nullptr; }));
+    if (GameTest::StageSelectTakingInput()->GetCursorStage().GetId() == kFinalStage) break;
     Key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(RunUntil([] { return SeriesSelectTakingInput() != nullptr; }));
     const int from = SeriesSelectTakingInput()->GetCurrentIndex();
@@ -548,8 +540,8 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
              SeriesSelectTakingInput()->GetCurrentIndex() != from;
     }));
   }
-  ASSERT_NE(StageSelectTakingInput(), nullptr);
-  ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), kFinalStage);
+  ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
+  ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), kFinalStage);
   Checkpoint("final-opening-talk",
              ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                           [] { return SceneRuns(Scene::kStageCommentOpening); }));

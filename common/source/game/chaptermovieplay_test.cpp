@@ -51,15 +51,6 @@ class ChapterMoviePlayTest : public GameTest::PlaySession {
     Scene::SetSceneResultCode(Scene::kResultDefault);
   }
 
-  static TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
-    auto* menu = TopMenuShown();
-    auto* select =
-        menu != nullptr
-            ? static_cast<TopMenu::TopMenuStageSelect*>(menu->GetTask(TopMenu::kScreenStageSelect))
-            : nullptr;
-    return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
-                                                                                          : nullptr;
-  }
   static const char* FocusName() {
     const TMap::RootTask* map = MapShown();
     const TMap::Task* focus = map != nullptr ? map->GetFocusTask() : nullptr;
@@ -92,16 +83,17 @@ class ChapterMoviePlayTest : public GameTest::PlaySession {
     ASSERT_FALSE(Clears::IsOpened(kSecondStage, 4));
     Clears::SetClear(kFirstStage, 0);
     ASSERT_TRUE(Clears::IsOpened(kSecondStage, 4)) << "the first clear opens the second stage";
-    ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] { return StageSelectTakingInput() != nullptr; }))
-        << "the top menu's stage entry leads to the stage select";
-    for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr &&
-                    StageSelectTakingInput()->GetCursorStage().GetId() != kSecondStage;
+    ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
+      return GameTest::StageSelectTakingInput() != nullptr;
+    })) << "the top menu's stage entry leads to the stage select";
+    for (int i = 0; i < 4 && GameTest::StageSelectTakingInput() != nullptr &&
+                    GameTest::StageSelectTakingInput()->GetCursorStage().GetId() != kSecondStage;
          ++i) {
       Key(SDL_SCANCODE_DOWN);
-      RunUntil([] { return StageSelectTakingInput() != nullptr; });
+      RunUntil([] { return GameTest::StageSelectTakingInput() != nullptr; });
     }
-    ASSERT_NE(StageSelectTakingInput(), nullptr);
-    ASSERT_EQ(StageSelectTakingInput()->GetCursorStage().GetId(), kSecondStage);
+    ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
+    ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), kSecondStage);
     ASSERT_TRUE(ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                              [] { return SceneRuns(Scene::kStageCommentOpening); }))
         << "the stage select starts the second stage's opening talk";

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/topmenu/stageselect.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/task/taskmanager.h"
@@ -43,6 +44,16 @@ inline bool ConfirmLeadsToTheTitleMenu() {
 inline TopMenu::TopMenuTask* TopMenuShown() {
   return static_cast<TopMenu::TopMenuTask*>(
       TaskManager::Get().FindChild(Scene::GetTaskName(Scene::kTopMenu)));
+}
+// The top menu's stage select while it takes input, else null.
+inline TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
+  TopMenu::TopMenuTask* menu = TopMenuShown();
+  auto* select =
+      menu != nullptr
+          ? static_cast<TopMenu::TopMenuStageSelect*>(menu->GetTask(TopMenu::kScreenStageSelect))
+          : nullptr;
+  return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
+                                                                                        : nullptr;
 }
 inline TopMenu::TopMenuTop* TopMenuTopShown() {
   TopMenu::TopMenuTask* menu = TopMenuShown();
