@@ -674,37 +674,29 @@ Path BackToGalleryCategory(const char* layout, const char* node, int rows) {
   return BackToMenuRow(layout, node, Await("gallery series", "GallerySeries", "SeriesTitle_F"),
                        rows);
 }
+// Cancel closes the screen `goneLayout`/`goneNode` opened from the unit
+// list; three cells along `arrow`, Confirm opens that unit's command menu,
+// whose second command (after its profile) opens the screen `name`.
+Path ListUnitsSecondCommand(const char* goneLayout, const char* goneNode, SDL_Scancode arrow,
+                            const char* name, const char* layout, const char* node) {
+  return Path{Press(kCancel), Gone(goneLayout, goneNode),
+              Await("gallery unit list", "GalleryList", "MainName")} +
+         Presses(arrow, 3) +
+         Path{Press(kConfirm),
+              AwaitPressed(kConfirm, "GalleryList", "MainName", "gallery command menu", "command",
+                           "CommandName"),
+              Press(kDown), Press(kConfirm), Await(name, layout, node)};
+}
 // Back on the list, the Prototype Zero three cells right is never
-// produced: its command menu's second command, after its profile, opens
-// its commander advice.
+// produced: its commander advice.
 const Path kToGalleryUnitAdvice =
-    kToGalleryUnitProfile + Path{Press(kCancel),
-                                 Gone("GalleryProfile", "NameText"),
-                                 Await("gallery unit list", "GalleryList", "MainName"),
-                                 Press(kRight),
-                                 Press(kRight),
-                                 Press(kRight),
-                                 Press(kConfirm),
-                                 AwaitPressed(kConfirm, "GalleryList", "MainName",
-                                              "gallery command menu", "command", "CommandName"),
-                                 Press(kDown),
-                                 Press(kConfirm),
-                                 Await("gallery unit advice", "AdviceBase", "UnitName")};
-// Back on the list, the Vanguard three cells left: its command menu's
-// second command, after its profile, opens its status screen.
+    kToGalleryUnitProfile + ListUnitsSecondCommand("GalleryProfile", "NameText", kRight,
+                                                   "gallery unit advice", "AdviceBase", "UnitName");
+// Back on the list, the Vanguard three cells left: its status screen.
 const Path kToGalleryUnitStatus =
-    kToGalleryUnitAdvice + Path{Press(kCancel),
-                                Gone("AdviceBase", "UnitName"),
-                                Await("gallery unit list", "GalleryList", "MainName"),
-                                Press(SDL_SCANCODE_LEFT),
-                                Press(SDL_SCANCODE_LEFT),
-                                Press(SDL_SCANCODE_LEFT),
-                                Press(kConfirm),
-                                AwaitPressed(kConfirm, "GalleryList", "MainName",
-                                             "gallery command menu", "command", "CommandName"),
-                                Press(kDown),
-                                Press(kConfirm),
-                                Await("gallery unit status", "detailedStatus", "HPLabel")};
+    kToGalleryUnitAdvice + ListUnitsSecondCommand("AdviceBase", "UnitName", SDL_SCANCODE_LEFT,
+                                                  "gallery unit status", "detailedStatus",
+                                                  "HPLabel");
 const Path kToGalleryWarshipList = kToGalleryUnitStatus +
                                    Path{Press(kCancel), Gone("detailedStatus", "HPLabel"),
                                         Await("gallery unit list", "GalleryList", "MainName")} +
