@@ -131,10 +131,6 @@ function Startup()
   ShowPicture("ev_dawn", 0.4, 0.8)
   System.CreateMovie(1, 0)
   while System.IsPlayingMovie() do coroutine.yield() end
-  -- The first chapter's movie, which no screen of the sample campaign
-  -- plays, counts as watched once the chapter's first stage has opened:
-  -- the gallery offers it from then on.
-  System.AddProfileMovie(1, 1)
   if not System.IsEventSkip() then WaitFor(System.Wait(0.2)) end
   while System.WaitAllAsyncProcedures() do coroutine.yield() end
   local guest = System.GetUnit("GuestWS")
