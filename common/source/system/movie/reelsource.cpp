@@ -31,7 +31,7 @@ class ReelSource final : public Source {
   ReelSource& operator=(const ReelSource&) = delete;
 
   void SetFile(const std::string& path) {
-    mwReelPlayer_SetFile(player_, MwCore::Fs::GetBinder(), path.c_str());
+    mwReelPlayer_SetFile(player_, MwCore::Fs::BinderHolding(path.c_str()), path.c_str());
   }
 
   Status GetStatus() const override { return static_cast<Status>(mwReelPlayer_GetStatus(player_)); }

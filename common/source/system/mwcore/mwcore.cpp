@@ -199,6 +199,13 @@ void Finalize() {
 
 namespace Fs {
 MwFsBinderHn GetBinder() { return g_binder; }
+MwFsBinderHn BinderHolding(const char* path) {
+  if (g_binder == nullptr || path == nullptr) return nullptr;
+  MwFsBinderFileDescription found{};
+  int32_t hit = 0;
+  mwFsBinder_FindFileDescription(g_binder, path, &found, &hit);
+  return hit != 0 ? g_binder : nullptr;
+}
 const std::string& GetRootPath() {
   static const std::string root = "./";
   return root;

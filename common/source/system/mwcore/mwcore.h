@@ -39,6 +39,11 @@ void OnError(const char* message, uintptr_t value1, uintptr_t value2, void* extr
 namespace Fs {
 // The program's binder (null before start-up and after shutdown).
 MwFsBinderHn GetBinder();
+// The binder to open `path` through: the program's binder when it holds
+// the path (a file a load has bound, or one inside a bound archive), else
+// null, so that a plain file is opened as it is (through the binder, a
+// path it does not hold is reported as a miss before it is tried).
+MwFsBinderHn BinderHolding(const char* path);
 // The prefix put in front of relative data paths: "./".
 const std::string& GetRootPath();
 }  // namespace Fs

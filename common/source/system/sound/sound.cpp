@@ -423,7 +423,7 @@ void UpdateChannel(Channel& ch, float dt) {
         mwAuraPlayer_SetData(ch.player, ch.memoryData, ch.memorySize);
         break;
       case Channel::kStartBinderFile:
-        mwAuraPlayer_SetFile(ch.player, MwCore::Fs::GetBinder(), ch.path);
+        mwAuraPlayer_SetFile(ch.player, MwCore::Fs::BinderHolding(ch.path), ch.path);
         break;
       default:
         mwAuraPlayer_SetFile(ch.player, nullptr, ch.path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/source/system/core/assetreport.h"
+#include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound_internal.h"
@@ -292,9 +293,21 @@ TEST_F(SoundPoolTest, AFileThatCannotBeReadIsReportedOnceAsMissing) {
       {&Specific::GetBgm(), [] { return Specific::GetBgm().Play(5); },
        "data/sound/bgm/RO2ROV005.hqa", true},
   };
+  // The binder holds another file, as it does while the game has files
+  // open: a plain file it does not hold is opened as it is, without the
+  // binder's report of a miss.
+  uint32_t bound = 0;
+  ASSERT_EQ(mwFsBinder_BindFile(MwCore::Fs::GetBinder(), nullptr, "data/sound/se/test.pkd", nullptr,
+                                0, &bound),
+            0);
+  struct Unbind {
+    uint32_t id;
+    ~Unbind() { mwFsBinder_Unbind(id); }
+  } unbind{bound};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     missing.clear();
+    native::testing::LogCapture log;
     const int channel = c.play();
     ASSERT_GE(channel, 0);
     Sound::Update(0.0f);  // the start goes to the player
@@ -311,6 +324,7 @@ TEST_F(SoundPoolTest, AFileThatCannotBeReadIsReportedOnceAsMissing) {
       mwAura_ExecuteMain();
       Sound::Update(0.0f);
     }
+    EXPECT_EQ(log.Text().find("not found in the binder"), std::string::npos) << log.Text();
     if (c.present) {
       EXPECT_TRUE(missing.empty());
       c.player->Stop(channel);
