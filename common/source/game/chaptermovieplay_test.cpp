@@ -86,14 +86,10 @@ class ChapterMoviePlayTest : public GameTest::PlaySession {
     ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
       return GameTest::StageSelectTakingInput() != nullptr;
     })) << "the top menu's stage entry leads to the stage select";
-    for (int i = 0; i < 4 && GameTest::StageSelectTakingInput() != nullptr &&
-                    GameTest::StageSelectTakingInput()->GetCursorStage().GetId() != kSecondStage;
-         ++i) {
-      Key(SDL_SCANCODE_DOWN);
-      RunUntil([] { return GameTest::StageSelectTakingInput() != nullptr; });
-    }
-    ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
-    ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), kSecondStage);
+    ASSERT_TRUE(GameTest::MoveStageSelectDownTo(
+        kSecondStage, [this] { Key(SDL_SCANCODE_DOWN); },
+        [this](const std::function<bool()>& done) { return RunUntil(done); }))
+        << "the stage select's second row is the second stage";
     ASSERT_TRUE(ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                              [] { return SceneRuns(Scene::kStageCommentOpening); }))
         << "the stage select starts the second stage's opening talk";

@@ -5,6 +5,7 @@
 // run and is empty (null, -1 or 0) while its scene is not up.
 
 #include <cstdint>
+#include <functional>
 
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/title.h"
@@ -54,6 +55,22 @@ inline TopMenu::TopMenuStageSelect* StageSelectTakingInput() {
           : nullptr;
   return select != nullptr && select->GetState() == TopMenu::TopMenuStageSelect::kInput ? select
                                                                                         : nullptr;
+}
+// The stage select's cursor taken down to `stage`: `down` presses Down,
+// `runUntil` runs frames until its condition holds, so that each press is
+// given once the select takes input again. True once the cursor is there.
+inline bool MoveStageSelectDownTo(
+    int32_t stage, const std::function<void()>& down,
+    const std::function<bool(const std::function<bool()>&)>& runUntil) {
+  const auto there = [stage] {
+    return StageSelectTakingInput() != nullptr &&
+           StageSelectTakingInput()->GetCursorStage().GetId() == stage;
+  };
+  for (int i = 0; i < 4 && StageSelectTakingInput() != nullptr && !there(); ++i) {
+    down();
+    runUntil([] { return StageSelectTakingInput() != nullptr; });
+  }
+  return there();
 }
 inline TopMenu::TopMenuTop* TopMenuTopShown() {
   TopMenu::TopMenuTask* menu = TopMenuShown();
