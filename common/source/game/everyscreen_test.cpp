@@ -803,6 +803,7 @@ void HeadingStandsInTheMiddle(GameRun& game, const Image& image, const Image& ma
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
 void EverySeriesRowShowsItsPicture(GameRun& game, const Image& image, const Image& marked);
+void ConditionsPanelGivesWay(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -977,7 +978,7 @@ const std::vector<Screen>& Screens() {
       // placed warship's menu goes back to the sortie screen, whose START
       // begins the stage with the group's units aboard the warship; on it
       // Launch, the sixth row of its menu, opens the unit sortie window.
-      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
+      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}, nullptr, ConditionsPanelGivesWay},
       // The window's cursor starts on the group's master, whose Vanguard
       // has a second form: the form-change button (Accelerate, "C") opens
       // the list of its forms beside the window.
@@ -2150,6 +2151,14 @@ void HeadingStandsInTheMiddle(GameRun& game, const Image&, const Image&) {
 // challenge in the lower list.
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
   ShowsConditionLines(game, image, "winLoss", {"VictoryText", "DefeatText"});
+}
+
+// The map's conditions panel, at the top left where the window opens,
+// has faded out: none of its rows reads through the window's plate.
+void ConditionsPanelGivesWay(GameRun& game, const Image&, const Image&) {
+  for (const DrawnText& t : game.Labels())
+    EXPECT_FALSE(t.layout == "remainingTurn2" && t.alpha > 0.0f && !t.text.empty())
+        << "the conditions panel shows \"" << t.text << "\" (" << t.node << ") under the window";
 }
 
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
