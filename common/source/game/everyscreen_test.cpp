@@ -804,6 +804,7 @@ void EventWindowListsTheConditions(GameRun& game, const Image& image, const Imag
 void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
 void EverySeriesRowShowsItsPicture(GameRun& game, const Image& image, const Image& marked);
 void ConditionsPanelGivesWay(GameRun& game, const Image& image, const Image& marked);
+void StageStartShowsLevelsAndTerrains(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -907,7 +908,7 @@ const std::vector<Screen>& Screens() {
        nullptr,
        false,
        {"ProfileBtn"}},
-      {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
+      {"stage start", kToStageStart, {"StageStart"}, nullptr, StageStartShowsLevelsAndTerrains},
       // The skip key over the stage's opening talk asks whether to skip it:
       // the rows' labels are the string tables' messages.
       {"stage talk skip dialog",
@@ -2151,6 +2152,44 @@ void HeadingStandsInTheMiddle(GameRun& game, const Image&, const Image&) {
 // challenge in the lower list.
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
   ShowsConditionLines(game, image, "winLoss", {"VictoryText", "DefeatText"});
+}
+
+// The brightest channel of any pixel of a design-screen rectangle.
+int Brightest(const Image& image, float left, float top, float right, float bottom) {
+  const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
+  const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
+  int most = 0;
+  for (int y = std::max(0, static_cast<int>(top * sy));
+       y < std::min(image.height, static_cast<int>(bottom * sy)); ++y)
+    for (int x = std::max(0, static_cast<int>(left * sx));
+         x < std::min(image.width, static_cast<int>(right * sx)); ++x)
+      for (const int c : image.At(x, y)) most = std::max(most, c);
+  return most;
+}
+
+// The levels rise upwards, and the terrain list tells the terrains the
+// stage uses from the others: the sample stage uses some, not all, and
+// each unused one's name is drawn plainly darker than every used one's.
+void StageStartShowsLevelsAndTerrains(GameRun& game, const Image& image, const Image& marked) {
+  LevelsRiseUpwards(game, image, marked);
+  constexpr int kClearlyDarker = 60;
+  int dimmestUsed = 255, brightestUnused = 0, used = 0, unused = 0;
+  for (const DrawnText& t : game.Labels()) {
+    if (t.layout != "StageStart" || t.text.empty() || t.alpha < kOpaque) continue;
+    const int most = Brightest(image, t.left, t.top, t.right, t.bottom);
+    if (t.node == "AptiON") {
+      ++used;
+      dimmestUsed = std::min(dimmestUsed, most);
+    } else if (t.node == "AptiOFF") {
+      ++unused;
+      brightestUnused = std::max(brightestUnused, most);
+    }
+  }
+  EXPECT_EQ(used + unused, 5) << "the five terrains are listed";
+  EXPECT_GT(used, 0);
+  EXPECT_GT(unused, 0);
+  EXPECT_GE(dimmestUsed - brightestUnused, kClearlyDarker)
+      << "a terrain the stage does not use reads like one it uses";
 }
 
 // The map's conditions panel, at the top left where the window opens,
