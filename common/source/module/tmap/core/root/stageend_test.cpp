@@ -36,11 +36,11 @@
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/data/stagecleartable.h"
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
-#include "common/source/module/tmap/core/data/stagecleartable.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -50,12 +50,12 @@
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/system/network/statsandachievements.h"
-#include "native/testsupport/logcapture.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/kpiwebapi.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
