@@ -4089,8 +4089,10 @@ Pb::LayoutManager BuildGetInformationLayout() {
            Pb::FACE_MAIN_MEDIUM);
   AddLabel(next->mutable_children(1), "OkText", "OK", kGetInfoOkX + 16.0f, kGetInfoOkY + 8.0f,
            Pb::FACE_MAIN_MEDIUM);
-  Pb::BaseItem* back = AddExternal(root, "ReturnExternal", kGetInfoListX, kGetInfoOkY);
-  back->mutable_file_item()->set_file_name("return_button");
+  // The return button (shown from the second page on): the shared bare
+  // hit area over a labelled plate, all in the folder the screen fades.
+  AddBackButton(AddItem(root, Pb::Folder, "ReturnExternal", kGetInfoListX, kGetInfoOkY),
+                "return_button", 0.0f, 0.0f);
   return manager;
 }
 
