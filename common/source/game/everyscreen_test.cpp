@@ -47,6 +47,7 @@
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
+#include "common/source/system/core/frameservices.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -1237,8 +1238,25 @@ class GameRun {
     return true;
   }
 
-  // One frame; false when the pass ended (the game quit or reset).
+  // How long a frame waits for the work begun before it: room for a
+  // loaded machine, while a load that hangs still fails the row.
+  static constexpr int64_t kWorkWaitMs = 60000;
+
+  // One frame; false when the pass ended (the game quit or reset), or
+  // when the work begun before it did not end in kWorkWaitMs. A frame
+  // begins once the loads and worker jobs begun so far have ended (and
+  // what they handed to the main thread has run), as a play session's
+  // does: a frame that did not wait could come before a screen's files
+  // and show it half loaded, or count a screen settled that still waits
+  // for its pictures.
   bool Frame() {
+    Game::BegunWork left;
+    if (!Game::AwaitBegunWork(kWorkWaitMs, &left)) {
+      ADD_FAILURE() << "work still outstanding after " << kWorkWaitMs << " ms: file reads "
+                    << left.reads << ", decompressions " << left.decompressions << ", worker jobs "
+                    << left.jobs << ", main-thread jobs " << left.mainThreadJobs;
+      return false;
+    }
     ++frames_;
     frame_.clear();
     scriptFrame_.clear();
