@@ -371,6 +371,10 @@ void SetItemColor(Pb::BaseItem* item, float r, float g, float b, float a) {
   }
 }
 
+// The colour of a terrain a stage does not use (the stage start's and the
+// stage flow chart's terrain lists).
+constexpr uint32_t kAptitudeUnusedRgb = 0x707888u;
+
 void SetItemRgb(Pb::BaseItem* item, uint32_t rgb) {
   SetItemColor(item, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
                static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
@@ -3779,9 +3783,11 @@ Pb::LayoutManager BuildStageStartLayout() {
                                    ->mutable_loop_parameter()
                                    ->mutable_parameters())
     p.set_count(5);
+  // A terrain the stage uses reads bright, one it does not greyed.
   Pb::BaseItem* aptitude = AddSwitch(aptitudes, "AptiSwitch", 2);
   AddLabel(aptitude->mutable_children(0), "AptiON", "", 0.0f, 0.0f);
-  AddLabel(aptitude->mutable_children(1), "AptiOFF", "", 0.0f, 0.0f);
+  SetItemRgb(AddLabel(aptitude->mutable_children(1), "AptiOFF", "", 0.0f, 0.0f),
+             kAptitudeUnusedRgb);
   Pb::BaseItem* holder = AddItem(root, Pb::Folder, "ability_holder", 280.0f, 620.0f);
   SetItemRgb(AddRect(holder, "info_base", 0.0f, 0.0f, 480.0f, 108.0f), 0x203050u);
   Pb::BaseItem* name = AddItem(holder, Pb::Folder, "FolCharaName");
@@ -3876,7 +3882,9 @@ Pb::LayoutManager BuildStageFlowLayout() {
   // Each aptitude's name in a box of its own within its step, so that the
   // fifth ends inside the detail panel.
   SetTextBox(AddLabel(aptitude->mutable_children(0), "AptiOn", "", 0.0f, 0.0f), 140.0f, 32.0f);
-  SetTextBox(AddLabel(aptitude->mutable_children(1), "AptiOff", "", 0.0f, 0.0f), 140.0f, 32.0f);
+  Pb::BaseItem* unused = AddLabel(aptitude->mutable_children(1), "AptiOff", "", 0.0f, 0.0f);
+  SetTextBox(unused, 140.0f, 32.0f);
+  SetItemRgb(unused, kAptitudeUnusedRgb);
   Pb::BaseItem* levels = AddLoop(root, "ClearLoop", 1100.0f, 240.0f, 0.0f);
   for (Pb::LoopParameter& p : *levels->mutable_folder_item()
                                    ->mutable_loop_item()
@@ -4081,8 +4089,10 @@ Pb::LayoutManager BuildGetInformationLayout() {
            Pb::FACE_MAIN_MEDIUM);
   AddLabel(next->mutable_children(1), "OkText", "OK", kGetInfoOkX + 16.0f, kGetInfoOkY + 8.0f,
            Pb::FACE_MAIN_MEDIUM);
-  Pb::BaseItem* back = AddExternal(root, "ReturnExternal", kGetInfoListX, kGetInfoOkY);
-  back->mutable_file_item()->set_file_name("return_button");
+  // The return button (shown from the second page on): the shared bare
+  // hit area over a labelled plate, all in the folder the screen fades.
+  AddBackButton(AddItem(root, Pb::Folder, "ReturnExternal", kGetInfoListX, kGetInfoOkY),
+                "return_button", 0.0f, 0.0f);
   return manager;
 }
 

@@ -1102,7 +1102,8 @@ std::string BuildTopBgAnimePackage();
 // the list loop "ListLoop" of kGetInfoRowWidth x kGetInfoRowHeight plates
 // from kGetInfoListX/kGetInfoFirstRowY, kGetInfoRowStep apart, the
 // picture switch, the condition panel, the OK button and the return
-// button's External "ReturnExternal"; three animations).
+// button's folder "ReturnExternal" at kGetInfoListX/kGetInfoOkY, a
+// labelled plate under the shared "return_button"; three animations).
 inline constexpr float kGetDragonX = 720.0f;
 inline constexpr float kGetDragonY = 200.0f;
 inline constexpr float kGetDragonSize = 480.0f;

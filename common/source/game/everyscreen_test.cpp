@@ -47,6 +47,7 @@
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
+#include "common/source/system/core/frameservices.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -803,6 +804,8 @@ void HeadingStandsInTheMiddle(GameRun& game, const Image& image, const Image& ma
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 void RecallQuestionShowsTheGroupsRow(GameRun& game, const Image& image, const Image& marked);
 void EverySeriesRowShowsItsPicture(GameRun& game, const Image& image, const Image& marked);
+void ConditionsPanelGivesWay(GameRun& game, const Image& image, const Image& marked);
+void StageStartShowsLevelsAndTerrains(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -906,7 +909,7 @@ const std::vector<Screen>& Screens() {
        nullptr,
        false,
        {"ProfileBtn"}},
-      {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
+      {"stage start", kToStageStart, {"StageStart"}, nullptr, StageStartShowsLevelsAndTerrains},
       // The skip key over the stage's opening talk asks whether to skip it:
       // the rows' labels are the string tables' messages.
       {"stage talk skip dialog",
@@ -977,7 +980,7 @@ const std::vector<Screen>& Screens() {
       // placed warship's menu goes back to the sortie screen, whose START
       // begins the stage with the group's units aboard the warship; on it
       // Launch, the sixth row of its menu, opens the unit sortie window.
-      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
+      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}, nullptr, ConditionsPanelGivesWay},
       // The window's cursor starts on the group's master, whose Vanguard
       // has a second form: the form-change button (Accelerate, "C") opens
       // the list of its forms beside the window.
@@ -1235,8 +1238,25 @@ class GameRun {
     return true;
   }
 
-  // One frame; false when the pass ended (the game quit or reset).
+  // How long a frame waits for the work begun before it: room for a
+  // loaded machine, while a load that hangs still fails the row.
+  static constexpr int64_t kWorkWaitMs = 60000;
+
+  // One frame; false when the pass ended (the game quit or reset), or
+  // when the work begun before it did not end in kWorkWaitMs. A frame
+  // begins once the loads and worker jobs begun so far have ended (and
+  // what they handed to the main thread has run), as a play session's
+  // does: a frame that did not wait could come before a screen's files
+  // and show it half loaded, or count a screen settled that still waits
+  // for its pictures.
   bool Frame() {
+    Game::BegunWork left;
+    if (!Game::AwaitBegunWork(kWorkWaitMs, &left)) {
+      ADD_FAILURE() << "work still outstanding after " << kWorkWaitMs << " ms: file reads "
+                    << left.reads << ", decompressions " << left.decompressions << ", worker jobs "
+                    << left.jobs << ", main-thread jobs " << left.mainThreadJobs;
+      return false;
+    }
     ++frames_;
     frame_.clear();
     scriptFrame_.clear();
@@ -2150,6 +2170,52 @@ void HeadingStandsInTheMiddle(GameRun& game, const Image&, const Image&) {
 // challenge in the lower list.
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
   ShowsConditionLines(game, image, "winLoss", {"VictoryText", "DefeatText"});
+}
+
+// The brightest channel of any pixel of a design-screen rectangle.
+int Brightest(const Image& image, float left, float top, float right, float bottom) {
+  const float sx = static_cast<float>(image.width) / dav::DrawManager::GetScreenSize().width;
+  const float sy = static_cast<float>(image.height) / dav::DrawManager::GetScreenSize().height;
+  int most = 0;
+  for (int y = std::max(0, static_cast<int>(top * sy));
+       y < std::min(image.height, static_cast<int>(bottom * sy)); ++y)
+    for (int x = std::max(0, static_cast<int>(left * sx));
+         x < std::min(image.width, static_cast<int>(right * sx)); ++x)
+      for (const int c : image.At(x, y)) most = std::max(most, c);
+  return most;
+}
+
+// The levels rise upwards, and the terrain list tells the terrains the
+// stage uses from the others: the sample stage uses some, not all, and
+// each unused one's name is drawn plainly darker than every used one's.
+void StageStartShowsLevelsAndTerrains(GameRun& game, const Image& image, const Image& marked) {
+  LevelsRiseUpwards(game, image, marked);
+  constexpr int kClearlyDarker = 60;
+  int dimmestUsed = 255, brightestUnused = 0, used = 0, unused = 0;
+  for (const DrawnText& t : game.Labels()) {
+    if (t.layout != "StageStart" || t.text.empty() || t.alpha < kOpaque) continue;
+    const int most = Brightest(image, t.left, t.top, t.right, t.bottom);
+    if (t.node == "AptiON") {
+      ++used;
+      dimmestUsed = std::min(dimmestUsed, most);
+    } else if (t.node == "AptiOFF") {
+      ++unused;
+      brightestUnused = std::max(brightestUnused, most);
+    }
+  }
+  EXPECT_EQ(used + unused, 5) << "the five terrains are listed";
+  EXPECT_GT(used, 0);
+  EXPECT_GT(unused, 0);
+  EXPECT_GE(dimmestUsed - brightestUnused, kClearlyDarker)
+      << "a terrain the stage does not use reads like one it uses";
+}
+
+// The map's conditions panel, at the top left where the window opens,
+// has faded out: none of its rows reads through the window's plate.
+void ConditionsPanelGivesWay(GameRun& game, const Image&, const Image&) {
+  for (const DrawnText& t : game.Labels())
+    EXPECT_FALSE(t.layout == "remainingTurn2" && t.alpha > 0.0f && !t.text.empty())
+        << "the conditions panel shows \"" << t.text << "\" (" << t.node << ") under the window";
 }
 
 void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {

@@ -391,10 +391,15 @@ TEST_F(CampaignListsTest, QuestMissionAndPendingRecordsAreKept) {
   OperationsStatusBuffer::SetCleared(8, 1);
   EXPECT_TRUE(logged.Contains("error: OperationsStatusBuffer::SetCleared idが不正です(8)\n"));
 
+  EXPECT_FALSE(IsSpecObtained(kUnit));
+  EXPECT_FALSE(IsSpecObtained(kShip));
   EXPECT_TRUE(AddPendingSpec(kUnit, 2, 5040));
+  EXPECT_TRUE(IsSpecObtained(kUnit));
   EXPECT_FALSE(AddPendingSpec(kUnit, 1, 0));  // already pending
   EXPECT_TRUE(ProductListWSs::AddList(kShip));
+  EXPECT_TRUE(IsSpecObtained(kShip));
   EXPECT_FALSE(AddPendingSpec(kShip, 1, 0));  // already owned
+  EXPECT_FALSE(IsSpecObtained(Database::SpecId{}));
   EXPECT_FALSE(AddPendingItems(0, 2, 5040));
   EXPECT_TRUE(AddPendingItems(3, 2, 5040));
   EXPECT_TRUE(AddPendingOptionPart(12, 2, 5040, false));

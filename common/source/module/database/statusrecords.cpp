@@ -534,6 +534,16 @@ bool AddPendingSpec(const Database::SpecId& id, int32_t kind, int32_t parameter)
   return true;
 }
 
+bool IsSpecObtained(const Database::SpecId& id) {
+  if (id.IsNone()) return false;
+  for (int i = 0; i < kPendingSpecs; ++i) {
+    const uint8_t* e = PendingEntry(19, i, kPendingSpecs, kSpecEntry);
+    if (e == nullptr) break;
+    if (Database::ReadSpecId(e, kPayloadAt) == id) return true;
+  }
+  return Owned(id);
+}
+
 bool AddPendingOptionPart(uint16_t id, int32_t kind, int32_t parameter, bool allowDuplicate) {
   uint8_t* free = nullptr;
   for (int i = 0; i < kPendingSmall; ++i) {

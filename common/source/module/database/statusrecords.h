@@ -116,6 +116,11 @@ struct PendingSource {
   int32_t parameter;
 };
 bool AddPendingSpec(const Database::SpecId& id, int32_t kind, int32_t parameter);
+// Whether the spec is obtained already: waiting in the pending list, or
+// held (a unit or warship on its production list, a warship in service, a
+// character on the roster). AddPendingSpec refuses these; it refuses any
+// other spec only for want of room.
+bool IsSpecObtained(const Database::SpecId& id);
 bool AddPendingOptionPart(uint16_t id, int32_t kind, int32_t parameter, bool allowDuplicate);
 bool AddPendingItems(uint16_t amount, int32_t kind, int32_t parameter);
 // Entry `index`, false when out of range or free.

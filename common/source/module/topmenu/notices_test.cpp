@@ -787,11 +787,27 @@ TEST_F(NoticesGlTest, TheBonusRevealAndTheNoticeListAreDrawnWhereTheirLayoutsPut
   EXPECT_TRUE(IsColour(RenderedPixel(rowX, rowY + LayoutSample::kGetInfoRowStep),
                        LayoutSample::kTitleRowFocused));
 
+  // The return button shows from the second page on, as a plate with its
+  // label under the shared hit area.
+  const float backX = LayoutSample::kGetInfoListX + 4.0f;
+  const float backY = LayoutSample::kGetInfoOkY + 4.0f;
+  EXPECT_TRUE(IsColour(RenderedPixel(backX, backY), LayoutSample::kGetInfoPanel));
+
   // A name too long for its row scrolls on the cursor row once its wait
   // is over; moving the cursor starts it again.
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return Notice()->GetState() == NewGetInfo::kInput; }));
   ASSERT_EQ(Notice()->GetPage(), NewGetInfo::kItemPage);
+  EXPECT_TRUE(IsColour(RenderedPixel(backX, backY), LayoutSample::kTitleRowNormal));
+  {
+    LayoutAnime::LayAniPackage* notice =
+        LayoutAnime::GetGlobalManager().FindPackage(NewGetInfo::kPackageName);
+    ASSERT_NE(notice, nullptr);
+    const LayoutAnime::LayoutNodeText* label =
+        notice->GetNodeText(NewGetInfo::kLayoutName, "return_button_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetStringId(), LayoutSample::kSaveLoadBackTextId);
+  }
   ASSERT_NE(Notice()->GetMarquee(0), nullptr);
   for (int i = 0; i < 150; ++i) Frame();
   EXPECT_EQ(Notice()->GetMarquee(0)->GetState(), CommonLayout::ScrollText::kSliding);

@@ -58,16 +58,24 @@ FolderPicker::FolderPicker(const std::string& initialFolder) {
 
 bool FolderPicker::Enter(const std::string& folder) {
   const std::string path = Normalize(folder);
-  if (!dav::filesystem::IsDirectory(path)) return false;
+  if (path.size() > kMostPathBytes || !dav::filesystem::IsDirectory(path)) return false;
   folder_ = path;
   entries_.clear();
   hasParent_ = !dav::filesystem::ParentPath(path).Empty() && path != "/";
   if (hasParent_) entries_.push_back(kParentEntry);
+  // A sub-folder is listed when it can be shown in turn: its path (this
+  // one's, a separator but after the root, its name) is short enough and
+  // names a folder (a path through too many links names none).
+  const std::string childBase = path == "/" ? path : path + "/";
+  size_t listed = 0;
   for (const dav::filesystem::DirectoryEntry& entry :
        dav::filesystem::DirectoryIterator(dav::filesystem::Path(path))) {
-    if (entry.isDirectory && !entry.name.empty() && entry.name[0] != '.') {
-      entries_.push_back(entry.name);
-    }
+    if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.' ||
+        childBase.size() + entry.name.size() > kMostPathBytes ||
+        !dav::filesystem::IsDirectory(childBase + entry.name))
+      continue;
+    entries_.push_back(entry.name);
+    if (++listed == kMostEntries) break;
   }
   highlight_ = -1;
   scrollToHighlight_ = false;

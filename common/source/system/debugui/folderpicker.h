@@ -17,6 +17,7 @@
 // own frames until the player has answered. Main thread only.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ namespace Platform {
 class FolderPicker {
  public:
   enum Result : int { kRunning = 0, kPicked = 1, kCancelled = 2 };
+  // The walk is bounded by what a picked folder may be: a sub-folder
+  // whose path would be longer than kMostPathBytes (the longest music
+  // folder the library stores), or that its path does not reach (through
+  // more links than the system follows), is not listed, so that a deep
+  // tree or a link to a folder above it, entered again and again, ends on
+  // a folder that can be picked; a folder lists at most kMostEntries
+  // sub-folders (the first read).
+  static constexpr size_t kMostPathBytes = 1022;
+  static constexpr size_t kMostEntries = 4096;
 
   // Starts in initialFolder when it is a folder, else in the home folder
   // (the root folder without one). Paths are UTF-8 and absolute.
@@ -49,7 +59,7 @@ class FolderPicker {
   bool GetEntryRect(int index, float rect[4]) const;
 
   // Shows a folder (absolute); false, changing nothing, when it is not a
-  // folder.
+  // folder or its path is longer than kMostPathBytes.
   bool Enter(const std::string& folder);
 
  private:

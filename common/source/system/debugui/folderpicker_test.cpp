@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,57 @@ TEST_F(FolderPickerTest, StartsAtHomeWithoutAFolderAndStopsAtTheRoot) {
   EXPECT_NE(top.GetEntries()[0], "..") << "the root has no parent";
   FolderPicker relative(".");
   EXPECT_EQ(relative.GetFolder(), std::filesystem::current_path().string());
+}
+
+// A link back to the folder that holds it, and a tree of long names,
+// entered again and again, end on a folder that can be picked: one whose
+// path is not too long and that the system reaches; a folder of more
+// sub-folders than the picker lists shows its first ones only.
+TEST_F(FolderPickerTest, ADeepOrLoopedTreeEndsAndAFolderListsABoundedCount) {
+  const std::string loop = root_ + "/beta";
+  std::filesystem::create_directory_symlink(loop, loop + "/again");
+  const std::string name(200, 'd');
+  std::filesystem::create_directories(root_ + "/alpha/inner/" + name + "/" + name + "/" + name +
+                                      "/" + name + "/" + name + "/" + name);
+  struct Case {
+    std::string from;
+    std::string child;
+  } cases[] = {{loop, "again"}, {root_ + "/alpha/inner", name}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child.substr(0, 8));
+    ImguiBackend::Acquire();
+    FolderPicker picker(c.from);
+    Drive(picker);
+    Frame();
+    const auto listsChild = [&] {
+      const Entries& e = picker.GetEntries();
+      return std::find(e.begin(), e.end(), c.child) != e.end();
+    };
+    // Down twice: past "..", onto the only sub-folder.
+    size_t entered = 0;
+    for (; listsChild() && entered <= FolderPicker::kMostPathBytes; ++entered) {
+      Tap(native::kScancodeDown);
+      Tap(native::kScancodeDown);
+      Tap(native::kScancodeReturn);
+    }
+    EXPECT_FALSE(listsChild()) << "the walk down did not end";
+    EXPECT_GE(entered, 4u);
+    EXPECT_LE(picker.GetFolder().size(), FolderPicker::kMostPathBytes);
+    Key(native::kScancodeLeftCtrl, true);
+    Tap(native::kScancodeReturn);
+    Key(native::kScancodeLeftCtrl, false);
+    EXPECT_EQ(result_, FolderPicker::kPicked);
+    EXPECT_EQ(picker.GetPickedFolder(), picker.GetFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(picker.GetPickedFolder()));
+    everyFrame_ = nullptr;
+    ImguiBackend::Release();
+  }
+
+  const std::string wide = root_ + "/alpha";
+  for (size_t i = 0; i < FolderPicker::kMostEntries; ++i)
+    std::filesystem::create_directory(wide + "/" + std::to_string(i));
+  FolderPicker crowded(wide);
+  EXPECT_EQ(crowded.GetEntries().size(), FolderPicker::kMostEntries + 1) << "\"..\" and the rest";
 }
 
 // PickFolder runs frames of its own until the player answers.

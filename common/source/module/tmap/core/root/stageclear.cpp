@@ -380,10 +380,12 @@ bool StageClear::GrantGetList() {
   const StageClearTable::Record* record = table.Find(baseId_);
   if (record == nullptr) return true;
   for (const Database::SpecId& item : record->entries) {
-    if (item.IsNone()) continue;
-    // Already held or waiting; or no room left in the pending list.
+    // An item obtained already (an earlier stage's list named it too, or
+    // it waits from another source) is not obtained again; only one lost
+    // for want of room is worth a line.
+    if (item.IsNone() || Briefing::IsSpecObtained(item)) continue;
     if (!Briefing::AddPendingSpec(item, kGetListSource, baseId_)) {
-      native::Log("[TMapStageClear] %s of stage %d not granted (held, waiting or no room)\n",
+      native::Log("[TMapStageClear] %s of stage %d not granted: no room for new acquisitions\n",
                   Database::formatSpecId(item).c_str(), baseId_);
     }
   }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/data/stagecleartable.h"
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
@@ -52,6 +55,7 @@
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/kpiwebapi.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -407,6 +411,23 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   ASSERT_EQ(Briefing::QuestStatusBuffer::GetStatus(kClearQuest), kQuestOpen);
   const int32_t normalGroupClears = Briefing::QuestStatusBuffer::GetFreeBuffer(2);
   KeepTelemetryOffline();
+  // An item of the stage's acquisition list that waits already (a quest
+  // gave it) is not obtained again, and its refusal is no failure.
+  const Database::SpecId waiting = [&] {
+    std::ifstream in(StageClearTable::kPath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    StageClearTable table;
+    const StageClearTable::Record* listed = table.Load(bytes) ? table.Find(baseId) : nullptr;
+    return listed != nullptr && listed->entries.size() > 1 ? listed->entries.front()
+                                                           : Database::SpecId{};
+  }();
+  ASSERT_FALSE(waiting.IsNone()) << "the sample stage's list names two items";
+  ASSERT_FALSE(Briefing::IsSpecObtained(waiting));
+  constexpr int32_t kQuestSource = 2;
+  ASSERT_TRUE(Briefing::AddPendingSpec(waiting, kQuestSource, kClearQuest));
+  EXPECT_TRUE(Briefing::IsSpecObtained(waiting));
+  native::testing::LogCapture grantLog;
   // The battle that destroyed the last enemies is still finishing: the
   // results wait, suspended, until it has ended.
   auto* battle = new FinishingBattle;
@@ -541,6 +562,15 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
     }
   }
   EXPECT_GT(granted, 0) << "the sample stage's list names machines a new campaign lacks";
+  int waitingEntries = 0;
+  for (int i = 0; i < 256; ++i) {
+    if (Briefing::GetPendingSpec(i, &source, &id) && id == waiting) {
+      ++waitingEntries;
+      EXPECT_EQ(source.kind, kQuestSource);
+    }
+  }
+  EXPECT_EQ(waitingEntries, 1);
+  EXPECT_FALSE(grantLog.Contains("not granted")) << grantLog.Text();
   // The fade out ends the map as cleared.
   EXPECT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitStageClear; }));
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);

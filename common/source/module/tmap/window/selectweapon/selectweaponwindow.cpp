@@ -206,9 +206,11 @@ void SelectWeaponWindow::BuildEntries() {
   });
   for (Entry& e : mapWeapons) normal.push_back(std::move(e));
   entries_ = std::move(normal);
-  // The cells each normal weapon reaches from the owner and the units on
-  // them; a map weapon's area in the owner's facing and whom it hits there
-  // (it aims with its own operation once chosen).
+  // The cells each normal weapon reaches from the owner and the opponents
+  // on them (a friend in reach is no target: the target selection takes
+  // none, so it is neither lit, marked nor rated); a map weapon's area in
+  // the owner's facing and whom it hits there (it aims with its own
+  // operation once chosen).
   for (Entry& e : entries_) {
     if (owner_->map == nullptr) continue;
     if (e.weapon.isMapWeapon()) {
@@ -225,7 +227,7 @@ void SelectWeaponWindow::BuildEntries() {
     for (const CellPos& c : e.cells) {
       const Cell* cell = owner_->map->GetCell(c);
       Unit* u = cell != nullptr ? cell->occupant : nullptr;
-      if (u != nullptr && u != owner_ &&
+      if (u != nullptr && u != owner_ && owner_->IsOpponent(u) &&
           std::find(e.units.begin(), e.units.end(), u) == e.units.end())
         e.units.push_back(u);
     }

@@ -324,6 +324,56 @@ TEST_F(SelectMapWeaponWindowTest, AMapWeaponShowsItsAreaAndWhomItHits) {
   EXPECT_NE(window->GetEntryRange(window->GetCursor()), nullptr);
 }
 
+// P's own side stands in reach too: a unit of its army beside it and one
+// of a friendly army two cells off; the enemy "Near" two cells below it.
+class SelectWeaponAmongFriendsTest : public SelectWeaponWindowTest {
+ protected:
+  std::vector<MoveTest::MoveUnitRecord> StageUnits() const override {
+    return {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+            {0, true, false, MoveTest::kPlayerUnit, 2, 3, "Mate"},
+            {2, true, false, MoveTest::kPlayerUnit, 3, 1, "Ally"},
+            {3, true, false, MoveTest::kEnemyUnit, 3, 5, "Near"}};
+  }
+};
+
+// Friends in a weapon's reach are no targets: only the enemy is lit,
+// marked and rated, and the target selection's cursor goes to it; the
+// friends' cells are still in reach.
+TEST_F(SelectWeaponAmongFriendsTest, OnlyOpponentsInReachAreMarkedAsTargets) {
+  const Unit* mate = world_->Labelled("Mate");
+  const Unit* ally = world_->Labelled("Ally");
+  Unit* near = world_->Labelled("Near");
+  ASSERT_FALSE(unit_->IsOpponent(mate));
+  ASSERT_FALSE(unit_->IsOpponent(ally));
+  ASSERT_TRUE(unit_->IsOpponent(near));
+  SelectWeaponWindow* window = Open();
+  ASSERT_TRUE(Live(window));
+  // The 1-to-4 weapon reaches all three.
+  int row = -1;
+  for (int i = 0; i < window->GetEntryCount() && row < 0; ++i)
+    if (window->GetEntryWeapon(i).getMaxRange() >= 2 && window->GetEntryError(i) == 0) row = i;
+  ASSERT_GE(row, 0) << "the sample's weapons";
+  while (window->GetCursor() < row) Press(Op::kPadDown);
+  ASSERT_EQ(window->GetCursor(), row);
+  for (const Unit* u : {mate, ally, static_cast<const Unit*>(near)})
+    EXPECT_TRUE(window->IsInWeaponRange(u->cell)) << u->cell.x << "," << u->cell.y;
+  ASSERT_NE(window->GetSelectedWeaponTargets(), nullptr);
+  EXPECT_EQ(*window->GetSelectedWeaponTargets(), std::vector<Unit*>{near});
+  EXPECT_EQ(RatedUnits(), std::vector<const Unit*>{near});
+  const LockonEffectRenderer* markers = WeaponMarkers();
+  ASSERT_NE(markers, nullptr);
+  EXPECT_EQ(markers->GetTargets().size(), 1u);
+  EXPECT_TRUE(markers->HasTarget(near));
+  EXPECT_FALSE(mate->drawFlags & Unit::kDrawBright);
+  EXPECT_FALSE(ally->drawFlags & Unit::kDrawBright);
+  // Decide: the selection's cursor goes to the enemy, not to the nearer
+  // friend beside the attacker.
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return Selection() != nullptr && Selection()->HasFocus(); }));
+  EXPECT_TRUE(
+      RunUntil([&] { return map_->GetUnitAtCursor(true) == near && map_->IsCursorIdle(true); }));
+}
+
 TEST_F(SelectWeaponWindowTest, HitRateDigitsStandOverTheirTarget) {
   const Unit* near = world_->Labelled("Near");
   Unit* target = const_cast<Unit*>(near);
