@@ -11,11 +11,19 @@
 // player's first phase there with its auto-save, and the main part played
 // the same way to its clear, the results, the closing talk and the top
 // menu with the next stage open (the first battle of each stage shown as
-// a scene, the later ones taken on the map from their forecasts). Then
-// every other sample stage the same way: the second (its chapter movie
-// skipped with Confirm, its event battle and main part, its results back
-// to the top menu's notice of what the clear brought: it has no closing
-// talk), the third, the other series' stage from the series select, whose
+// a scene, the later ones taken on the map from their forecasts). There,
+// between the stages, the top menu's modes as CampaignSteps plays them:
+// the management menu's production, training, ability, development and
+// exchange, a group sent on a dispatch, a save loaded back after a
+// purchase, the gallery and the music editor with the player's own music
+// file. Then every other sample stage the same way: the second (its
+// chapter movie skipped with Confirm, its event battle and main part, its
+// results back to the top menu's notice of what the clear brought: it has
+// no closing talk; the sortie passes over the group out on its dispatch),
+// the third, lost once (given up from the system menu: the game-over
+// screen, whose Retry starts it again) and then won, the dispatched
+// group's return told at the top menu and reported, the other series'
+// stage from the series select, whose
 // closing talk with every stage won leads to the staff roll (not cut
 // short) and the completion notice; then the final stage it opens, its
 // completion bonus, and the top menu's last row back to the title.
@@ -215,8 +223,8 @@ class CampaignPlayTest : public GameTest::CampaignSteps {
   // is lost, and the game-over screen offers its commands.
   bool GiveUpTheStage() {
     if (!RunUntil(PlayerPhaseUnderWay)) return false;
-    if (!ConfirmUntilKey(SDL_SCANCODE_RSHIFT, PlayerPhaseUnderWay,
-                         [] { return SystemMenuTakingInput() != nullptr; }))
+    if (!PressWhile(SDL_SCANCODE_RSHIFT, PlayerPhaseUnderWay,
+                    [] { return SystemMenuTakingInput() != nullptr; }))
       return false;
     for (int i = 0; i < 16 && SystemMenuTakingInput() != nullptr &&
                     SystemMenuTakingInput()->GetCurrentCommand() != kGiveUpCommand;
@@ -240,16 +248,6 @@ class CampaignPlayTest : public GameTest::CampaignSteps {
   }
   static constexpr uint16_t kGiveUpCommand = 14;
 
-  // `key` pressed every 10 frames while `pressable` holds, until `done`.
-  bool ConfirmUntilKey(SDL_Scancode key, const std::function<bool()>& pressable,
-                       const std::function<bool()>& done) {
-    int frame = 0;
-    return RunUntil([&] {
-      if (done()) return true;
-      if (frame++ % 10 == 0 && pressable()) Key(key);
-      return done();
-    });
-  }
   // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
     int frame = 0;
@@ -277,6 +275,8 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   ASSERT_FALSE(HasFailure()) << "New game leads to the top menu";
   // The new campaign's funds: the start capital of the sample constants.
   EXPECT_EQ(Briefing::GetCapital(), 50000);
+  // No movie is registered for the gallery yet.
+  EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
   // The stage row, the first series, its first stage, its start screen:
   // Confirm on each leads into the stage's opening talk.
   Checkpoint("opening-talk", ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
@@ -385,6 +385,9 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(Database::ParseSpecId("G1400U00100")));
   EXPECT_TRUE(Briefing::ProfileListWSs::Get().Contains(Database::ParseSpecId("G1400W00100")));
   EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(Database::ParseSpecId("G1400U00200")));
+  // The chapter's first movie counts as watched once its first stage has
+  // opened.
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
 
   // Between the stages, at the top menu, each step back at its input: the
   // management menu produces a unit, trains a character, equips an
