@@ -532,7 +532,8 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   EXPECT_EQ(GameOverShown()->GetChoice(), TMap::GameOver::kRetry);
   EXPECT_FALSE(Briefing::StageClearBuffer::IsCleared(1030, 4));
   Key(SDL_SCANCODE_RETURN);
-  ASSERT_TRUE(RunUntil([] { return GameOverShown() == nullptr; })) << "Retry leaves no screen";
+  ASSERT_TRUE(RunUntil([] { return GameOverShown() == nullptr; }))
+      << "Retry does not leave the game-over screen";
   GameTest::MapKeyPlayer retried{keys_};
   const bool again = retried.PlayUntil([] { return Turn() > 0 && PlayerPhaseUnderWay(); });
   Checkpoint("third-retried", again);
