@@ -11,11 +11,19 @@
 // player's first phase there with its auto-save, and the main part played
 // the same way to its clear, the results, the closing talk and the top
 // menu with the next stage open (the first battle of each stage shown as
-// a scene, the later ones taken on the map from their forecasts). Then
-// every other sample stage the same way: the second (its chapter movie
-// skipped with Confirm, its event battle and main part, its results back
-// to the top menu's notice of what the clear brought: it has no closing
-// talk), the third, the other series' stage from the series select, whose
+// a scene, the later ones taken on the map from their forecasts). There,
+// between the stages, the top menu's modes as CampaignSteps plays them:
+// the management menu's production, training, ability, development and
+// exchange, a group sent on a dispatch, a save loaded back after a
+// purchase, the gallery and the music editor with the player's own music
+// file. Then every other sample stage the same way: the second (its
+// chapter movie skipped with Confirm, its event battle and main part, its
+// results back to the top menu's notice of what the clear brought: it has
+// no closing talk; the sortie passes over the group out on its dispatch),
+// the third, lost once (given up from the system menu: the game-over
+// screen, whose Retry starts it again) and then won, the dispatched
+// group's return told at the top menu and reported, the other series'
+// stage from the series select, whose
 // closing talk with every stage won leads to the staff roll (not cut
 // short) and the completion notice; then the final stage it opens, its
 // completion bonus, and the top menu's last row back to the title.
@@ -31,6 +39,7 @@
 #include <functional>
 #include <string>
 
+#include "common/source/game/testsupport/campaignsteps.h"
 #include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/game/testsupport/playsession.h"
@@ -39,6 +48,7 @@
 #include "common/source/module/credit/credittask.h"
 #include "common/source/module/credit/endrolltask.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
@@ -46,12 +56,14 @@
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/topmenu/allclearbonus.h"
 #include "common/source/module/topmenu/seriesselect.h"
 #include "common/source/module/topmenu/stageselect.h"
@@ -80,14 +92,9 @@ using GameTest::TopMenuTopShown;
 constexpr int32_t kFinalStage = Briefing::StageClearBuffer::kFinalStageId;
 constexpr int kTitleRow = 8;  // the top menu's return to the title
 
-class CampaignPlayTest : public GameTest::PlaySession {
+class CampaignPlayTest : public GameTest::CampaignSteps {
  protected:
-  CampaignPlayTest() { stopAtFailure_ = true; }
   void SetUp() override { StartGame(LayoutSample::kSaveLoadMenuPackagePath); }
-  void TearDown() override {
-    PlaySession::TearDown();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
-  }
 
   // The campaign's main save as written (empty while there is none),
   // wherever below the test's folders the save storage keeps it.
@@ -111,13 +118,14 @@ class CampaignPlayTest : public GameTest::PlaySession {
   // A checkpoint of the playthrough, `reached` or not: the screen is kept
   // under the checkpoint's number and name; a reached one must show
   // something once the screen's fade-in is over.
-  void Checkpoint(const char* name, bool reached) {
+  void Checkpoint(const char* name, bool reached) override {
     char numbered[96];
     std::snprintf(numbered, sizeof numbered, "%02d-%s", ++checkpoints_, name);
-    GameTest::CheckpointShot(std::filesystem::path(previous_) / "campaignplay", numbered, reached,
-                             [this] { SeenFrame(); });
+    const std::filesystem::path folder = std::filesystem::path(previous_) / "campaignplay";
+    // The pictures of an earlier run go first.
+    if (checkpoints_ == 1) std::filesystem::remove_all(folder);
+    GameTest::CheckpointShot(folder, numbered, reached, [this] { SeenFrame(); });
   }
-  int checkpoints_ = 0;
 
   // The stage played by keys until its last enemy falls: the stage
   // clear's results take the map's place.
@@ -187,6 +195,59 @@ class CampaignPlayTest : public GameTest::PlaySession {
     return scene != nullptr ? scene->GetRoll() : nullptr;
   }
 
+  // The top menu's cursor taken up to its first row, the stages (the
+  // steps between the stages leave it on their own rows).
+  void UpToTheStageRow() {
+    ASSERT_TRUE(RunUntil(TopMenuTakesInput));
+    for (int i = 0; i < TopMenu::TopMenuTop::kRows && TopMenuCursor() > 0; ++i)
+      Key(SDL_SCANCODE_UP);
+    ASSERT_EQ(TopMenuCursor(), 0);
+  }
+
+  static TMap::GameOver* GameOverShown() {
+    TMap::RootTask* map = MapShown();
+    return map != nullptr ? dynamic_cast<TMap::GameOver*>(map->FindTask(TMap::GameOver::kTypeId))
+                          : nullptr;
+  }
+  static TMap::SystemCommandMenu* SystemMenuTakingInput() {
+    TMap::RootTask* map = MapShown();
+    auto* menu = map != nullptr ? dynamic_cast<TMap::SystemCommandMenu*>(
+                                      map->FindTask(TMap::SystemCommandMenu::kTypeId))
+                                : nullptr;
+    return menu != nullptr && menu->GetMenuState() == TMap::SystemCommandMenu::kCommands ? menu
+                                                                                         : nullptr;
+  }
+  // In the player's phase the stage given up as a player gives it up:
+  // Start opens the system menu, the cursor goes down to its give-up
+  // command, Confirm chooses it and answers its question yes; the stage
+  // is lost, and the game-over screen offers its commands.
+  bool GiveUpTheStage() {
+    if (!RunUntil(PlayerPhaseUnderWay)) return false;
+    if (!PressWhile(SDL_SCANCODE_RSHIFT, PlayerPhaseUnderWay,
+                    [] { return SystemMenuTakingInput() != nullptr; }))
+      return false;
+    for (int i = 0; i < 16 && SystemMenuTakingInput() != nullptr &&
+                    SystemMenuTakingInput()->GetCurrentCommand() != kGiveUpCommand;
+         ++i) {
+      Key(SDL_SCANCODE_DOWN);
+      RunUntil([] { return SystemMenuTakingInput() != nullptr; });
+    }
+    if (SystemMenuTakingInput() == nullptr ||
+        SystemMenuTakingInput()->GetCurrentCommand() != kGiveUpCommand)
+      return false;
+    Key(SDL_SCANCODE_RETURN);
+    return ConfirmUntil(
+        [] {
+          return GameOverShown() != nullptr &&
+                 GameOverShown()->GetState() == TMap::GameOver::kConfirming;
+        },
+        [] {
+          return GameOverShown() != nullptr &&
+                 GameOverShown()->GetState() == TMap::GameOver::kChoosing;
+        });
+  }
+  static constexpr uint16_t kGiveUpCommand = 14;
+
   // Return pressed every 10 frames while `pressable` holds, until `done`.
   bool ConfirmUntil(const std::function<bool()>& pressable, const std::function<bool()>& done) {
     int frame = 0;
@@ -214,6 +275,8 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   ASSERT_FALSE(HasFailure()) << "New game leads to the top menu";
   // The new campaign's funds: the start capital of the sample constants.
   EXPECT_EQ(Briefing::GetCapital(), 50000);
+  // No movie is registered for the gallery yet.
+  EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
   // The stage row, the first series, its first stage, its start screen:
   // Confirm on each leads into the stage's opening talk.
   Checkpoint("opening-talk", ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
@@ -316,6 +379,35 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
              ConfirmUntil(GameTest::ConfirmLeadsToTheTopMenu, [] { return TopMenuTakesInput(); }));
   ASSERT_FALSE(HasFailure()) << "the closing talk leads back to the top menu";
   EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0)) << "the next stage is open";
+  // What the first stage showed is registered for the gallery: the enemy
+  // frame and warship met on its map, not yet the heavy frame of the
+  // series' last stage.
+  EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(Database::ParseSpecId("G1400U00100")));
+  EXPECT_TRUE(Briefing::ProfileListWSs::Get().Contains(Database::ParseSpecId("G1400W00100")));
+  EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(Database::ParseSpecId("G1400U00200")));
+  // The chapter's first movie counts as watched once its first stage has
+  // opened.
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
+
+  // Between the stages, at the top menu, each step back at its input: the
+  // management menu produces a unit, trains a character, equips an
+  // ability, develops and exchanges a unit; a group goes out on the day's
+  // quickest mission (it is back later in the campaign); the campaign is
+  // saved and loaded back after a second purchase (the campaign as saved,
+  // its first stage won); the gallery lists the units registered so far;
+  // the music editor takes the player's own music file.
+  ASSERT_NO_FATAL_FAILURE(ProduceUnit());
+  ASSERT_NO_FATAL_FAILURE(TrainCharacter());
+  ASSERT_NO_FATAL_FAILURE(EquipAbility());
+  ASSERT_NO_FATAL_FAILURE(DevelopUnit());
+  ASSERT_NO_FATAL_FAILURE(ExchangeUnit());
+  ASSERT_NO_FATAL_FAILURE(SendGroupOnDispatch());
+  ASSERT_NO_FATAL_FAILURE(SaveAndLoadBack([this] { ProduceUnit(); }));
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(1010, 4)) << "the load lost the first clear";
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsOpened(1020, 0));
+  ASSERT_NO_FATAL_FAILURE(BrowseGallery());
+  ASSERT_NO_FATAL_FAILURE(PickUserMusic());
+  ASSERT_NO_FATAL_FAILURE(UpToTheStageRow());
 
   // The second stage, chosen in the stage select (the cursor taken down to
   // it), its opening talk read with Confirm; its map opens with the
@@ -426,11 +518,40 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   EXPECT_GT(StandingUnits(false), 0);
   EXPECT_GT(StandingUnits(true), 0);
   const int32_t thirdFunds = Briefing::GetCapital();
-  const bool thirdCleared = PlayToTheClear(third);
+  const int thirdEnemies = StandingUnits(true);
+  const auto thirdRoster = UnitRoster();
+
+  // The stage lost once: given up from the system menu, the game-over
+  // screen comes with its cursor on Retry; Retry starts the stage again
+  // on the same map from its start (the sortie again), the campaign as
+  // the stage began.
+  const TMap::RootTask* thirdMap = MapShown();
+  Checkpoint("game-over", GiveUpTheStage());
+  ASSERT_FALSE(HasFailure()) << "the system menu's give-up leads to no game-over screen; focus "
+                             << FocusType();
+  EXPECT_EQ(GameOverShown()->GetChoice(), TMap::GameOver::kRetry);
+  EXPECT_FALSE(Briefing::StageClearBuffer::IsCleared(1030, 4));
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil([] { return GameOverShown() == nullptr; }))
+      << "Retry does not leave the game-over screen";
+  GameTest::MapKeyPlayer retried{keys_};
+  const bool again = retried.PlayUntil([] { return Turn() > 0 && PlayerPhaseUnderWay(); });
+  Checkpoint("third-retried", again);
+  ASSERT_FALSE(HasFailure()) << "the retried stage hands the player no phase; " << retried.State();
+  EXPECT_EQ(MapShown(), thirdMap) << "the retry starts the stage again on the same map";
+  EXPECT_TRUE(retried.Sortie()) << "the retried stage offered no sortie";
+  EXPECT_EQ(Turn(), 1);
+  EXPECT_GT(StandingPlayers(), 0) << "the sortie placed none of the player's groups";
+  EXPECT_EQ(StandingUnits(true), thirdEnemies) << "the enemies stand again as the stage began";
+  EXPECT_EQ(Briefing::GetCapital(), thirdFunds);
+  EXPECT_TRUE(UnitRoster() == thirdRoster) << "the roster changed on the lost stage";
+
+  // The retried stage played by keys to its clear.
+  const bool thirdCleared = PlayToTheClear(retried);
   Checkpoint("third-stage-clear", thirdCleared);
-  ASSERT_FALSE(HasFailure()) << "the third stage was not won by keys; " << third.State();
-  EXPECT_GT(third.Attacks(), 0);
-  const bool thirdClosing = ReadTheResultsToTheClosingTalk(third);
+  ASSERT_FALSE(HasFailure()) << "the third stage was not won by keys; " << retried.State();
+  EXPECT_GT(retried.Attacks(), 0);
+  const bool thirdClosing = ReadTheResultsToTheClosingTalk(retried);
   Checkpoint("third-closing-talk", thirdClosing);
   // The talk that runs is the stage's closing one (the opening talks run
   // as the same task), and no menu came before it.
@@ -445,6 +566,11 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   ASSERT_FALSE(HasFailure()) << "the third closing talk leads back to the top menu";
   EXPECT_EQ(GameFlags::GetWord(GameFlags::kCompletionWord), 0u)
       << "the other series' stage is still to be won";
+
+  // The group sent between the first stages is back: the top menu tells
+  // of it, the dispatch screen shows its report, and it is home.
+  ASSERT_NO_FATAL_FAILURE(SeeDispatchReturn());
+  ASSERT_NO_FATAL_FAILURE(UpToTheStageRow());
 
   // The other series' stage: the top menu's stage entry opens the series
   // select (the series has no next stage to offer; from the stage select

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +10,7 @@
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
+#include "common/source/module/briefing/briefingroom/briefingproduct.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
 #include "common/source/module/commonlayout/commondialog.h"
@@ -33,6 +33,7 @@
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/groupdispatchtask.h"
 #include "common/source/module/groupdispatch/groupdispatchviewmodel.h"
+#include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/title/title.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/topmenu/topmenusaveload.h"
@@ -67,9 +68,7 @@ constexpr int kRowSaveLoad = 7;
 constexpr int kEntryTraining = 4;
 constexpr int kEntryDevelop = 7;
 constexpr int kEntryExchange = 8;
-// The sample campaign's cheapest unit on offer (its price) and its
-// quickest mission.
-constexpr int32_t kCheapestUnitPrice = 10000;
+// The sample campaign's quickest mission.
 constexpr uint16_t kQuickestMission = 5;
 constexpr int64_t kQuickestMissionSeconds = 60;
 
@@ -293,26 +292,32 @@ void CampaignSteps::ProduceUnit() {
   ASSERT_TRUE(RunUntil([&] { return ManagementMenuTakesInput(); }));
   ASSERT_EQ(ManagementTop()->GetCursor(), 0) << "on unit production";
   // The production list (after the tutorial page of a first visit): its
-  // first product is the cheapest; Confirm asks, Confirm buys it, and the
-  // roster opens on the bought unit.
+  // first product (the cursor's) is asked for with Confirm, Confirm buys
+  // it at its price, and the roster opens on the bought unit.
   PlaySession::Key(kConfirm);
   ASSERT_TRUE(TutorialThen([&] { return Shows("Product_Base", "ItemName_T"); }))
       << "the production list opens";
   ASSERT_TRUE(PressWhileShown(kConfirm, "Product_Base", "ItemName_T", [&] {
     return Shows("Product_BuyPanel", "ItemName");
   })) << "the purchase question";
+  const auto* list =
+      ManagementScreen<BriefingRoom::BriefingProductBase>(BriefingRoom::kScreenProductUnit);
+  ASSERT_NE(list, nullptr);
+  const BriefingRoom::ProductItem product = list->GetListItem();
+  const int32_t price = list->GetItemCost(product);
+  ASSERT_GT(price, 0) << "the product asked for has a price";
   Settle();
   PlaySession::Key(kConfirm);
   const bool bought = AwaitShown("RosterList", "ListRowName");
   Checkpoint("unit-produced", bought);
   ASSERT_TRUE(bought) << "the roster opens on the bought unit";
-  EXPECT_EQ(Briefing::GetCapital(), capital - kCheapestUnitPrice);
+  EXPECT_EQ(Briefing::GetCapital(), capital - price);
   const std::map<int32_t, Database::SpecId> after = UnitRoster();
   ASSERT_EQ(after.size(), before.size() + 1);
   for (const auto& [slot, id] : after) {
     if (before.count(slot) == 0) boughtUnit_ = id;
   }
-  EXPECT_NE(boughtUnit_, Database::SpecId{});
+  EXPECT_EQ(boughtUnit_, product.id) << "the unit bought is the one asked for";
   BackToTopMenu(Scene::kBriefingRoom);
 }
 
@@ -584,7 +589,9 @@ void CampaignSteps::SendGroupOnDispatch() {
   ASSERT_TRUE(AwaitShown("group_dispatch_dialog01", "dialog_message")) << "the question";
   Settle();
   PlaySession::Key(kConfirm);
-  const bool out = RunUntil([&] {
+  // A stage's mid-map save, which the dispatch's save replaces, is given
+  // up when the caution about it is answered OK.
+  const bool out = PressWhileShown(kConfirm, "group_dispatch_dialog02", "dialog_message", [&] {
     for (int group = 0; group < GroupDispatch::kGroupCount; ++group) {
       if (GroupDispatch::GetDispatchMissionId(group) == kQuickestMission) {
         dispatchedGroup_ = group;
@@ -606,9 +613,22 @@ void CampaignSteps::SeeDispatchReturn() {
   using VM = GroupDispatch::GroupDispatchViewModel;
   ASSERT_GE(dispatchedGroup_, 0) << "a group was sent";
   ASSERT_TRUE(GroupDispatch::IsGroupDispatched(dispatchedGroup_));
-  const int64_t back = GroupDispatch::GetDispatchReturnTime(dispatchedGroup_);
-  // The top menu waits for the return time (the mission's minute at most).
-  ASSERT_TRUE(RunUntil([&] { return std::time(nullptr) > back; }));
+  // The top menu's notice of the groups back tells of this one once the
+  // game's clock has passed its return time (the mission's minute at
+  // most); the wait reads the game, never a clock of its own.
+  const auto noticed = [&] {
+    const TopMenu::TopMenuTask* menu = TopMenuShown();
+    const GroupDispatch::GroupDispatchReturnDisplayer* notice =
+        menu != nullptr ? menu->GetReturnDisplayer() : nullptr;
+    if (notice == nullptr || !TopMenuTakesInput() ||
+        notice->GetPhase() != GroupDispatch::GroupDispatchReturnDisplayer::kRunning)
+      return false;
+    const std::vector<int32_t>& groups = notice->GetReturnedGroups();
+    return std::find(groups.begin(), groups.end(), dispatchedGroup_) != groups.end();
+  };
+  const bool noticeShown = RunUntil(noticed);
+  Checkpoint("group-back-notice", noticeShown);
+  ASSERT_TRUE(noticeShown) << "the top menu tells of no group back";
   const int32_t capital = Briefing::GetCapital();
   ASSERT_NO_FATAL_FAILURE(OpenTopMenuRow(kRowDispatch));
   // The dispatch screen tells of the return and shows its report; Confirm

@@ -86,8 +86,10 @@ class CampaignSteps : public PlaySession {
 
   // ---- Checkpoints -------------------------------------------------------------------
   // The screen kept under the checkpoint's number and name; a reached one
-  // must show something (not one colour) once its fade-in is over.
-  void Checkpoint(const char* name, bool reached);
+  // must show something (not one colour) once its fade-in is over. A
+  // fixture that plays the steps among others of its own numbers them
+  // among its own checkpoints.
+  virtual void Checkpoint(const char* name, bool reached);
   int checkpoints_ = 0;
 
   // ---- The steps ---------------------------------------------------------------------
@@ -101,12 +103,13 @@ class CampaignSteps : public PlaySession {
   // campaign is the one saved again.
   void SaveAndLoadBack(const std::function<void()>& meanwhile);
   // The quickest mission of the day, with the first free group; the
-  // dispatch returns after the mission's time (the clock of the
-  // platform, as the player's).
+  // dispatch returns after the mission's time (the game's clock, as the
+  // player's).
   void SendGroupOnDispatch();
-  // The top menu waits until the group's return time has passed (at most
-  // the mission's time); the dispatch screen then shows the return and
-  // its report, and the group is home.
+  // The top menu runs until its notice of returned groups tells of the
+  // group (the game's clock decides when: at most the mission's time);
+  // the dispatch screen then shows the return and its report, and the
+  // group is home.
   void SeeDispatchReturn();
   void BrowseGallery();
   void PickUserMusic();

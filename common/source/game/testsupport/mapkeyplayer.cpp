@@ -18,6 +18,8 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/sallyrules.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/core/appflags.h"
 
@@ -73,7 +75,8 @@ bool MapKeyPlayer::HoldArrow(SDL_Scancode key) {
 //   list and the target choice take Confirm;
 // - the forecast of a battle takes Confirm (the battle scene) the first
 //   time, the Accelerate key (C, on the map) after;
-// - the sortie places a group with Confirm and begins with Start (right
+// - the sortie places a group with Confirm (its screen's cursor passing over
+//   a group that cannot sortie) and begins with Start (right
 //   Shift); a reaction window takes Confirm on its first reaction, and on
 //   the next one when the counter-attack's list has no weapon that reaches
 //   the attacker (the list is closed with Cancel); anything else
@@ -90,6 +93,16 @@ SDL_Scancode MapKeyPlayer::PlayKey(bool eventBattle) {
   if (focus == TMap::TaskType::kPlayerSallyOperation) {
     sortie_ = true;
     return ++sortieKeys_ % 4 == 0 ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_RETURN;
+  }
+  // The sortie screen's cursor passes over a group that cannot sortie
+  // (out on a dispatch, or without a crew) to the next row.
+  if (focus == TMap::PlayerSally::kTypeId) {
+    const auto* screen = dynamic_cast<const TMap::PlayerSally*>(root->GetFocusTask());
+    if (screen != nullptr && screen->state == TMap::PlayerSally::kStateInput &&
+        screen->groupIndex < TMap::PlayerSally::kBottomRow &&
+        (TMap::IsSortieGroupDispatched(screen->groupIndex) ||
+         !TMap::IsSortieGroupValid(TMap::GetPlayerSortieGroup(screen->groupIndex))))
+      return SDL_SCANCODE_DOWN;
   }
   // A camera move holds the focus while a window opens: a key given
   // meanwhile would reach the window as it takes the focus, before the
