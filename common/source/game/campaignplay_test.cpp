@@ -276,6 +276,7 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   // The new campaign's funds: the start capital of the sample constants.
   EXPECT_EQ(Briefing::GetCapital(), 50000);
   // No movie is registered for the gallery yet.
+  EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
   EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
   // The stage row, the first series, its first stage, its start screen:
   // Confirm on each leads into the stage's opening talk.
@@ -385,9 +386,10 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(Database::ParseSpecId("G1400U00100")));
   EXPECT_TRUE(Briefing::ProfileListWSs::Get().Contains(Database::ParseSpecId("G1400W00100")));
   EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(Database::ParseSpecId("G1400U00200")));
-  // The chapter's first movie counts as watched once its first stage has
-  // opened.
-  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
+  // The stage's own movie is watched; the chapter movie that opens the
+  // next stage is not seen yet.
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
+  EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"));
 
   // Between the stages, at the top menu, each step back at its input: the
   // management menu produces a unit, trains a character, equips an
@@ -415,14 +417,10 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
     return GameTest::StageSelectTakingInput() != nullptr;
   })) << "the top menu's stage entry leads to the stage select";
-  for (int i = 0; i < 4 && GameTest::StageSelectTakingInput() != nullptr &&
-                  GameTest::StageSelectTakingInput()->GetCursorStage().GetId() != 1020;
-       ++i) {
-    Key(SDL_SCANCODE_DOWN);
-    RunUntil([] { return GameTest::StageSelectTakingInput() != nullptr; });
-  }
-  ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
-  ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), 1020);
+  ASSERT_TRUE(GameTest::MoveStageSelectDownTo(
+      1020, [this] { Key(SDL_SCANCODE_DOWN); },
+      [this](const std::function<bool()>& done) { return RunUntil(done); }))
+      << "the stage select offers 1020 below the stages before it";
   Checkpoint("second-opening-talk",
              ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                           [] { return SceneRuns(Scene::kStageCommentOpening); }));
@@ -446,6 +444,8 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
       [] { return TMap::MoviePlayer::Find() == nullptr && Turn() > 0 && PlayerPhaseUnderWay(); });
   Checkpoint("second-player-phase", secondBegun);
   ASSERT_FALSE(HasFailure()) << "the second stage hands the player no phase; " << second.State();
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT001"))
+      << "the chapter movie the stage played (in part) counts as watched";
   EXPECT_EQ(TMap::GetCurrentStageRecord().stageNumber, 1021);
   EXPECT_EQ(Turn(), 1);
   EXPECT_FALSE(second.Sortie()) << "the opening event battle offered the sortie";
@@ -495,14 +495,10 @@ TEST_F(CampaignPlayTest, ANewPlayerPlaysTheSampleCampaignFromTheTitleToTheStaffR
   ASSERT_TRUE(ConfirmUntil(TopMenuTakesInput, [] {
     return GameTest::StageSelectTakingInput() != nullptr;
   })) << "the top menu's stage entry leads to the stage select";
-  for (int i = 0; i < 4 && GameTest::StageSelectTakingInput() != nullptr &&
-                  GameTest::StageSelectTakingInput()->GetCursorStage().GetId() != 1030;
-       ++i) {
-    Key(SDL_SCANCODE_DOWN);
-    RunUntil([] { return GameTest::StageSelectTakingInput() != nullptr; });
-  }
-  ASSERT_NE(GameTest::StageSelectTakingInput(), nullptr);
-  ASSERT_EQ(GameTest::StageSelectTakingInput()->GetCursorStage().GetId(), 1030);
+  ASSERT_TRUE(GameTest::MoveStageSelectDownTo(
+      1030, [this] { Key(SDL_SCANCODE_DOWN); },
+      [this](const std::function<bool()>& done) { return RunUntil(done); }))
+      << "the stage select offers 1030 below the stages before it";
   Checkpoint("third-opening-talk",
              ConfirmUntil([] { return SceneRuns(Scene::kTopMenu); },
                           [] { return SceneRuns(Scene::kStageCommentOpening); }));
