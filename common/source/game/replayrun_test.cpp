@@ -312,7 +312,7 @@ TEST(ReplayPlayTest, TheSampleCampaignReplaysFromAFirstStartToTheStaffRollAndThe
                                                                        : 0);
   // A checkpoint the program failed names itself.
   for (const std::string& line : run.trace) {
-    EXPECT_EQ(line.find(" failed: "), std::string::npos) << line;
+    if (line.find(" failed: ") != std::string::npos) ADD_FAILURE() << line;
   }
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
       << "the replay ended with status " << run.status;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/source/module/database/briefingbuffers.h"
@@ -71,8 +72,10 @@ using Screen = ScriptedRun::Picture;
 // The window's last frame read back (the software renderer keeps the
 // back buffer after presenting).
 Screen ReadScreen() {
+  // Nothing without a renderer: a screen of no colour at all.
+  if (!dav::DrawManager::IsInitialized()) return {};
   const auto size = dav::DrawManager::GetWindowSize();
-  Screen screen{static_cast<int>(size.width), static_cast<int>(size.height), {}};
+  Screen screen(static_cast<int>(size.width), static_cast<int>(size.height));
   if (screen.width <= 0 || screen.height <= 0) return screen;
   std::vector<uint8_t> rgba(size_t(screen.width) * size_t(screen.height) * 4);
   dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
@@ -316,6 +319,15 @@ void ScriptedRun::BeforeUpdate() {
     return;
   }
   if (frame_ == 0) dav::SetLoadsHeldOnThisThread(true);
+  // A run rendered for a player to watch keeps the game's pace: no frame
+  // begins before its time by the wall clock (the fixed step's clock has
+  // no boundary to wait for). A quick run goes as fast as it can.
+  if (!onlyCheckpoints_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (frame_ == 0) paceStart_ = now;
+    const auto due = paceStart_ + std::chrono::microseconds(frame_ * 1000000u * 100u / 5994u);
+    if (due > now) std::this_thread::sleep_until(due);
+  }
   dav::AdvanceFixedStep();
   ReportScene();
   // The clicks' presses and releases due now (in the order given).

@@ -20,6 +20,7 @@
 // screen of one colour fails the run there: one diagnostic naming the
 // checkpoint (and its picture), and the run ends.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,7 +65,9 @@ class ScriptedRun {
   // The folder the checkpoints' pictures are kept in (empty: not kept).
   void SetCheckpointFolder(std::string folder) { folder_ = std::move(folder); }
   // Frames are rendered only at checkpoints (the layouts' draw runs in
-  // every frame all the same); by default every frame is.
+  // every frame all the same) and follow each other as fast as they can;
+  // by default every frame is rendered, each begun no sooner than its
+  // time by the wall clock (a player watches the run at the game's pace).
   void SetRenderedOnlyAtCheckpoints(bool only) { onlyCheckpoints_ = only; }
   // Whether the frame begun last is rendered.
   bool RendersFrame() const { return !onlyCheckpoints_ || shot_.has_value(); }
@@ -81,8 +84,10 @@ class ScriptedRun {
 
   // A screen read back: rows of RGB from the top.
   struct Picture {
-    int width = 0;
-    int height = 0;
+    Picture() : width(0), height(0) {}
+    Picture(int w, int h) : width(w), height(h) {}
+    int width;
+    int height;
     std::vector<uint8_t> rgb;
   };
 
@@ -114,15 +119,20 @@ class ScriptedRun {
   std::vector<Game::ScriptCheckpoint> checkpoints_;
   std::string folder_;
   bool onlyCheckpoints_ = false;
+  // The wall clock's time of frame 0 (the pace of a watched run).
+  std::chrono::steady_clock::time_point paceStart_;
   // The checkpoint whose picture is awaited: its name, what was unlike its
   // expectation, the frames rendered for it so far, the last of them (rows
   // of RGB) and whether it shows more than one colour.
+  // (Constructors of their own: a nested class's member initializers
+  // are not seen by std::optional within the class.)
   struct Shot {
+    Shot() : frames(0), content(false) {}
     std::string name;
     std::string mismatch;
-    int frames = 0;
+    int frames;
     Picture screen;
-    bool content = false;
+    bool content;
   };
   std::optional<Shot> shot_;
 };

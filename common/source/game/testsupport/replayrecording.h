@@ -36,6 +36,8 @@ class ReplayRecording {
   explicit ReplayRecording(std::string header)
       : run_(std::vector<Game::ScriptEvent>{}), recording_(&run_) {
     recording_.SetHeader(std::move(header));
+    // The session renders what it reads itself, and keeps no pace.
+    run_.SetRenderedOnlyAtCheckpoints(true);
     SetScriptedRun(&run_);
     dav::SetFixedStep(true);
   }
