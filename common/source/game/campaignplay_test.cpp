@@ -120,7 +120,6 @@ class CampaignPlayTest : public GameTest::PlaySession {
   void Checkpoint(const char* name, bool reached) {
     char numbered[96];
     std::snprintf(numbered, sizeof numbered, "%02d-%s", ++checkpoints_, name);
-    if (reached) replay_.Checkpoint(numbered);
     GameTest::CheckpointShot(std::filesystem::path(previous_) / "campaignplay", numbered, reached,
                              [this] { SeenFrame(); });
   }

@@ -4,14 +4,14 @@
 // before the start-up, so the fixed seed, the fixed frame step, the held
 // loads and the waits for the work begun are the same), the keys and
 // pointer events it pushes are recorded at the frames the game takes them,
-// and each checkpoint of the test becomes a checkpoint line that expects
-// what the session saw there. With TAVIS_RECORD_SCRIPT=<path> set, a test
-// that passed writes the script there; the files the player's session
-// placed in its home folder are copied to "<path without extension>.home"
-// beside it, for the replayed run to find in its own home folder.
+// and each checkpoint the test reaches (screenshot.h's CheckpointShot)
+// becomes a checkpoint line that expects what the session saw there. With
+// TAVIS_RECORD_SCRIPT=<path> set, a test that passed writes the script there; the files the
+// player's session placed in its home folder are copied to "<path without extension>.home" beside
+// it, for the replayed run to find in its own home folder.
 //
-// The fixture makes one before its StartGame (as a member), calls
-// Checkpoint at its checkpoints, and Finish first in its TearDown.
+// The fixture makes one before its StartGame (as a member) and calls
+// Finish first in its TearDown.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 
 #include "common/source/game/inputrecording.h"
 #include "common/source/game/scriptedrun.h"
+#include "common/source/game/testsupport/screenshot.h"
 #include "common/source/system/core/frameservices.h"
 #include "engine/platform/clock.h"
 
@@ -40,8 +41,10 @@ class ReplayRecording {
     run_.SetRenderedOnlyAtCheckpoints(true);
     SetScriptedRun(&run_);
     dav::SetFixedStep(true);
+    CheckpointListener() = [this](const std::string& name) { Checkpoint(name); };
   }
   ~ReplayRecording() {
+    CheckpointListener() = nullptr;
     run_.ReleaseInput();
     SetScriptedRun(nullptr);
     dav::SetFixedStep(false);
