@@ -81,4 +81,10 @@ void AdvanceFixedStep() {
 
 uint64_t GetFixedStepFrame() { return g_fixedFrame.load(std::memory_order_relaxed); }
 
+int64_t GetFixedStepCalendarSeconds() {
+  return kFixedStepEpochSeconds +
+         static_cast<int64_t>(FixedMicroseconds(g_fixedFrame.load(std::memory_order_relaxed)) /
+                              1000000u);
+}
+
 }  // namespace dav

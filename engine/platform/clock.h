@@ -44,5 +44,10 @@ bool IsFixedStep();
 void AdvanceFixedStep();
 // The frames advanced since the fixed step was turned on.
 uint64_t GetFixedStepFrame();
+// The calendar time of a fixed-step run, in seconds since 1970 (UTC): the
+// first of January 2026 at its start, then as its clock moves, so that the
+// dates and the server times a replayed run reads are the same on every run.
+inline constexpr int64_t kFixedStepEpochSeconds = 1767225600;
+int64_t GetFixedStepCalendarSeconds();
 
 }  // namespace dav

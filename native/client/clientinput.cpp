@@ -118,11 +118,12 @@ int GetConnectedControllers(InputHandle* handles) {
   }
   const int devices = SDL_NumJoysticks();
   for (int i = 0; i < devices && s.controllers.size() < kMaxInputControllers; ++i) {
-    if (!SDL_IsGameController(i)) continue;
+    // Called every frame: a device already open is not looked up in the
+    // controller mappings again (a search through all of them).
     InputHandle handle = static_cast<InputHandle>(SDL_JoystickGetDeviceInstanceID(i)) + 1;
     bool known = false;
     for (const Controller& c : s.controllers) known = known || c.handle == handle;
-    if (known) continue;
+    if (known || !SDL_IsGameController(i)) continue;
     SDL_GameController* controller = SDL_GameControllerOpen(i);
     if (controller) s.controllers.push_back(Controller{controller, handle, 0});
   }

@@ -43,6 +43,7 @@
 #include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/game/testsupport/playsession.h"
+#include "common/source/game/testsupport/replayrecording.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/credit/credittask.h"
@@ -94,7 +95,13 @@ constexpr int kTitleRow = 8;  // the top menu's return to the title
 
 class CampaignPlayTest : public GameTest::CampaignSteps {
  protected:
+  CampaignPlayTest() { asNewPlayer_ = true; }
   void SetUp() override { StartGame(LayoutSample::kSaveLoadMenuPackagePath); }
+  void TearDown() override {
+    replay_.Finish(
+        !HasFailure(), [this] { Frame(); }, std::filesystem::path(folder_.Path()) / "home");
+    CampaignSteps::TearDown();
+  }
 
   // The campaign's main save as written (empty while there is none),
   // wherever below the test's folders the save storage keeps it.
@@ -126,6 +133,15 @@ class CampaignPlayTest : public GameTest::CampaignSteps {
     if (checkpoints_ == 1) std::filesystem::remove_all(folder);
     GameTest::CheckpointShot(folder, numbered, reached, [this] { SeenFrame(); });
   }
+  // The session as a replayed run plays it, recorded as its script
+  // (tools/replay/record_campaign.sh).
+  GameTest::ReplayRecording replay_{
+      "The sample campaign played by keys as a new player plays it, from a first start\n"
+      "(the privacy pages and the analytics question pressed through) to the staff roll\n"
+      "and the title again, with the checkpoints of the keyed playthrough and what the\n"
+      "player saw there (scene, funds, roster units, main save checksum).\n"
+      "Recorded from CampaignPlayTest by tools/replay/record_campaign.sh; do not edit.\n"
+      "Watch it: tools/run_game.sh --input-script tools/replay/campaign.txt"};
 
   // The stage played by keys until its last enemy falls: the stage
   // clear's results take the map's place.

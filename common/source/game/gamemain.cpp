@@ -163,7 +163,11 @@ void GameMain() {
   GameInitialize();
   while (!Game::IsQuitFlagSet()) {
     GameBeginLoop();
-    while (!GameUpdate()) GameDraw();
+    while (!GameUpdate()) {
+      ScriptedRun* const scripted = GetScriptedRun();
+      GameDraw(scripted == nullptr || scripted->RendersFrame());
+      if (scripted != nullptr) scripted->AfterDraw();
+    }
     GameEndLoop();
   }
   if (ScriptedRun* scripted = GetScriptedRun()) scripted->ReleaseInput();

@@ -72,6 +72,15 @@ void InputRecording::Take(const native::RecordedInput& input) {
   events_.push_back(event);
 }
 
+void InputRecording::AddCheckpoint(Game::ScriptCheckpoint checkpoint) {
+  Game::ScriptEvent event;
+  event.kind = Game::ScriptEvent::kCheckpoint;
+  event.frame = run_->GetFrame();
+  event.code = static_cast<uint32_t>(checkpoints_.size());
+  checkpoints_.push_back(std::move(checkpoint));
+  events_.push_back(event);
+}
+
 bool InputRecording::Write(const std::string& path, std::string* error) {
   recorder_.reset();
   Game::ScriptEvent quit;
@@ -81,8 +90,13 @@ bool InputRecording::Write(const std::string& path, std::string* error) {
   quit.kind = Game::ScriptEvent::kQuit;
   std::vector<Game::ScriptEvent> events = events_;
   events.push_back(quit);
-  std::string text = "# A recorded session; replay it with: tavis --input-script FILE\n" +
-                     Game::FormatInputScript(events);
+  std::string text;
+  for (size_t at = 0; at < header_.size();) {
+    const size_t end = std::min(header_.find('\n', at), header_.size());
+    text += "# " + header_.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  text += Game::FormatInputScript(events, checkpoints_);
   if (leftOut_ != 0) {
     native::Log("[Replay] %llu inputs without a script name were not recorded\n",
                 static_cast<unsigned long long>(leftOut_));

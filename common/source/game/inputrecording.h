@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/game/inputscript.h"
@@ -31,11 +32,19 @@ class InputRecording {
   InputRecording(const InputRecording&) = delete;
   InputRecording& operator=(const InputRecording&) = delete;
 
+  // A checkpoint line with these expectations, at the frame the run
+  // begins next (read between frames, after the wait for the work begun:
+  // as a replayed run reads it).
+  void AddCheckpoint(Game::ScriptCheckpoint checkpoint);
+  // The comment the script begins with (lines without their "# ").
+  void SetHeader(std::string header) { header_ = std::move(header); }
+
   // Stops recording and writes the script to `path`; false with `error`
   // naming the file when it cannot be written.
   bool Write(const std::string& path, std::string* error);
 
   const std::vector<Game::ScriptEvent>& GetEvents() const { return events_; }
+  const std::vector<Game::ScriptCheckpoint>& GetCheckpoints() const { return checkpoints_; }
 
  private:
   void Take(const native::RecordedInput& input);
@@ -43,5 +52,7 @@ class InputRecording {
   const ScriptedRun* run_ = nullptr;
   std::unique_ptr<native::InputRecorder> recorder_;
   std::vector<Game::ScriptEvent> events_;
+  std::vector<Game::ScriptCheckpoint> checkpoints_;
+  std::string header_ = "A recorded session; replay it with: tavis --input-script FILE";
   uint64_t leftOut_ = 0;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 namespace Game {
@@ -84,9 +86,75 @@ bool ReadNumber(std::string_view word, uint64_t limit, uint64_t* value) {
   return ec == std::errc() && end == word.data() + word.size() && *value <= limit;
 }
 
-// One event line; the reason when it is damaged.
+bool ReadSigned(std::string_view word, int64_t low, int64_t high, int64_t* value) {
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *value);
+  return ec == std::errc() && end == word.data() + word.size() && *value >= low && *value <= high;
+}
+
+// A checkpoint's name and expectations, from the words after "checkpoint".
+bool ReadCheckpoint(const std::vector<std::string_view>& words, ScriptCheckpoint* checkpoint,
+                    std::string* reason) {
+  if (words.size() < 3 || words.size() % 2 != 1) {
+    *reason =
+        "\"checkpoint\" takes the form \"checkpoint NAME [scene N] [funds N] [units N] "
+        "[save HEX|none]\"";
+    return false;
+  }
+  const std::string_view name = words[2];
+  const bool named =
+      name.size() <= kMaxCheckpointName && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+      });
+  if (!named) {
+    *reason = "\"" + std::string(name) + "\" is not a checkpoint name (letters, digits, - and _, " +
+              "up to " + std::to_string(kMaxCheckpointName) + ")";
+    return false;
+  }
+  checkpoint->name = std::string(name);
+  for (size_t i = 3; i < words.size(); i += 2) {
+    const std::string_view what = words[i];
+    const std::string_view value = words[i + 1];
+    const bool given = SameName(what, "scene")   ? checkpoint->scene.has_value()
+                       : SameName(what, "funds") ? checkpoint->funds.has_value()
+                       : SameName(what, "units") ? checkpoint->units.has_value()
+                       : SameName(what, "save")  ? checkpoint->save.has_value()
+                                                 : false;
+    if (given) return *reason = "\"" + std::string(what) + "\" is given twice", false;
+    int64_t number = 0;
+    const auto bad = [&] {
+      *reason = "\"" + std::string(value) + "\" is not a value of \"" + std::string(what) + "\"";
+      return false;
+    };
+    if (SameName(what, "scene")) {
+      if (!ReadSigned(value, 0, 1000, &number)) return bad();
+      checkpoint->scene = static_cast<int32_t>(number);
+    } else if (SameName(what, "funds")) {
+      if (!ReadSigned(value, INT32_MIN, INT32_MAX, &number)) return bad();
+      checkpoint->funds = number;
+    } else if (SameName(what, "units")) {
+      if (!ReadSigned(value, 0, 1000000, &number)) return bad();
+      checkpoint->units = static_cast<int32_t>(number);
+    } else if (SameName(what, "save")) {
+      std::string text(value);
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const bool hex = text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c));
+                       });
+      if (!hex && text != "none") return bad();
+      checkpoint->save = text;
+    } else {
+      *reason =
+          "unknown checkpoint value \"" + std::string(what) + "\" (scene, funds, units or save)";
+      return false;
+    }
+  }
+  return true;
+}
+
+// One event line; the reason when it is damaged. A checkpoint's name and
+// expectations go to `checkpoint`.
 bool ReadEvent(const std::vector<std::string_view>& words, ScriptEvent* event,
-               std::string* reason) {
+               ScriptCheckpoint* checkpoint, std::string* reason) {
   uint64_t frame = 0;
   if (!ReadNumber(words[0], kMaxScriptFrame, &frame)) {
     *reason = "\"" + std::string(words[0]) + "\" is not a frame number (0 to " +
@@ -140,16 +208,25 @@ bool ReadEvent(const std::vector<std::string_view>& words, ScriptEvent* event,
     event->kind = ScriptEvent::kQuit;
     return true;
   }
-  *reason =
-      "unknown event \"" + std::string(verb) + "\" (key, pad, move, click, press, release or quit)";
+  if (SameName(verb, "checkpoint")) {
+    event->kind = ScriptEvent::kCheckpoint;
+    return ReadCheckpoint(words, checkpoint, reason);
+  }
+  *reason = "unknown event \"" + std::string(verb) +
+            "\" (key, pad, move, click, press, release, checkpoint or quit)";
   return false;
 }
 
 }  // namespace
 
-bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>* events, std::string* error) {
+bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>* events, std::string* error,
+                      std::vector<ScriptCheckpoint>* checkpoints) {
   events->clear();
+  if (checkpoints != nullptr) checkpoints->clear();
   std::vector<ScriptEvent> read;
+  std::vector<ScriptCheckpoint> marks;
+  // The line each checkpoint name was given on.
+  std::map<std::string, int, std::less<>> named;
   int number = 0;
   uint64_t last = 0;
   for (size_t at = 0; at < text.size();) {
@@ -162,9 +239,20 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>* events, s
     ScriptEvent event;
     event.line = number;
     std::string reason;
-    if (!ReadEvent(words, &event, &reason)) {
+    ScriptCheckpoint checkpoint;
+    if (!ReadEvent(words, &event, &checkpoint, &reason)) {
       *error = "line " + std::to_string(number) + ": " + reason;
       return false;
+    }
+    if (event.kind == ScriptEvent::kCheckpoint) {
+      const auto [at, added] = named.emplace(checkpoint.name, number);
+      if (!added) {
+        *error = "line " + std::to_string(number) + ": the checkpoint \"" + checkpoint.name +
+                 "\" was named on line " + std::to_string(at->second) + " already";
+        return false;
+      }
+      event.code = static_cast<uint32_t>(marks.size());
+      marks.push_back(std::move(checkpoint));
     }
     if (event.frame < last) {
       *error = "line " + std::to_string(number) + ": frame " + std::to_string(event.frame) +
@@ -175,12 +263,14 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>* events, s
     read.push_back(event);
   }
   *events = std::move(read);
+  if (checkpoints != nullptr) *checkpoints = std::move(marks);
   return true;
 }
 
-bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>* events,
-                     std::string* error) {
+bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>* events, std::string* error,
+                     std::vector<ScriptCheckpoint>* checkpoints) {
   events->clear();
+  if (checkpoints != nullptr) checkpoints->clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     *error = path + ": cannot be read";
@@ -202,7 +292,7 @@ bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>* events,
     *error = path + ": larger than " + std::to_string(kMaxInputScriptBytes) + " bytes";
     return false;
   }
-  if (!ParseInputScript(text, events, error)) {
+  if (!ParseInputScript(text, events, error, checkpoints)) {
     *error = path + ": " + *error;
     return false;
   }
@@ -232,7 +322,8 @@ const char* ScriptPadButtonName(uint32_t button) {
   return nullptr;
 }
 
-std::string FormatInputScript(const std::vector<ScriptEvent>& events) {
+std::string FormatInputScript(const std::vector<ScriptEvent>& events,
+                              const std::vector<ScriptCheckpoint>& checkpoints) {
   std::string text;
   // The presses and releases already written as a click's.
   std::vector<bool> taken(events.size(), false);
@@ -291,6 +382,16 @@ std::string FormatInputScript(const std::vector<ScriptEvent>& events) {
       case ScriptEvent::kQuit:
         line += "quit";
         break;
+      case ScriptEvent::kCheckpoint: {
+        if (e.code >= checkpoints.size()) continue;
+        const ScriptCheckpoint& c = checkpoints[e.code];
+        line += "checkpoint " + c.name;
+        if (c.scene) line += " scene " + std::to_string(*c.scene);
+        if (c.funds) line += " funds " + std::to_string(*c.funds);
+        if (c.units) line += " units " + std::to_string(*c.units);
+        if (c.save) line += " save " + *c.save;
+        break;
+      }
     }
     text += line + "\n";
   }

@@ -106,7 +106,9 @@ TEST(InputScript, ADamagedLineIsNamedAndNothingIsRead) {
       {"100000001 quit", "line 3: \"100000001\" is not a frame number"},
       {"18446744073709551616 quit", "is not a frame number"},
       {"20", "line 3: no event after the frame number"},
-      {"20 jump", "line 3: unknown event \"jump\" (key, pad, move, click, press, release or quit)"},
+      {"20 jump",
+       "line 3: unknown event \"jump\" (key, pad, move, click, press, release, checkpoint or "
+       "quit)"},
       {"20 key down Retrun", "line 3: unknown key \"Retrun\""},
       {"20 key down F13", "line 3: unknown key \"F13\""},
       {"20 key press Return", "line 3: \"press\" is neither down nor up"},
@@ -120,6 +122,18 @@ TEST(InputScript, ADamagedLineIsNamedAndNothingIsRead) {
       {"20 move 10", "line 3: \"move\" takes the form \"move X Y\""},
       {"20 quit now", "line 3: \"quit\" takes the form \"quit\""},
       {"5 key up Return", "line 3: frame 5 comes before frame 10 of an earlier line"},
+      {"20 checkpoint", "line 3: \"checkpoint\" takes the form \"checkpoint NAME [scene N]"},
+      {"20 checkpoint map funds", "line 3: \"checkpoint\" takes the form"},
+      {"20 checkpoint top/menu", "line 3: \"top/menu\" is not a checkpoint name"},
+      {"20 checkpoint ../map", "is not a checkpoint name"},
+      {"20 checkpoint map funds ten", "line 3: \"ten\" is not a value of \"funds\""},
+      {"20 checkpoint map funds 2147483648", "is not a value of \"funds\""},
+      {"20 checkpoint map scene -1", "is not a value of \"scene\""},
+      {"20 checkpoint map save 1a2b3c4", "\"1a2b3c4\" is not a value of \"save\""},
+      {"20 checkpoint map save 1a2b3c4g", "is not a value of \"save\""},
+      {"20 checkpoint map units 1 units 2", "line 3: \"units\" is given twice"},
+      {"20 checkpoint map colour 3",
+       "line 3: unknown checkpoint value \"colour\" (scene, funds, units or save)"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("# start\n10 key down Return\n") + c.line + "\n30 quit\n";
@@ -129,6 +143,61 @@ TEST(InputScript, ADamagedLineIsNamedAndNothingIsRead) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.line << " gave: " << error;
     EXPECT_TRUE(events.empty()) << c.line;
   }
+}
+
+// A checkpoint line: its name and the expectations it gives (any order,
+// any subset) come out beside the events, the event's code indexing them;
+// written back they read the same. A name is given once a script, and one
+// too long for a file name is refused.
+TEST(InputScript, CheckpointLinesCarryTheirNameAndExpectations) {
+  const char* text =
+      "10 key down Return\n"
+      "10 checkpoint title-menu scene 3 funds 50000 units 0 save none\n"
+      "40 checkpoint map_1 save 0A2CA7BA funds -7   # the main save as written\n"
+      "40 key up Return\n"
+      "50 checkpoint bare\n"
+      "60 quit\n";
+  std::vector<ScriptEvent> events;
+  std::vector<Game::ScriptCheckpoint> checkpoints;
+  std::string error;
+  ASSERT_TRUE(Game::ParseInputScript(text, &events, &error, &checkpoints)) << error;
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[1], (ScriptEvent{10, ScriptEvent::kCheckpoint, 0, 0, 0, 2}));
+  EXPECT_EQ(events[2], (ScriptEvent{40, ScriptEvent::kCheckpoint, 1, 0, 0, 3}));
+  EXPECT_EQ(events[4], (ScriptEvent{50, ScriptEvent::kCheckpoint, 2, 0, 0, 5}));
+  ASSERT_EQ(checkpoints.size(), 3u);
+  EXPECT_EQ(checkpoints[0], (Game::ScriptCheckpoint{"title-menu", 3, 50000, 0, "none"}));
+  EXPECT_EQ(checkpoints[1],
+            (Game::ScriptCheckpoint{"map_1", std::nullopt, -7, std::nullopt, "0a2ca7ba"}));
+  EXPECT_EQ(checkpoints[2], (Game::ScriptCheckpoint{"bare", std::nullopt, std::nullopt,
+                                                    std::nullopt, std::nullopt}));
+
+  const std::string written = Game::FormatInputScript(events, checkpoints);
+  EXPECT_NE(written.find("10 checkpoint title-menu scene 3 funds 50000 units 0 save none\n"),
+            std::string::npos)
+      << written;
+  std::vector<ScriptEvent> again;
+  std::vector<Game::ScriptCheckpoint> againCheckpoints;
+  ASSERT_TRUE(Game::ParseInputScript(written, &again, &error, &againCheckpoints)) << error << "\n"
+                                                                                  << written;
+  EXPECT_EQ(againCheckpoints, checkpoints);
+  ASSERT_EQ(again.size(), events.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].kind, events[i].kind) << i;
+    EXPECT_EQ(again[i].frame, events[i].frame) << i;
+    EXPECT_EQ(again[i].code, events[i].code) << i;
+  }
+
+  checkpoints = {Game::ScriptCheckpoint{"kept", 1, 2, 3, "none"}};
+  EXPECT_FALSE(Game::ParseInputScript("1 checkpoint map\n2 key down A\n3 checkpoint map\n", &events,
+                                      &error, &checkpoints));
+  EXPECT_EQ(error, "line 3: the checkpoint \"map\" was named on line 1 already");
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(checkpoints.empty());
+  const std::string longest(Game::kMaxCheckpointName, 'n');
+  EXPECT_TRUE(Game::ParseInputScript("1 checkpoint " + longest + "\n", &events, &error));
+  EXPECT_FALSE(Game::ParseInputScript("1 checkpoint " + longest + "n\n", &events, &error));
+  EXPECT_NE(error.find("is not a checkpoint name"), std::string::npos) << error;
 }
 
 // A file: read whole, named in its errors; a missing one and one past the

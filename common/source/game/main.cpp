@@ -7,6 +7,15 @@
 //                                  player's inputs written to FILE as an
 //                                  input script (with --input-script too:
 //                                  the script's inputs and the player's)
+//   --checkpoint-folder DIR        with --input-script: the pictures of the
+//                                  script's checkpoints kept in DIR
+//   --render checkpoints           with --input-script: only the
+//                                  checkpoints' frames rendered (a quick
+//                                  run; "all", the default, renders every
+//                                  frame for a player watching)
+//
+// A replayed run whose wait for work runs out or whose checkpoint fails
+// ends with exit code 3.
 
 #include "common/source/game/gamemain.h"
 #include "common/source/game/inputrecording.h"
@@ -31,14 +40,29 @@
 int main(int argc, char** argv) {
   std::unique_ptr<ScriptedRun> scripted;
   std::string recordPath;
+  std::string checkpointFolder;
+  bool onlyCheckpoints = false;
   bool replay = false;
+  const auto usage = [&] {
+    native::Log(
+        "usage: %s [--input-script FILE [--checkpoint-folder DIR] [--render checkpoints]] "
+        "[--record-input FILE]\n",
+        argv[0]);
+    return 2;
+  };
   for (int i = 1; i < argc; i += 2) {
     const bool input = std::strcmp(argv[i], "--input-script") == 0;
     const bool record = std::strcmp(argv[i], "--record-input") == 0;
-    if ((!input && !record) || i + 1 >= argc || (input && replay) ||
-        (record && !recordPath.empty())) {
-      native::Log("usage: %s [--input-script FILE] [--record-input FILE]\n", argv[0]);
-      return 2;
+    const bool folder = std::strcmp(argv[i], "--checkpoint-folder") == 0;
+    const bool render = std::strcmp(argv[i], "--render") == 0;
+    if ((!input && !record && !folder && !render) || i + 1 >= argc || (input && replay) ||
+        (record && !recordPath.empty()) || (folder && !checkpointFolder.empty()))
+      return usage();
+    if (render) {
+      if (std::strcmp(argv[i + 1], "checkpoints") != 0 && std::strcmp(argv[i + 1], "all") != 0)
+        return usage();
+      onlyCheckpoints = std::strcmp(argv[i + 1], "checkpoints") == 0;
+      continue;
     }
     // Named before the working folder moves to the program's.
     std::error_code error;
@@ -51,14 +75,31 @@ int main(int argc, char** argv) {
       recordPath = path.string();
       continue;
     }
+    if (folder) {
+      checkpointFolder = path.string();
+      std::filesystem::create_directories(path, error);
+      if (error) {
+        native::Log("%s: %s\n", checkpointFolder.c_str(), error.message().c_str());
+        return 2;
+      }
+      continue;
+    }
     replay = true;
     std::vector<Game::ScriptEvent> events;
+    std::vector<Game::ScriptCheckpoint> checkpoints;
     std::string reason;
-    if (!Game::LoadInputScript(path.string(), &events, &reason)) {
+    if (!Game::LoadInputScript(path.string(), &events, &reason, &checkpoints)) {
       native::Log("%s\n", reason.c_str());
       return 2;
     }
     scripted = std::make_unique<ScriptedRun>(std::move(events));
+    scripted->SetCheckpoints(std::move(checkpoints));
+  }
+  // The checkpoint options belong to a replayed run.
+  if ((!checkpointFolder.empty() || onlyCheckpoints) && !replay) return usage();
+  if (scripted != nullptr) {
+    scripted->SetCheckpointFolder(checkpointFolder);
+    scripted->SetRenderedOnlyAtCheckpoints(onlyCheckpoints);
   }
   // A recording alone runs on the fixed step too, with no script's input.
   if (scripted == nullptr && !recordPath.empty())

@@ -73,15 +73,21 @@ ReplayRun Start(const fs::path& script, std::vector<std::string> options = {}) {
   fs::create_directories(root / "home");
   fs::create_directories(root / "runtime");
   ::chmod((root / "runtime").c_str(), 0700);
+  // The player's own folder: the files his recorded session found in its
+  // home folder (kept beside the script as "<script>.home"), if any.
+  const fs::path files = fs::path(script).replace_extension(".home");
+  fs::create_directories(root / "user");
+  if (fs::is_directory(files)) fs::copy(files, root / "user", fs::copy_options::recursive);
 
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 &&
-        std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+        std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
       vars.emplace_back(*e);
   }
   vars.push_back("XDG_DATA_HOME=" + (root / "home").string());
   vars.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
+  vars.push_back("HOME=" + (root / "user").string());
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -160,10 +166,10 @@ void Gather(ReplayRun& run) {
 
 // The children's output read until they end (killed at the time limit),
 // then their traces and saves.
-void Finish(std::vector<ReplayRun*> runs) {
+void Finish(std::vector<ReplayRun*> runs, std::chrono::minutes within = std::chrono::minutes(8)) {
   // Room for a loaded machine: the first stage's run takes about three
   // minutes alone.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+  const auto limit = std::chrono::steady_clock::now() + within;
   for (bool waiting = true; waiting;) {
     waiting = false;
     for (ReplayRun* run : runs) {
@@ -240,6 +246,113 @@ TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves)
   std::erase_if(
       taken, [](const Game::ScriptEvent& e) { return e.kind == Game::ScriptEvent::kPointerMove; });
   EXPECT_EQ(taken, given) << ReadFile(recorded);
+}
+
+// The share of a kept picture's samples (binary PPM, every 8th pixel each
+// way) that show its commonest colour; 1 when it cannot be read.
+double CommonestColourShare(const fs::path& picture) {
+  const std::string bytes = ReadFile(picture);
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  int header = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &header) != 3 ||
+      width <= 0 || height <= 0 ||
+      bytes.size() < size_t(header) + 1 + size_t(width) * size_t(height) * 3)
+    return 1.0;
+  const char* rgb = bytes.data() + header + 1;
+  std::map<std::string, int> counts;
+  int samples = 0;
+  int most = 0;
+  for (int y = 4; y < height; y += 8) {
+    for (int x = 4; x < width; x += 8) {
+      most = std::max(most,
+                      ++counts[std::string(rgb + (size_t(y) * size_t(width) + size_t(x)) * 3, 3)]);
+      ++samples;
+    }
+  }
+  return samples > 0 ? double(most) / samples : 1.0;
+}
+
+// The checksum a checkpoint line gives a main save (FNV-1a, 8 hex digits).
+std::string SaveChecksum(const std::string& bytes) {
+  uint32_t hash = 2166136261u;
+  for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
+}
+
+// The whole sample campaign as the keyed playthrough recorded it, replayed
+// by the real program rendering only its checkpoints: every checkpoint is
+// reached in its order and shows what the recorded session saw there (the
+// program compares the scene, the funds, the roster and the main save, and
+// ends with a failure naming the checkpoint on a difference or a screen of
+// one colour), the staff roll comes before the title again at the end, and
+// the main save left is the one the session left. The checkpoints'
+// pictures are kept in replayplay/ beside the test's working folder.
+TEST(ReplayPlayTest, TheSampleCampaignReplaysFromAFirstStartToTheStaffRollAndTheTitle) {
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path() / ".." / "bin";
+  ASSERT_TRUE(fs::exists(bin / "tavis")) << "the build writes the program (target tavis)";
+  ASSERT_TRUE(fs::exists(bin / "data")) << "the build writes the sample data (target sampledata)";
+  const fs::path script = fs::path(native::testing::SourceDir()) / "tools/replay/campaign.txt";
+  std::vector<Game::ScriptEvent> events;
+  std::vector<Game::ScriptCheckpoint> checkpoints;
+  std::string error;
+  ASSERT_TRUE(Game::LoadInputScript(script.string(), &events, &error, &checkpoints)) << error;
+  ASSERT_FALSE(checkpoints.empty());
+
+  const fs::path pictures = fs::current_path() / "replayplay";
+  fs::remove_all(pictures);
+  ReplayRun run =
+      Start(script, {"--checkpoint-folder", pictures.string(), "--render", "checkpoints"});
+  Finish({&run}, std::chrono::minutes(12));
+  ASSERT_TRUE(run.ended) << "the replay did not end in time:\n"
+                         << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000
+                                                                       : 0);
+  // A checkpoint the program failed names itself.
+  for (const std::string& line : run.trace) {
+    if (line.find(" failed: ") != std::string::npos) ADD_FAILURE() << line;
+  }
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+      << "the replay ended with status " << run.status;
+
+  long previous = -1;
+  for (const Game::ScriptCheckpoint& checkpoint : checkpoints) {
+    const long frame = FrameOf(run.trace, ": checkpoint " + checkpoint.name + " ");
+    const fs::path picture = pictures / (checkpoint.name + ".ppm");
+    ASSERT_GT(frame, previous) << "checkpoint " << checkpoint.name
+                               << " not reached after the one before; the run's last lines:\n"
+                               << run.output.substr(
+                                      run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    previous = frame;
+    EXPECT_LT(CommonestColourShare(picture), 0.97)
+        << "checkpoint " << checkpoint.name << ": the screen shows one colour (kept in "
+        << picture.string() << ")";
+  }
+  // The end: the staff roll, then the title again, then the script's end.
+  long roll = -1;
+  long title = -1;
+  for (const std::string& line : run.trace) {
+    const long frame = std::strtol(line.c_str() + 15, nullptr, 10);
+    if (line.find(": scene 15 ") != std::string::npos) roll = frame;
+    if (line.find(": scene 3 ") != std::string::npos) title = frame;
+  }
+  EXPECT_GT(roll, 0) << "the staff roll never ran";
+  EXPECT_GT(title, roll) << "the title did not come again after the staff roll";
+  EXPECT_GT(FrameOf(run.trace, "end of the script"), title);
+
+  // The main save on disk is the one the recorded session left.
+  std::string main;
+  for (const auto& [name, bytes] : run.saves) {
+    if (fs::path(name).filename() == "savedata1.dat") main = bytes;
+  }
+  ASSERT_FALSE(main.empty()) << "no main save was written";
+  std::string expected;
+  for (const Game::ScriptCheckpoint& checkpoint : checkpoints) {
+    if (checkpoint.save.has_value()) expected = *checkpoint.save;
+  }
+  EXPECT_EQ(SaveChecksum(main), expected) << "the main save left differs from the recorded one";
 }
 
 // A damaged script is refused before the game starts: its line is named

@@ -1,18 +1,29 @@
 #include "common/source/game/scriptedrun.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/platform/platform_window.h"
+#include "common/source/system/save/savestorage.h"
 #include "common/source/system/task/taskmanager.h"
 #include "engine/platform/asyncwork.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
 #include "native/log.h"
 #include "native/scriptedinput.h"
 #include "native/window.h"
@@ -22,6 +33,93 @@ namespace {
 ScriptedRun*& Current() {
   static ScriptedRun* run = nullptr;
   return run;
+}
+
+// The campaign's main save as stored (cloud or local copy, both below the
+// local save root); empty when there is none.
+std::string ReadMainSave() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root = SaveLoad::Storage::LocalSaveRoot();
+  std::vector<fs::path> found;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename() == "savedata1.dat" && it->is_regular_file(error))
+      found.push_back(it->path());
+  }
+  if (found.empty()) return {};
+  std::sort(found.begin(), found.end());
+  std::string bytes;
+  if (std::FILE* file = std::fopen(found.front().c_str(), "rb")) {
+    char buffer[8192];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// FNV-1a, as eight hex digits.
+std::string Checksum(const std::string& bytes) {
+  uint32_t hash = 2166136261u;
+  for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return text;
+}
+
+using Screen = ScriptedRun::Picture;
+
+// The window's last frame read back (the software renderer keeps the
+// back buffer after presenting).
+Screen ReadScreen() {
+  // Nothing without a renderer: a screen of no colour at all.
+  if (!dav::DrawManager::IsInitialized()) return {};
+  const auto size = dav::DrawManager::GetWindowSize();
+  Screen screen(static_cast<int>(size.width), static_cast<int>(size.height));
+  if (screen.width <= 0 || screen.height <= 0) return screen;
+  std::vector<uint8_t> rgba(size_t(screen.width) * size_t(screen.height) * 4);
+  dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+  dav::gl::ReadBuffer(GL_BACK);
+  dav::gl::ReadPixels(0, 0, screen.width, screen.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  screen.rgb.resize(size_t(screen.width) * size_t(screen.height) * 3);
+  for (int y = 0; y < screen.height; ++y) {
+    const uint8_t* row = &rgba[size_t(screen.height - 1 - y) * size_t(screen.width) * 4];
+    uint8_t* out = &screen.rgb[size_t(y) * size_t(screen.width) * 3];
+    for (int x = 0; x < screen.width; ++x) {
+      for (int c = 0; c < 3; ++c) out[size_t(x) * 3 + size_t(c)] = row[size_t(x) * 4 + size_t(c)];
+    }
+  }
+  return screen;
+}
+
+// The share of the screen's samples (every 8th pixel each way) that show
+// its commonest colour: 1 for a screen of one colour or none.
+double CommonestColourShare(const Screen& screen) {
+  std::map<uint32_t, int> counts;
+  int samples = 0;
+  int most = 0;
+  for (int y = 4; y < screen.height; y += 8) {
+    for (int x = 4; x < screen.width; x += 8) {
+      const uint8_t* p = &screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3];
+      most = std::max(most, ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]]);
+      ++samples;
+    }
+  }
+  return samples > 0 ? double(most) / samples : 1.0;
+}
+
+// Kept at half size (every other pixel of every other row) as a binary PPM.
+bool KeepScreen(const Screen& screen, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = std::fprintf(file, "P6 %d %d 255\n", screen.width / 2, screen.height / 2) > 0;
+  for (int y = 0; written && y + 1 < screen.height; y += 2) {
+    for (int x = 0; written && x + 1 < screen.width; x += 2) {
+      written = std::fwrite(&screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3], 1, 3,
+                            file) == 3;
+    }
+  }
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -68,7 +166,12 @@ bool ScriptedRun::WaitForWork() {
 
 void ScriptedRun::Give(const Game::ScriptEvent& event) {
   using Game::ScriptEvent;
+  if (event.kind == ScriptEvent::kCheckpoint) {
+    if (event.code < checkpoints_.size()) Look(checkpoints_[event.code]);
+    return;
+  }
   if (event.kind == ScriptEvent::kQuit) {
+    if (shot_.has_value()) FinishShot();
     native::Log("[Replay] frame %llu: end of the script\n",
                 static_cast<unsigned long long>(frame_));
     End();
@@ -116,17 +219,91 @@ void ScriptedRun::Give(const Game::ScriptEvent& event) {
       input_->PointerButton(1, event.kind == ScriptEvent::kPress, x, y);
       break;
     case ScriptEvent::kQuit:
+    case ScriptEvent::kCheckpoint:
       break;
   }
 }
 
-void ScriptedRun::ReportScene() {
+int ScriptedRun::RunningScene() {
   // A scene's task takes the root task's place in the tree while it runs.
-  int scene = 0;
-  for (int id = Scene::kBootCheck; id <= Scene::kEndroll && scene == 0; ++id) {
+  for (int id = Scene::kBootCheck; id <= Scene::kEndroll; ++id) {
     const char* name = Scene::GetTaskName(id);
-    if (name != nullptr && TaskManager::Get().FindChild(name) != nullptr) scene = id;
+    if (name != nullptr && TaskManager::Get().FindChild(name) != nullptr) return id;
   }
+  return 0;
+}
+
+Game::ScriptCheckpoint ScriptedRun::ReadCheckpoint(std::string name) {
+  Game::ScriptCheckpoint seen;
+  seen.name = std::move(name);
+  seen.scene = RunningScene();
+  seen.funds = Briefing::GetCapital();
+  seen.units = Briefing::BBUnitList::GetCount();
+  const std::string save = ReadMainSave();
+  seen.save = save.empty() ? "none" : Checksum(save);
+  return seen;
+}
+
+void ScriptedRun::Look(const Game::ScriptCheckpoint& expected) {
+  // A picture still awaited is judged as it stands.
+  if (shot_.has_value()) FinishShot();
+  const Game::ScriptCheckpoint seen = ReadCheckpoint(expected.name);
+  native::Log("[Replay] frame %llu: checkpoint %s scene %d funds %lld units %d save %s\n",
+              static_cast<unsigned long long>(frame_), seen.name.c_str(), *seen.scene,
+              static_cast<long long>(*seen.funds), *seen.units, seen.save->c_str());
+  std::string mismatch;
+  const auto compare = [&](const char* what, const auto& value, const auto& wanted) {
+    if (!wanted.has_value() || *wanted == *value) return;
+    std::string text = std::string(what) + " ";
+    if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, std::string>) {
+      text += *value + " where " + *wanted + " was expected";
+    } else {
+      text += std::to_string(*value) + " where " + std::to_string(*wanted) + " was expected";
+    }
+    mismatch += (mismatch.empty() ? "" : ", ") + text;
+  };
+  compare("scene", seen.scene, expected.scene);
+  compare("funds", seen.funds, expected.funds);
+  compare("units", seen.units, expected.units);
+  compare("save", seen.save, expected.save);
+  shot_.emplace();
+  shot_->name = seen.name;
+  shot_->mismatch = mismatch;
+}
+
+void ScriptedRun::AfterDraw() {
+  if (!shot_.has_value()) return;
+  shot_->screen = ReadScreen();
+  shot_->content = CommonestColourShare(shot_->screen) < kOneColourShare;
+  // A value unlike the expectation fails at once; a screen of one colour
+  // gets the frames of a fade-in.
+  if (!shot_->content && shot_->mismatch.empty() && ++shot_->frames < kCheckpointFrames) return;
+  FinishShot();
+}
+
+void ScriptedRun::FinishShot() {
+  Shot shot = std::move(*shot_);
+  shot_.reset();
+  std::string picture;
+  if (!folder_.empty()) {
+    picture = (std::filesystem::path(folder_) / (shot.name + ".ppm")).string();
+    if (!KeepScreen(shot.screen, picture)) {
+      native::Log("[Replay] %s: cannot be written\n", picture.c_str());
+      picture.clear();
+    }
+  }
+  std::string problem = shot.mismatch;
+  if (problem.empty() && !shot.content) problem = "the screen shows one colour";
+  if (problem.empty()) return;
+  native::Log("[Replay] frame %llu: checkpoint %s failed: %s%s; the run ends\n",
+              static_cast<unsigned long long>(frame_), shot.name.c_str(), problem.c_str(),
+              picture.empty() ? "" : (" (its picture: " + picture + ")").c_str());
+  failed_ = true;
+  End();
+}
+
+void ScriptedRun::ReportScene() {
+  const int scene = RunningScene();
   if (scene == scene_) return;
   scene_ = scene;
   const char* name = scene > 0 ? Scene::GetTaskName(scene) : nullptr;
@@ -142,6 +319,15 @@ void ScriptedRun::BeforeUpdate() {
     return;
   }
   if (frame_ == 0) dav::SetLoadsHeldOnThisThread(true);
+  // A run rendered for a player to watch keeps the game's pace: no frame
+  // begins before its time by the wall clock (the fixed step's clock has
+  // no boundary to wait for). A quick run goes as fast as it can.
+  if (!onlyCheckpoints_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (frame_ == 0) paceStart_ = now;
+    const auto due = paceStart_ + std::chrono::microseconds(frame_ * 1000000u * 100u / 5994u);
+    if (due > now) std::this_thread::sleep_until(due);
+  }
   dav::AdvanceFixedStep();
   ReportScene();
   // The clicks' presses and releases due now (in the order given).

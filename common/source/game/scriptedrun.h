@@ -10,9 +10,22 @@
 //
 // Work that has not ended after the wait limit ends the run with one
 // diagnostic: the frames that would follow are no longer the script's.
+//
+// At a checkpoint of the script the run reads what a player sees and
+// keeps (ReadCheckpoint), reports it ("[Replay] frame 700: checkpoint
+// top-menu scene 5 funds 50000 units 4 save 1a2b3c4d") and renders frames
+// from there until the screen shows more than one colour (at most
+// kCheckpointFrames), kept as "<name>.ppm" (half size) in the checkpoint
+// folder when one is set. A value unlike the checkpoint's expectation or a
+// screen of one colour fails the run there: one diagnostic naming the
+// checkpoint (and its picture), and the run ends.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/game/inputscript.h"
@@ -26,6 +39,12 @@ class ScriptedRun {
   static constexpr int64_t kWaitLimitMs = 60000;
   // The fixed seed of the game's random generators in a replayed run.
   static constexpr uint32_t kSeed = 0x5EED1234u;
+  // The most frames a checkpoint renders waiting for a screen with content
+  // (a screen's fade-in).
+  static constexpr int kCheckpointFrames = 180;
+  // The share of one colour in a screen's samples from which it counts as
+  // showing nothing.
+  static constexpr double kOneColourShare = 0.97;
 
   // `waitLimitMs` bounds each frame's wait for the work begun before it.
   explicit ScriptedRun(std::vector<Game::ScriptEvent> events, int64_t waitLimitMs = kWaitLimitMs);
@@ -39,9 +58,42 @@ class ScriptedRun {
   // loads are no longer held.
   void ReleaseInput();
 
+  // The script's checkpoints (the kCheckpoint events' codes index them).
+  void SetCheckpoints(std::vector<Game::ScriptCheckpoint> checkpoints) {
+    checkpoints_ = std::move(checkpoints);
+  }
+  // The folder the checkpoints' pictures are kept in (empty: not kept).
+  void SetCheckpointFolder(std::string folder) { folder_ = std::move(folder); }
+  // Frames are rendered only at checkpoints (the layouts' draw runs in
+  // every frame all the same) and follow each other as fast as they can;
+  // by default every frame is rendered, each begun no sooner than its
+  // time by the wall clock (a player watches the run at the game's pace).
+  void SetRenderedOnlyAtCheckpoints(bool only) { onlyCheckpoints_ = only; }
+  // Whether the frame begun last is rendered.
+  bool RendersFrame() const { return !onlyCheckpoints_ || shot_.has_value(); }
+  // Called by the frame loop after the frame's draw: a checkpoint's
+  // picture is read back.
+  void AfterDraw();
+
+  // What a player sees and keeps now, as a checkpoint named `name` would
+  // expect it: the scene that runs, the campaign's funds, the units on its
+  // roster, the main save's checksum.
+  static Game::ScriptCheckpoint ReadCheckpoint(std::string name);
+  // The number of the scene that runs (0 between scenes).
+  static int RunningScene();
+
+  // A screen read back: rows of RGB from the top.
+  struct Picture {
+    Picture() : width(0), height(0) {}
+    Picture(int w, int h) : width(w), height(h) {}
+    int width;
+    int height;
+    std::vector<uint8_t> rgb;
+  };
+
   // The frames begun so far.
   uint64_t GetFrame() const { return frame_; }
-  // True once a wait ran out.
+  // True once a wait ran out or a checkpoint failed.
   bool Failed() const { return failed_; }
 
  private:
@@ -50,6 +102,9 @@ class ScriptedRun {
   void End();
   void Give(const Game::ScriptEvent& event);
   void ReportScene();
+  void Look(const Game::ScriptCheckpoint& expected);
+  // The awaited picture judged and kept as it stands.
+  void FinishShot();
 
   std::vector<Game::ScriptEvent> events_;
   size_t next_ = 0;
@@ -61,6 +116,25 @@ class ScriptedRun {
   int scene_ = -1;
   bool failed_ = false;
   bool ended_ = false;
+  std::vector<Game::ScriptCheckpoint> checkpoints_;
+  std::string folder_;
+  bool onlyCheckpoints_ = false;
+  // The wall clock's time of frame 0 (the pace of a watched run).
+  std::chrono::steady_clock::time_point paceStart_;
+  // The checkpoint whose picture is awaited: its name, what was unlike its
+  // expectation, the frames rendered for it so far, the last of them (rows
+  // of RGB) and whether it shows more than one colour.
+  // (Constructors of their own: a nested class's member initializers
+  // are not seen by std::optional within the class.)
+  struct Shot {
+    Shot() : frames(0), content(false) {}
+    std::string name;
+    std::string mismatch;
+    int frames;
+    Picture screen;
+    bool content;
+  };
+  std::optional<Shot> shot_;
 };
 
 // The replayed run the frame loop serves (null: a normal run; not owned).

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/source/system/core/appflags.h"
 #include "engine/platform/asyncwork.h"
+#include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/logcapture.h"
 
 namespace {
@@ -31,6 +33,48 @@ TEST(ScriptedRunWait, WorkThatNeverEndsEndsTheRunWithOneDiagnostic) {
   });
   EXPECT_EQ(count, 1) << log.Text();
   EXPECT_NE(log.Text().find("worker jobs 1"), std::string::npos) << log.Text();
+  Game::ResetAppFlagsForTest();
+}
+
+// A checkpoint is looked at before its frame: the value unlike its
+// expectation fails the run at once, one diagnostic naming the checkpoint
+// and what differed, and the run ends; a screen that keeps one colour
+// (here: no renderer, no picture) fails once the frames of a fade-in have
+// been rendered. Rendering only at checkpoints renders just those frames.
+TEST(ScriptedRunCheckpoint, AnExpectationNotMetOrAScreenOfOneColourFailsTheRunByName) {
+  using Game::ScriptEvent;
+  testsupport::TempDataHome home;
+  struct Case {
+    std::optional<int32_t> scene;
+    int frames;  // rendered for the checkpoint before it fails
+    const char* said;
+  };
+  const Case cases[] = {
+      {5, 1, "checkpoint top-menu failed: scene 0 where 5 was expected; the run ends"},
+      {0, ScriptedRun::kCheckpointFrames,
+       "checkpoint top-menu failed: the screen shows one colour; the run ends"},
+  };
+  for (const Case& c : cases) {
+    Game::ResetAppFlagsForTest();
+    native::testing::LogCapture log;
+    ScriptedRun run(
+        {{2, ScriptEvent::kCheckpoint, 0, 0, 0, 1}, {1000, ScriptEvent::kQuit, 0, 0, 0, 2}});
+    run.SetCheckpoints({{"top-menu", c.scene, std::nullopt, std::nullopt, "none"}});
+    run.SetRenderedOnlyAtCheckpoints(true);
+    int rendered = 0;
+    for (int frame = 0; frame < 400 && !Game::IsQuitFlagSet(); ++frame) {
+      run.BeforeUpdate();
+      rendered += run.RendersFrame();
+      run.AfterDraw();
+    }
+    EXPECT_TRUE(run.Failed()) << log.Text();
+    EXPECT_TRUE(Game::IsQuitFlagSet());
+    EXPECT_EQ(rendered, c.frames);
+    EXPECT_NE(log.Text().find("[Replay] frame 2: checkpoint top-menu scene 0 funds "),
+              std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find(c.said), std::string::npos) << log.Text();
+  }
   Game::ResetAppFlagsForTest();
 }
 

@@ -54,8 +54,10 @@ class PlaySession : public ::testing::Test {
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
     Platform::SetWindowSettingsPath(folder_.Path() + "/config.ini");
     Game::ResetAppFlagsForTest();
-    consent.SetPrivacyPolicyAgreed(true);
-    consent.SetAnalyticsAnswered(true);
+    // (A fixture that plays a first start as the real program makes it
+    // leaves them unanswered, as a new player finds them.)
+    consent.SetPrivacyPolicyAgreed(!asNewPlayer_);
+    consent.SetAnalyticsAnswered(!asNewPlayer_);
     consent.SetAnalyticsConsent(false);
     // A play test reads what the frames do, not their pace: the waits for
     // the next frame boundary are skipped (the game's clock still counts
@@ -199,6 +201,9 @@ class PlaySession : public ::testing::Test {
 
   // Set by a fixture whose waits end at the test's first failure.
   bool stopAtFailure_ = false;
+  // Set by a fixture that meets the privacy pages and the analytics
+  // question as a new player does.
+  bool asNewPlayer_ = false;
   // Whether the frame is rendered (SeenFrame).
   bool seen_ = false;
   // Set once a frame's wait for the work begun ran out: the frames after

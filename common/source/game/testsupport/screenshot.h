@@ -80,6 +80,13 @@ inline std::string KeepShot(const Shot& shot, const std::filesystem::path& folde
   return path;
 }
 
+// Told of every checkpoint reached, before its frame is rendered (a
+// recording of the session, replayrecording.h); empty: nobody is.
+inline std::function<void(const std::string&)>& CheckpointListener() {
+  static std::function<void(const std::string&)> listener;
+  return listener;
+}
+
 // A play test's checkpoint `numbered` (its number and name): a frame is
 // rendered (`frame`, which renders one; the frames before may not have
 // been) and, when `reached`, more until the screen shows more than one
@@ -88,6 +95,7 @@ inline std::string KeepShot(const Shot& shot, const std::filesystem::path& folde
 // names the checkpoint and the picture.
 inline void CheckpointShot(const std::filesystem::path& folder, const std::string& numbered,
                            bool reached, const std::function<void()>& frame) {
+  if (reached && CheckpointListener()) CheckpointListener()(numbered);
   if (!::testing::Test::HasFatalFailure()) frame();
   Shot shot = ReadScreen();
   for (int n = 1; reached && n < 180 && CommonestColourShare(shot) >= 0.97 &&

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +32,8 @@
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
+#include "engine/platform/asyncwork.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/filesystem/path.h"
 #include "native/log.h"
 
@@ -74,6 +77,10 @@ struct LoaderState {
   bool (*job)() = nullptr;
   bool jobResult = true;
   dav::Thread* thread = nullptr;
+  // Whether the running thread's job is counted as work begun (see
+  // CountLoaderWork); guarded by countMutex together with busy's clearing.
+  std::mutex countMutex;
+  bool counted = false;
 };
 
 LoaderState& LoaderShared() {
@@ -153,7 +160,25 @@ void LoaderThreadMain() {
   AcquireLoaderContext();
   s.jobResult = s.job();
   ReleaseLoaderContext();
+  std::lock_guard<std::mutex> lock(s.countMutex);
   s.busy.store(false, std::memory_order_release);
+  if (s.counted) {
+    s.counted = false;
+    dav::EndAsyncWork();
+  }
+}
+
+// A fixed-step run's frames wait for the work begun before them: a loader
+// thread past its gate is counted from the frame that let it go, so the
+// frame that sees its result is the same on every run. (One held at the
+// gate is not counted: the main thread lets it go frames later.)
+void CountLoaderWork() {
+  LoaderState& s = LoaderShared();
+  if (!dav::IsFixedStep()) return;
+  std::lock_guard<std::mutex> lock(s.countMutex);
+  if (s.counted || !s.busy.load(std::memory_order_acquire)) return;
+  s.counted = true;
+  dav::BeginAsyncWork();
 }
 
 void JoinLoaderThread() {
@@ -185,11 +210,16 @@ void StartLoaderThread(bool (*job)()) {
     native::Log("[Btl] the scene loader thread could not be started\n");
     s.jobResult = false;
     s.busy.store(false, std::memory_order_release);
+    return;
   }
+  if (s.gate.load() == 0) CountLoaderWork();
 }
 
 void TakeGate() { LoaderShared().gate.store(1); }
-void ReleaseGate() { LoaderShared().gate.store(0); }
+void ReleaseGate() {
+  LoaderShared().gate.store(0);
+  CountLoaderWork();
+}
 
 // The battle's slate and the positions of the scene on screen and the one
 // loading.

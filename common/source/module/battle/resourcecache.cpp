@@ -11,6 +11,7 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/system/file/file.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/platform/asyncwork.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/renderer.h"
 #include "native/log.h"
@@ -225,6 +226,9 @@ bool IsLoaderContextHeld() { return Context().held.load(); }
 void WaitForFile(File::Handle* request) {
   if (request == nullptr) return;
   if (IsLoaderContextHeld()) {
+    // A fixed-step frame holds its thread's loads back to the frame's end:
+    // one waited for here starts now, or the wait would never end.
+    if (dav::AreLoadsHeld()) File::Manager::ReleaseHeld();
     while (request->wait(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } else {
     request->wait(true);

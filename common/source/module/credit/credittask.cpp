@@ -18,6 +18,7 @@
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/platform/clock.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
@@ -104,6 +105,7 @@ void CreditBgmTask::PlayNext() {
 
 void CreditBgmTask::Finish() {
   if (state_ == kFinished) return;
+  time_ = 0.0f;
   state_ = kFinishing;
 }
 
@@ -147,9 +149,17 @@ void CreditBgmTask::Update(float dt) {
       if (time_ >= static_cast<float>(tracks_[static_cast<size_t>(index_)].pauseSeconds))
         PlayNext();
       break;
-    case kFinishing:
-      if (!AnyMusicChannel()) state_ = kFinished;
+    case kFinishing: {
+      // A fixed-step run's frames do not keep the sound device's pace: its
+      // music counts as gone once the stop's fade-out has passed by the
+      // frames' clock, so the roll ends at the same frame in every run.
+      time_ += dt;
+      Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+      const float fade =
+          bgm.GetParams().fadeTime >= 0.0f ? bgm.GetParams().fadeTime : bgm.DefaultFadeTime();
+      if (dav::IsFixedStep() ? time_ >= fade : !AnyMusicChannel()) state_ = kFinished;
       break;
+    }
     default:
       break;
   }

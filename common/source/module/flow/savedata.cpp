@@ -334,12 +334,9 @@ SaveContent::MainDataCheck CheckMainDataImage(const uint8_t* image, size_t size)
 uint32_t FillSaveInfo(uint8_t* record, uint32_t iconSize) {
   std::tm local{};
   if (dav::IsFixedStep()) {
-    // A replayed run keeps the date its clock reads, counted from the
-    // first of January 2026 in UTC, so that its saves are the same bytes
-    // on every run wherever it runs.
-    constexpr std::time_t kReplayEpoch = 1767225600;
-    const std::time_t now =
-        kReplayEpoch + static_cast<std::time_t>(dav::GetTimeMilliseconds() / 1000u);
+    // A replayed run keeps the date its clock reads, so that its saves
+    // are the same bytes on every run wherever it runs.
+    const std::time_t now = static_cast<std::time_t>(dav::GetFixedStepCalendarSeconds());
     gmtime_r(&now, &local);
   } else {
     const std::time_t now = std::time(nullptr);

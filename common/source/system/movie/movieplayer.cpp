@@ -98,13 +98,14 @@ void Player::AttachSource(std::unique_ptr<Source> source) {
   source_->SetManualTiming(manualTiming_ || fixedStep_);
 }
 
-void Player::AwaitStatusPast(Status waiting) {
+void Player::AwaitStatus(Status target) {
   if (!fixedStep_ || !source_) return;
   const auto deadline = std::chrono::steady_clock::now() + kSeekLimit;
-  while (source_->GetStatus() == waiting) {
+  for (Status status = source_->GetStatus(); status < target && status != kError;
+       status = source_->GetStatus()) {
     if (std::chrono::steady_clock::now() > deadline) {
-      native::Log("[Movie] %s: status %d did not pass; the wait is given up\n", path_.c_str(),
-                  static_cast<int>(waiting));
+      native::Log("[Movie] %s: status %d was not reached; the wait is given up\n", path_.c_str(),
+                  static_cast<int>(target));
       return;
     }
     source_->Step();
@@ -268,7 +269,7 @@ Status Player::UpdateState() {
   if (headerState_ == 1) {
     source_->DecodeHeader();
     headerState_ = 2;
-    AwaitStatusPast(kDecodingHeader);
+    AwaitStatus(kHeaderDecoded);
     status = source_->GetStatus();
   }
   if (headerState_ == 2) {
@@ -278,7 +279,7 @@ Status Player::UpdateState() {
   if (prepareState_ == 1) {
     source_->Prepare();
     prepareState_ = 2;
-    AwaitStatusPast(kPreparing);
+    AwaitStatus(kReady);
     status = source_->GetStatus();
   }
   if (prepareState_ == 2) {
@@ -288,6 +289,7 @@ Status Player::UpdateState() {
   if (startRequest_) {
     source_->Start();
     source_->Execute();
+    AwaitStatus(kPlaying);
     startRequest_ = false;
     return source_->GetStatus();
   }

@@ -255,8 +255,10 @@ class Player {
   void Upload(const Frame& frame);
   void ApplyWindowMute();
   void SeekTo(int32_t target);
-  // A fixed-step run: waits (bounded) while the source stays at `waiting`.
-  void AwaitStatusPast(Status waiting);
+  // A fixed-step run: waits (bounded) until the source's status has
+  // reached `target` (or failed). A request the source has not taken up
+  // yet still reads the status before it: that is waited through too.
+  void AwaitStatus(Status target);
   // A fixed-step run: the frame due at this update is decoded and shown.
   void StepFixed();
   void AttachSource(std::unique_ptr<Source> source);

@@ -3,6 +3,7 @@
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_services_internal.h"
 #include "common/source/system/platform/platform_window.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/window.h"
 #include "native/client/platformclient.h"
 
@@ -28,6 +29,13 @@ int GetSteamLanguage() {
 namespace Platform {
 
 bool GetServerTime(int64_t* seconds) {
+  // A replayed run's server time follows its fixed frame step: what waits
+  // for a time (a dispatched group's return) ends at the same frame on
+  // every run.
+  if (dav::IsFixedStep()) {
+    *seconds = dav::GetFixedStepCalendarSeconds();
+    return true;
+  }
   native::client::UtilsInterface* utils = native::client::Utils();
   *seconds = utils ? static_cast<int64_t>(utils->GetServerRealTime()) : 0;
   return true;

@@ -10,6 +10,7 @@
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "engine/platform/asyncwork.h"
 #include "engine/platform/filesystem/path.h"
 #include "native/log.h"
 
@@ -69,7 +70,9 @@ uint8_t* ReadSceneFile(const char* path, uint32_t* outSize) {
   if (!handle.open(path)) return nullptr;
   handle.read();
   // The file thread serves every request to its end (a stopped file layer
-  // drops it back to idle), so this wait ends.
+  // drops it back to idle), so this wait ends; a fixed-step frame's held
+  // loads of this thread start first.
+  if (dav::AreLoadsHeld()) File::Manager::ReleaseHeld();
   while (handle.wait(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (handle.getState() != File::Handle::kDone) return nullptr;
   const uint32_t size = handle.getSize();

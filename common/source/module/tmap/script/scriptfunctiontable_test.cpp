@@ -281,6 +281,15 @@ TEST_F(ScriptFamilyTest, SavedValuesGoOutAsIntegersAndComeBackIntoTheTable) {
   EXPECT_NE(said.find("\"b\" holds a string, saved as 0"), std::string::npos) << said;
   EXPECT_NE(said.find("a table key cannot be saved"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  // They go out in the order of their keys, whatever the table's order
+  // (which follows the interpreter's per-run hashing): one game saves the
+  // same bytes in every run.
+  context_.values = {{"before", 1}};
+  ASSERT_TRUE(Run("System.SaveScriptTable({ m = 1, c = 2, x = 3, a = 4, q = 5, f = 6, z = 7 })"));
+  EXPECT_EQ(
+      context_.values,
+      (TMap::Script::SavedValues{
+          {"before", 1}, {"a", 4}, {"c", 2}, {"f", 6}, {"m", 1}, {"q", 5}, {"x", 3}, {"z", 7}}));
   // Later pairs of one key win; the table given is the table returned.
   context_.values = {{"count", 4}, {"count", 5}, {"flag", -1}};
   ASSERT_TRUE(

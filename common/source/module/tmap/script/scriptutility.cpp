@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -106,11 +108,14 @@ int GetElapsedTime(lua_State* L) {
 }
 
 // SaveScriptTable (table): appends every entry as (key as text, value as
-// an integer) to the runner's saved values, in the table's own order.
+// an integer) to the runner's saved values, in the order of their keys.
+// (The table's own order follows the interpreter's string hashing, which
+// is seeded anew in every run: one game saved twice would give two saves.)
 int SaveScriptTable(lua_State* L) {
   Context* context = GetContext(L);
   SavedValues* values = context != nullptr ? context->GetSavedValues() : nullptr;
   if (values == nullptr || lua_type(L, 1) != LUA_TTABLE) return 0;
+  const size_t first = values->size();
   lua_settop(L, 1);
   lua_pushnil(L);
   while (lua_next(L, 1) != 0) {
@@ -139,6 +144,8 @@ int SaveScriptTable(lua_State* L) {
     }
     lua_pop(L, 2);
   }
+  std::stable_sort(values->begin() + static_cast<std::ptrdiff_t>(first), values->end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   return 0;
 }
 

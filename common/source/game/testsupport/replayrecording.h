@@ -1,0 +1,96 @@
+#pragma once
+// A play test recorded as the input script of a replayed run: the session
+// runs as the real program's replayed run does (a ScriptedRun installed
+// before the start-up, so the fixed seed, the fixed frame step, the held
+// loads and the waits for the work begun are the same), the keys and
+// pointer events it pushes are recorded at the frames the game takes them,
+// and each checkpoint the test reaches (screenshot.h's CheckpointShot)
+// becomes a checkpoint line that expects what the session saw there. With
+// TAVIS_RECORD_SCRIPT=<path> set, a test that passed writes the script there; the files the
+// player's session placed in its home folder are copied to "<path without extension>.home" beside
+// it, for the replayed run to find in its own home folder.
+//
+// The fixture makes one before its StartGame (as a member) and calls
+// Finish first in its TearDown.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/source/game/inputrecording.h"
+#include "common/source/game/scriptedrun.h"
+#include "common/source/game/testsupport/screenshot.h"
+#include "common/source/system/core/frameservices.h"
+#include "engine/platform/clock.h"
+
+namespace GameTest {
+
+class ReplayRecording {
+ public:
+  explicit ReplayRecording(std::string header)
+      : run_(std::vector<Game::ScriptEvent>{}), recording_(&run_) {
+    recording_.SetHeader(std::move(header));
+    // The session renders what it reads itself, and keeps no pace.
+    run_.SetRenderedOnlyAtCheckpoints(true);
+    SetScriptedRun(&run_);
+    dav::SetFixedStep(true);
+    CheckpointListener() = [this](const std::string& name) { Checkpoint(name); };
+  }
+  ~ReplayRecording() {
+    CheckpointListener() = nullptr;
+    run_.ReleaseInput();
+    SetScriptedRun(nullptr);
+    dav::SetFixedStep(false);
+  }
+  ReplayRecording(const ReplayRecording&) = delete;
+  ReplayRecording& operator=(const ReplayRecording&) = delete;
+
+  // A checkpoint named `name` at the frame to begin next, expecting what
+  // the session shows now (read after the work begun has ended, as the
+  // replayed run reads it before that frame).
+  void Checkpoint(const std::string& name) {
+    Game::BegunWork left;
+    Game::AwaitBegunWork(60000, &left);
+    recording_.AddCheckpoint(ScriptedRun::ReadCheckpoint(name));
+  }
+
+  // The end of the session: two more frames (`frame`), so that the last
+  // checkpoint's rendered frames all come before the script's end, then
+  // the holds let go; with TAVIS_RECORD_SCRIPT set and `passed`, the
+  // script written, and the files below `playerHome` copied beside it.
+  void Finish(bool passed, const std::function<void()>& frame,
+              const std::filesystem::path& playerHome) {
+    if (passed) {
+      frame();
+      frame();
+    }
+    run_.ReleaseInput();
+    const char* target = std::getenv("TAVIS_RECORD_SCRIPT");
+    if (!passed || target == nullptr || *target == '\0') return;
+    std::string error;
+    EXPECT_TRUE(recording_.Write(target, &error)) << error;
+    namespace fs = std::filesystem;
+    const fs::path files = fs::path(target).replace_extension(".home");
+    std::error_code ignored;
+    fs::remove_all(files, ignored);
+    if (fs::exists(playerHome) && !fs::is_empty(playerHome)) {
+      fs::create_directories(files);
+      fs::copy(playerHome, files, fs::copy_options::recursive);
+    }
+  }
+
+  const InputRecording& GetRecording() const { return recording_; }
+
+ private:
+  ScriptedRun run_;
+  InputRecording recording_;
+};
+
+}  // namespace GameTest
