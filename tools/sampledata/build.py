@@ -18,6 +18,7 @@ import menuimages
 import models
 import music
 import pieces
+import playerhome
 import scripts
 import sounds
 import titlemusic
@@ -50,6 +51,7 @@ def main():
     menuimages.build(out)
     tmapdata.build(out)
     pieces.build(out)
+    playerhome.build(out)
 
 
 if __name__ == "__main__":

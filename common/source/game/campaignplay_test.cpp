@@ -98,8 +98,7 @@ class CampaignPlayTest : public GameTest::CampaignSteps {
   CampaignPlayTest() { asNewPlayer_ = true; }
   void SetUp() override { StartGame(LayoutSample::kSaveLoadMenuPackagePath); }
   void TearDown() override {
-    replay_.Finish(
-        !HasFailure(), [this] { Frame(); }, std::filesystem::path(folder_.Path()) / "home");
+    replay_.Finish(!HasFailure(), [this] { Frame(); });
     CampaignSteps::TearDown();
   }
 

@@ -73,11 +73,11 @@ ReplayRun Start(const fs::path& script, std::vector<std::string> options = {}) {
   fs::create_directories(root / "home");
   fs::create_directories(root / "runtime");
   ::chmod((root / "runtime").c_str(), 0700);
-  // The player's own folder: the files his recorded session found in its
-  // home folder (kept beside the script as "<script>.home"), if any.
-  const fs::path files = fs::path(script).replace_extension(".home");
+  // The player's own folder: the sample player's home the build writes
+  // (the music he picks), as the recorded session had it.
   fs::create_directories(root / "user");
-  if (fs::is_directory(files)) fs::copy(files, root / "user", fs::copy_options::recursive);
+  if (fs::is_directory(bin / "playerhome"))
+    fs::copy(bin / "playerhome", root / "user", fs::copy_options::recursive);
 
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {

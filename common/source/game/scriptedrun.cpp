@@ -124,7 +124,13 @@ bool KeepScreen(const Screen& screen, const std::string& path) {
 
 }  // namespace
 
-void SetScriptedRun(ScriptedRun* run) { Current() = run; }
+void SetScriptedRun(ScriptedRun* run) {
+  Current() = run;
+  // A modal screen's own frames are frames of the run: they take the
+  // script's input at their frame numbers.
+  Game::SetModalFrameHook(run != nullptr ? std::function<void()>([run] { run->BeforeUpdate(); })
+                                         : std::function<void()>());
+}
 ScriptedRun* GetScriptedRun() { return Current(); }
 
 ScriptedRun::ScriptedRun(std::vector<Game::ScriptEvent> events, int64_t waitLimitMs)

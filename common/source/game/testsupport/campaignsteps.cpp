@@ -39,6 +39,7 @@
 #include "common/source/module/topmenu/topmenusaveload.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/module/topmenu/topmenutop.h"
+#include "common/source/system/core/frameservices.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/task/taskmanager.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -773,29 +774,20 @@ bool MusicEditorMenuTakesInput() {
          MusicEditorMenu()->GetState() == EditBGM::EditBGMMenu::kStateInput;
 }
 
-// An MPEG-1 Layer III stream of silence: `frames` frames of 128 kbit/s
-// at 44.1 kHz, stereo, each a header and 413 zero bytes (no side
-// information: every granule is empty).
-std::string SilentMp3(int frames) {
-  const std::string frame = std::string("\xFF\xFB\x90\x04", 4) + std::string(413, '\0');
-  std::string stream;
-  for (int i = 0; i < frames; ++i) stream += frame;
-  return stream;
-}
-
 }  // namespace
 
 void CampaignSteps::PickUserMusic() {
   using EditBGM::EditBGMMenu;
-  // The player's music: an album folder in his home folder, which he
-  // picks as his music folder.
+  // The player's music: the sample player's home folder the build writes
+  // beside the data (an album of one track), which he picks as his music
+  // folder.
   const std::filesystem::path music = std::filesystem::path(folder_.Path()) / "home";
   const std::filesystem::path& home = music;
-  std::filesystem::create_directories(music / "Sample album");
-  {
-    std::ofstream track(music / "Sample album" / "First light.mp3", std::ios::binary);
-    track << SilentMp3(40);
-  }
+  const std::filesystem::path built =
+      std::filesystem::path(previous_) / ".." / "bin" / "playerhome";
+  ASSERT_TRUE(std::filesystem::is_directory(built))
+      << "the build writes the sample player's home folder (target sampledata)";
+  std::filesystem::copy(built, music, std::filesystem::copy_options::recursive);
   if (!savedHome_.has_value())
     savedHome_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
   setenv("HOME", home.c_str(), 1);
@@ -824,14 +816,21 @@ void CampaignSteps::PickUserMusic() {
     return transfer() != nullptr && transfer()->GetState() == EditBGM::UserBGMTransfer::kStatePick;
   })) << "the folder picker";
   // The picker opens at the home folder (no music folder yet) and runs
-  // frames of its own: the player's Ctrl+Enter there (pressed by a job,
-  // which the picker's frames run) picks the folder it shows.
+  // frames of its own inside the game's frame: the player's Ctrl+Enter,
+  // pressed as its first frame begins (after a replayed run's own step of
+  // that frame), picks the folder it shows.
   const std::vector<SDL_Scancode> pick = {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RETURN};
-  SDL_Window* window = window_;
-  PostInNextFrame([window, pick] {
-    for (SDL_Scancode key : pick) native::testsupport::PushKey(window, key, true);
+  const std::function<void()> previous = Game::GetModalFrameHook();
+  bool pressed = false;
+  Game::SetModalFrameHook([&] {
+    if (previous) previous();
+    if (pressed) return;
+    pressed = true;
+    for (SDL_Scancode key : pick) native::testsupport::PushKey(window_, key, true);
   });
   Frame();
+  Game::SetModalFrameHook(previous);
+  EXPECT_TRUE(pressed) << "the folder picker ran no frame of its own";
   for (SDL_Scancode key : pick) native::testsupport::PushKey(window_, key, false);
   ASSERT_NE(transfer(), nullptr);
   EXPECT_EQ(transfer()->GetFolder(), music.string()) << "the picked folder";

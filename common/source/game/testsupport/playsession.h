@@ -21,7 +21,6 @@
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/frameservices.h"
-#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -119,15 +118,9 @@ class PlaySession : public ::testing::Test {
                                   << left.decompressions << ", worker jobs " << left.jobs
                                   << ", main-thread jobs " << left.mainThreadJobs;
     }
-    if (nextFrameJob_) MainThreadQueue::Post(std::exchange(nextFrameJob_, nullptr));
     ASSERT_FALSE(GameUpdate()) << "the game left its loop";
     GameDraw(seen_);
   }
-  // A job handed to the main thread as the next frame begins, after its
-  // wait for the work begun (which runs the jobs queued before it): it runs
-  // in what that frame waits for itself (a modal screen's own frames run
-  // the main thread's jobs), or at the frame's end.
-  void PostInNextFrame(std::function<void()> job) { nextFrameJob_ = std::move(job); }
   // A frame whose picture the test reads (ReadScreen): rendered.
   void SeenFrame() {
     seen_ = true;
@@ -209,7 +202,6 @@ class PlaySession : public ::testing::Test {
   // Set once a frame's wait for the work begun ran out: the frames after
   // no longer wait.
   bool workTimedOut_ = false;
-  std::function<void()> nextFrameJob_;
   testsupport::TempDataHome home_;
   dav::filesystem::test::TempFolder folder_;
   char previous_[4096] = {};

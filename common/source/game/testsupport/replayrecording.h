@@ -6,9 +6,9 @@
 // pointer events it pushes are recorded at the frames the game takes them,
 // and each checkpoint the test reaches (screenshot.h's CheckpointShot)
 // becomes a checkpoint line that expects what the session saw there. With
-// TAVIS_RECORD_SCRIPT=<path> set, a test that passed writes the script there; the files the
-// player's session placed in its home folder are copied to "<path without extension>.home" beside
-// it, for the replayed run to find in its own home folder.
+// TAVIS_RECORD_SCRIPT=<path> set, a test that passed writes the script
+// there. A session that gives the player a home folder gives the sample
+// player's home the build writes (bin/playerhome), as a replayed run does.
 //
 // The fixture makes one before its StartGame (as a member) and calls
 // Finish first in its TearDown.
@@ -64,9 +64,8 @@ class ReplayRecording {
   // The end of the session: two more frames (`frame`), so that the last
   // checkpoint's rendered frames all come before the script's end, then
   // the holds let go; with TAVIS_RECORD_SCRIPT set and `passed`, the
-  // script written, and the files below `playerHome` copied beside it.
-  void Finish(bool passed, const std::function<void()>& frame,
-              const std::filesystem::path& playerHome) {
+  // script written.
+  void Finish(bool passed, const std::function<void()>& frame) {
     if (passed) {
       frame();
       frame();
@@ -76,14 +75,6 @@ class ReplayRecording {
     if (!passed || target == nullptr || *target == '\0') return;
     std::string error;
     EXPECT_TRUE(recording_.Write(target, &error)) << error;
-    namespace fs = std::filesystem;
-    const fs::path files = fs::path(target).replace_extension(".home");
-    std::error_code ignored;
-    fs::remove_all(files, ignored);
-    if (fs::exists(playerHome) && !fs::is_empty(playerHome)) {
-      fs::create_directories(files);
-      fs::copy(playerHome, files, fs::copy_options::recursive);
-    }
   }
 
   const InputRecording& GetRecording() const { return recording_; }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/file.h"
@@ -74,6 +75,19 @@ void PumpServices() {
 }
 
 namespace Game {
+
+namespace {
+std::function<void()>& ModalFrameHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetModalFrameHook(std::function<void()> hook) { ModalFrameHook() = std::move(hook); }
+const std::function<void()>& GetModalFrameHook() { return ModalFrameHook(); }
+void BeginModalFrame() {
+  if (ModalFrameHook()) ModalFrameHook()();
+}
 
 bool AwaitBegunWork(int64_t limitMs, BegunWork* left) {
   const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "common/source/system/input/inputstate.h"
 
@@ -32,6 +33,20 @@ void WaitFrame();
 // The lighter pump used while cancellations wait for work in flight: no
 // input, no sleep, one main-thread job at most.
 void PumpServices();
+
+namespace Game {
+
+// A screen that runs frames of its own inside one frame of the game loop,
+// taking input there (the folder picker's modal loop), begins each of them
+// with BeginModalFrame. A replayed run sets the hook: it counts those
+// frames as frames of its own, on its fixed step, and gives them the
+// script's input. Without a hook it does nothing. A hook that is replaced
+// should be kept and called by its replacement.
+void SetModalFrameHook(std::function<void()> hook);
+const std::function<void()>& GetModalFrameHook();
+void BeginModalFrame();
+
+}  // namespace Game
 
 namespace Game {
 

@@ -191,6 +191,7 @@ std::string PickFolder(const std::string& initialFolder) {
   ImguiBackend::Acquire();
   TaskUpdateParam param{&Game::FrameButtons(), &Game::FrameMouse(), Game::kFrameUnit};
   while (picker.GetResult() == FolderPicker::kRunning) {
+    Game::BeginModalFrame();
     WaitFrame();
     if (Game::IsQuitFlagSet()) break;
     // The picker's frames are frames of their own: the input the idle
