@@ -21,6 +21,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "middleware/mware/aura/lowlevel/mwaura_player.h"
 #include "middleware/mware/aura/mwaura_engine.h"
+#include "native/testsupport/framewait.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/hqaenc/hqaenc.h"
 
@@ -312,11 +313,14 @@ TEST_F(SoundPoolTest, AFileThatCannotBeReadIsReportedOnceAsMissing) {
     ASSERT_GE(channel, 0);
     Sound::Update(0.0f);  // the start goes to the player
     ASSERT_NE(Sound::Channels()[channel].startedState, 0);
-    // Until the player has read the file's start or failed on it.
-    for (int pass = 0;
-         pass < 200 && Sound::Channels()[channel].startedState != 0 &&
-         mwAuraPlayer_GetStatus(Sound::Channels()[channel].player) != MW_AURA_PLAYER_STATUS_PLAYING;
-         ++pass) {
+    // Until the player has read the file's start or failed on it: the file
+    // layer's thread opens it, which a loaded machine may hold up for many
+    // passes.
+    for (native::testsupport::FrameWait wait;
+         Sound::Channels()[channel].startedState != 0 &&
+         mwAuraPlayer_GetStatus(Sound::Channels()[channel].player) !=
+             MW_AURA_PLAYER_STATUS_PLAYING &&
+         !wait.Expired();) {
       mwAura_ExecuteMain();
       Sound::Update(0.0f);
     }
