@@ -3,9 +3,11 @@
 // folder each time, its own copy of the program and the sample data) with
 // the script that takes a first start from the boot through the title's
 // New game, the stage select and the opening talk to the first stage's
-// map. Both runs, one of them recording its input, must reach the same
-// scenes at the same frame numbers and write the same saves, byte for
-// byte, and the recording must read back to the script's events.
+// map. Both runs, one of them as a player watches a replay (every frame
+// rendered, at the game's pace) and the other rendering none of its
+// frames and recording its input, must reach the same scenes at the same
+// frame numbers and write the same saves, byte for byte, and the
+// recording must read back to the script's events.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -195,12 +197,13 @@ TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves)
   ASSERT_TRUE(fs::exists(bin / "data")) << "the build writes the sample data (target sampledata)";
   const fs::path script = fs::path(native::testing::SourceDir()) / "tools/replay/firststage.txt";
 
-  // Two runs at once: the script alone, and the script with its inputs
+  // Two runs at once: the script as a player watches it, and the script
+  // unrendered (its frames do not depend on what is drawn) with its inputs
   // recorded.
   dav::filesystem::test::TempFolder records;
   const std::string recorded = records / "recorded.txt";
   ReplayRun first = Start(script);
-  ReplayRun second = Start(script, {"--record-input", recorded});
+  ReplayRun second = Start(script, {"--render", "checkpoints", "--record-input", recorded});
   Finish({&first, &second});
   ASSERT_TRUE(first.ended && WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0)
       << first.output;
