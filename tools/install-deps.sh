@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3 clang-format
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libdw-dev libelf-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
