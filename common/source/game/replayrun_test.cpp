@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/source/game/inputscript.h"
+#include "common/source/game/screenpicture.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/testsupport/sourcedir.h"
 
@@ -251,30 +252,11 @@ TEST(ReplayPlayTest, AScriptReachesTheSameScenesAtTheSameFramesWithTheSameSaves)
   EXPECT_EQ(taken, given) << ReadFile(recorded);
 }
 
-// The share of a kept picture's samples (binary PPM, every 8th pixel each
-// way) that show its commonest colour; 1 when it cannot be read.
+// The share of a kept picture's samples that show its commonest colour;
+// 1 when it cannot be read.
 double CommonestColourShare(const fs::path& picture) {
-  const std::string bytes = ReadFile(picture);
-  int width = 0;
-  int height = 0;
-  int depth = 0;
-  int header = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &header) != 3 ||
-      width <= 0 || height <= 0 ||
-      bytes.size() < size_t(header) + 1 + size_t(width) * size_t(height) * 3)
-    return 1.0;
-  const char* rgb = bytes.data() + header + 1;
-  std::map<std::string, int> counts;
-  int samples = 0;
-  int most = 0;
-  for (int y = 4; y < height; y += 8) {
-    for (int x = 4; x < width; x += 8) {
-      most = std::max(most,
-                      ++counts[std::string(rgb + (size_t(y) * size_t(width) + size_t(x)) * 3, 3)]);
-      ++samples;
-    }
-  }
-  return samples > 0 ? double(most) / samples : 1.0;
+  Game::ScreenPicture read;
+  return Game::ReadPpm(picture.string(), &read) ? Game::CommonestColourShare(read) : 1.0;
 }
 
 // The checksum a checkpoint line gives a main save (FNV-1a, 8 hex digits).

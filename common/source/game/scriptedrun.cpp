@@ -1,10 +1,8 @@
 #include "common/source/game/scriptedrun.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -22,8 +20,6 @@
 #include "engine/platform/asyncwork.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/window.h"
-#include "engine/renderer/drawmanager.h"
-#include "engine/renderer/glfunctions.h"
 #include "native/log.h"
 #include "native/scriptedinput.h"
 #include "native/window.h"
@@ -65,61 +61,6 @@ std::string Checksum(const std::string& bytes) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", hash);
   return text;
-}
-
-using Screen = ScriptedRun::Picture;
-
-// The window's last frame read back (the software renderer keeps the
-// back buffer after presenting).
-Screen ReadScreen() {
-  // Nothing without a renderer: a screen of no colour at all.
-  if (!dav::DrawManager::IsInitialized()) return {};
-  const auto size = dav::DrawManager::GetWindowSize();
-  Screen screen(static_cast<int>(size.width), static_cast<int>(size.height));
-  if (screen.width <= 0 || screen.height <= 0) return screen;
-  std::vector<uint8_t> rgba(size_t(screen.width) * size_t(screen.height) * 4);
-  dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-  dav::gl::ReadBuffer(GL_BACK);
-  dav::gl::ReadPixels(0, 0, screen.width, screen.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  screen.rgb.resize(size_t(screen.width) * size_t(screen.height) * 3);
-  for (int y = 0; y < screen.height; ++y) {
-    const uint8_t* row = &rgba[size_t(screen.height - 1 - y) * size_t(screen.width) * 4];
-    uint8_t* out = &screen.rgb[size_t(y) * size_t(screen.width) * 3];
-    for (int x = 0; x < screen.width; ++x) {
-      for (int c = 0; c < 3; ++c) out[size_t(x) * 3 + size_t(c)] = row[size_t(x) * 4 + size_t(c)];
-    }
-  }
-  return screen;
-}
-
-// The share of the screen's samples (every 8th pixel each way) that show
-// its commonest colour: 1 for a screen of one colour or none.
-double CommonestColourShare(const Screen& screen) {
-  std::map<uint32_t, int> counts;
-  int samples = 0;
-  int most = 0;
-  for (int y = 4; y < screen.height; y += 8) {
-    for (int x = 4; x < screen.width; x += 8) {
-      const uint8_t* p = &screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3];
-      most = std::max(most, ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]]);
-      ++samples;
-    }
-  }
-  return samples > 0 ? double(most) / samples : 1.0;
-}
-
-// Kept at half size (every other pixel of every other row) as a binary PPM.
-bool KeepScreen(const Screen& screen, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = std::fprintf(file, "P6 %d %d 255\n", screen.width / 2, screen.height / 2) > 0;
-  for (int y = 0; written && y + 1 < screen.height; y += 2) {
-    for (int x = 0; written && x + 1 < screen.width; x += 2) {
-      written = std::fwrite(&screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3], 1, 3,
-                            file) == 3;
-    }
-  }
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -279,8 +220,8 @@ void ScriptedRun::Look(const Game::ScriptCheckpoint& expected) {
 
 void ScriptedRun::AfterDraw() {
   if (!shot_.has_value()) return;
-  shot_->screen = ReadScreen();
-  shot_->content = CommonestColourShare(shot_->screen) < kOneColourShare;
+  shot_->screen = Game::ReadScreenPicture();
+  shot_->content = Game::CommonestColourShare(shot_->screen) < kOneColourShare;
   // A value unlike the expectation fails at once; a screen of one colour
   // gets the frames of a fade-in.
   if (!shot_->content && shot_->mismatch.empty() && ++shot_->frames < kCheckpointFrames) return;
@@ -293,7 +234,7 @@ void ScriptedRun::FinishShot() {
   std::string picture;
   if (!folder_.empty()) {
     picture = (std::filesystem::path(folder_) / (shot.name + ".ppm")).string();
-    if (!KeepScreen(shot.screen, picture)) {
+    if (!Game::WriteHalfSizePpm(shot.screen, picture)) {
       native::Log("[Replay] %s: cannot be written\n", picture.c_str());
       picture.clear();
     }

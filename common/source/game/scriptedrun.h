@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/source/game/inputscript.h"
+#include "common/source/game/screenpicture.h"
 
 namespace native {
 class ScriptedInput;
@@ -83,13 +84,7 @@ class ScriptedRun {
   static int RunningScene();
 
   // A screen read back: rows of RGB from the top.
-  struct Picture {
-    Picture() : width(0), height(0) {}
-    Picture(int w, int h) : width(w), height(h) {}
-    int width;
-    int height;
-    std::vector<uint8_t> rgb;
-  };
+  using Picture = Game::ScreenPicture;
 
   // The frames begun so far.
   uint64_t GetFrame() const { return frame_; }

@@ -14,54 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer/drawmanager.h"
-#include "engine/renderer/glfunctions.h"
+#include "common/source/game/screenpicture.h"
 
 namespace GameTest {
 
 // Rows of RGB from the top; empty without a drawn window.
-struct Shot {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
+using Shot = Game::ScreenPicture;
 
-inline Shot ReadScreen() {
-  const auto size = dav::DrawManager::GetWindowSize();
-  Shot shot{static_cast<int>(size.width), static_cast<int>(size.height), {}};
-  if (shot.width <= 0 || shot.height <= 0) return shot;
-  std::vector<uint8_t> rgba(size_t(shot.width) * size_t(shot.height) * 4);
-  dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-  dav::gl::ReadBuffer(GL_BACK);
-  dav::gl::ReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  shot.rgb.resize(size_t(shot.width) * size_t(shot.height) * 3);
-  for (int y = 0; y < shot.height; ++y) {
-    const uint8_t* row = &rgba[size_t(shot.height - 1 - y) * size_t(shot.width) * 4];
-    for (int x = 0; x < shot.width; ++x) {
-      for (int c = 0; c < 3; ++c)
-        shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3 + size_t(c)] =
-            row[size_t(x) * 4 + size_t(c)];
-    }
-  }
-  return shot;
-}
-
-// The share of the picture's samples (every 8th pixel each way) that show
-// its most common colour: 1 for a picture of one colour.
-inline double CommonestColourShare(const Shot& shot) {
-  std::map<uint32_t, int> counts;
-  int samples = 0;
-  for (int y = 4; y < shot.height; y += 8) {
-    for (int x = 4; x < shot.width; x += 8) {
-      const uint8_t* p = &shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3];
-      ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
-      ++samples;
-    }
-  }
-  int most = 0;
-  for (const auto& [colour, count] : counts) most = std::max(most, count);
-  return samples > 0 ? double(most) / samples : 1.0;
-}
+inline Shot ReadScreen() { return Game::ReadScreenPicture(); }
+using Game::CommonestColourShare;
 
 // Kept at half size (every other pixel of every other row) as a binary
 // PPM in `folder`; the path written.
@@ -69,14 +30,7 @@ inline std::string KeepShot(const Shot& shot, const std::filesystem::path& folde
                             const std::string& name) {
   std::filesystem::create_directories(folder);
   const std::string path = (folder / (name + ".ppm")).string();
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(file, "P6 %d %d 255\n", shot.width / 2, shot.height / 2);
-    for (int y = 0; y + 1 < shot.height; y += 2) {
-      for (int x = 0; x + 1 < shot.width; x += 2)
-        std::fwrite(&shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3], 1, 3, file);
-    }
-    std::fclose(file);
-  }
+  Game::WriteHalfSizePpm(shot, path);
   return path;
 }
 
