@@ -8919,8 +8919,27 @@ Pb::LayoutManager BuildGroupDispatchFeedbackLayout() {
       {Frame("feedback_frame", 520, 1360.0f, 96.0f), Frame("group_frame", 520, 1360.0f, 168.0f),
        ClippedText("return_text", 360, 1376.0f, 104.0f),
        Folder("group",
-              {Text("group_current", 1360.0f, 176.0f), Text("group_next", 1560.0f, 176.0f)}),
+              {Text("group_current", 1376.0f, 176.0f), Text("group_next", 1376.0f, 176.0f)}),
        ExternalOf("number_of_returned_groups", kReturnedGroupsNumberLayoutName, 1620.0f, 104.0f)});
+  // The next heading is the one a heading step would bring in where the
+  // current one stands; the sample's step moves nothing, so it stays
+  // unseen (its text, shadow and outline clear): one group back reads as
+  // one heading, several take turns in the current one.
+  for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
+    if (item.name() != "group") continue;
+    for (Pb::BaseItem& heading : *item.mutable_children()) {
+      if (heading.name() != "group_next") continue;
+      for (Pb::BaseParameter& record : *heading.mutable_base_parameter()->mutable_parameters())
+        record.mutable_color()->mutable_color_top_left()->mutable_alpha()->set_constant(0.0f);
+      for (Pb::TextParameter& p : *heading.mutable_texture_holder_item()
+                                       ->mutable_text_item()
+                                       ->mutable_text_parameter()
+                                       ->mutable_parameters()) {
+        p.mutable_shadow_color()->mutable_color_top_left()->mutable_alpha()->set_constant(0.0f);
+        p.mutable_outline_color()->mutable_color_top_left()->mutable_alpha()->set_constant(0.0f);
+      }
+    }
+  }
   constexpr float kAppearFrames = 30.0f;
   for (Pb::BaseItem& item : *manager.mutable_root()->mutable_children()) {
     // The appearing animation fades the notice in, so that it is not seen

@@ -630,6 +630,10 @@ void CampaignSteps::SeeDispatchReturn() {
   const bool noticeShown = RunUntil(noticed);
   Checkpoint("group-back-notice", noticeShown);
   ASSERT_TRUE(noticeShown) << "the top menu tells of no group back";
+  // One group back reads as one heading.
+  using Notice = GroupDispatch::GroupDispatchReturnDisplayer;
+  EXPECT_TRUE(Shows(Notice::kLayoutName, "group_current"));
+  EXPECT_FALSE(Shows(Notice::kLayoutName, "group_next")) << "the group's heading is shown twice";
   const int32_t capital = Briefing::GetCapital();
   ASSERT_NO_FATAL_FAILURE(OpenTopMenuRow(kRowDispatch));
   // The dispatch screen tells of the return and shows its report; Confirm
