@@ -201,6 +201,10 @@ struct LightParameter {
   mat4 param_2;
 };
 uniform LightParameter uLights[4];
+// How many of the last slots are empty for the whole draw: the loop stops
+// before them, as every pixel leaves it at once (a software rasterizer runs
+// the body of a skipped slot otherwise). Unset (0), every slot is visited.
+uniform float uEmptyLastLightSlots;
 struct RimLightParameter {
   vec4 color;
   float attenuation;
@@ -246,6 +250,7 @@ float SpecularTerm(vec3 N, vec3 L, vec3 V, float s) {
 void AccumulateLights(vec3 P, vec3 N, vec3 V, float shininess, int specularMode,
                       inout vec3 ambientSum, inout vec3 diffuseSum, inout vec3 specularSum) {
   for (int i = 0; i < 4; ++i) {
+    if (float(i) >= 4.0 - uEmptyLastLightSlots) break;
     vec4 p1 = uLights[i].param_1;
     mat4 p2 = uLights[i].param_2;
     int type = int(p1.x + 0.5);

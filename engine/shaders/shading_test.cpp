@@ -352,6 +352,7 @@ TEST_F(ShadingTest, LightingFamilies) {
     std::vector<std::unique_ptr<Light>> lights;
     QuadInputs quad;
     bool specular = false;
+    bool emptyFirstSlot = false;  // the lights start in the second slot
   };
   auto light = [](Scene& s, int32_t type, math::Vector3 direction, math::Vector3 position = {}) {
     auto l = std::make_unique<Light>();
@@ -376,6 +377,12 @@ TEST_F(ShadingTest, LightingFamilies) {
        {0.1f, 0.1f, 0.1f, 1}},
       {"directional, head on",
        [&](Scene& s, RenderObject&, ShadingTest&) { light(s, Light::kDirectional, down); },
+       {0.5f, 0.25f, 0.75f, 1}},
+      {"directional after an empty slot",
+       [&](Scene& s, RenderObject&, ShadingTest&) {
+         s.emptyFirstSlot = true;
+         light(s, Light::kDirectional, down);
+       },
        {0.5f, 0.25f, 0.75f, 1}},
       {"directional at 60 degrees",
        [&](Scene& s, RenderObject&, ShadingTest&) {
@@ -506,6 +513,7 @@ TEST_F(ShadingTest, LightingFamilies) {
       Scene scene;
       k.setup(scene, *object_, *this);
       std::vector<Light*> lights;
+      if (scene.emptyFirstSlot) lights.push_back(nullptr);
       for (auto& l : scene.lights) lights.push_back(l.get());
       renderer_->SetLights(lights);
       renderer_->SetSpecularEnabled(scene.specular);

@@ -1,5 +1,6 @@
 #include "engine/shaders/uniformsetters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -157,6 +158,20 @@ Light* SlotLight(const CgParameter& parameter, uint32_t slot) {
   Light* light = slot < lights.size() ? lights[slot] : nullptr;
   if (light) light->RefreshWorldTransform();
   return light;
+}
+
+// How many slots after the last one holding a light are empty (4 without
+// a light): the lighting loop stops before them.
+void SetEmptyLastLightSlots(CgParameter& p, const RenderObject&) {
+  Renderer* renderer = p.GetRenderer();
+  uint32_t count = 0;
+  if (renderer) {
+    const std::vector<Light*>& lights = renderer->GetLights();
+    const uint32_t slots = static_cast<uint32_t>(std::min<size_t>(lights.size(), 4));
+    for (uint32_t i = 0; i < slots; ++i)
+      if (lights[i]) count = i + 1;
+  }
+  p.SetFloat(static_cast<float>(4 - count));
 }
 
 template <uint32_t Slot>
@@ -353,6 +368,7 @@ const UniformSetterEntry kTable[] = {
     {"uMaterial.diffuse", SetMaterialDiffuse},
     {"uMaterial.specular", SetMaterialSpecular},
     {"uMaterial.shininess", SetMaterialShininess},
+    {"uEmptyLastLightSlots", SetEmptyLastLightSlots},
     {"uLights[0].param_1", SetLightParam1<0>},
     {"uLights[1].param_1", SetLightParam1<1>},
     {"uLights[2].param_1", SetLightParam1<2>},
@@ -410,7 +426,7 @@ const UniformSetterEntry kTable[] = {
     {"uOverglowEnable", SetOverglowEnable},
     {"uSMAARTMetrics", SetSmaaMetrics},
 };
-static_assert(std::size(kTable) == 69);
+static_assert(std::size(kTable) == 70);
 
 std::span<const TextureSampler> MaterialSamplers(const RenderObject& object) {
   return object.GetMaterial().samplers;

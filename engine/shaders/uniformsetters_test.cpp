@@ -40,6 +40,7 @@ struct MaterialParameter {
 uniform MaterialParameter uMaterial;
 struct LightParameter { vec4 param_1; mat4 param_2; };
 uniform LightParameter uLights[4];
+uniform float uEmptyLastLightSlots;
 uniform vec2 uUVScale;
 uniform vec2 uUVScale2;
 uniform vec2 uUVOffset;
@@ -84,6 +85,7 @@ void main() {
   a += V(uMaterial.emission) + uMaterial.ambient + V(uMaterial.diffuse) + V(uMaterial.specular);
   a.x += uMaterial.shininess;
   for (int i = 0; i < 4; ++i) a += uLights[i].param_1 + M4(uLights[i].param_2);
+  a.w += uEmptyLastLightSlots;
   a += V(uUVScale) + V(uUVScale2) + V(uUVOffset) + V(uUVOffset2);
   a.y += uPaletteColorNumber;
   a += V(uConcentratedBlurParameter.point) + V(uConcentratedBlurParameter.strength);
@@ -151,7 +153,7 @@ void ExpectNear(const std::vector<float>& actual, const std::vector<float>& expe
 
 TEST(UniformSetterTableTest, NamesAreUniqueAndEachHasASetter) {
   const auto table = GetUniformSetterTable();
-  ASSERT_EQ(table.size(), 69u);
+  ASSERT_EQ(table.size(), 70u);
   for (size_t i = 0; i < table.size(); ++i) {
     ASSERT_NE(table[i].name, nullptr);
     EXPECT_NE(table[i].setter, nullptr) << table[i].name;
@@ -286,7 +288,7 @@ class UniformSetterTest : public testing::GlRendererTest {
 TEST_F(UniformSetterTest, EveryUniformOfTheTableGetsASetter) {
   const auto& uniforms = program_->GetUniforms();
   // uLights[4] is enumerated as eight uniforms, everything else as one.
-  EXPECT_EQ(uniforms.size(), 69u);
+  EXPECT_EQ(uniforms.size(), 70u);
   for (const auto& u : uniforms) EXPECT_NE(u->setter, nullptr) << u->GetName();
 }
 
@@ -382,6 +384,7 @@ TEST_F(UniformSetterTest, SettersFeedTheSceneValues) {
   ExpectNear(Read(p, "uOverglowEnable", 1), {1}, "overglow");
 
   // Lights: slot 0 the spot, slot 1 the point light, slots 2 and 3 empty.
+  ExpectNear(Read(p, "uEmptyLastLightSlots", 1), {2}, "empty slots after the last light");
   ExpectNear(Read(p, "uLights[0].param_1", 4), {2, 2.0f, 1.0f, 0.5f}, "spot param_1");
   ExpectNear(Read(p, "uLights[0].param_2", 16),
              {1, 2, 3, std::cos(0.5f),      // position, cos(inner / 2)
