@@ -31,6 +31,7 @@
 
 #include "common/source/game/inputscript.h"
 #include "common/source/game/screenpicture.h"
+#include "common/source/game/scriptedrun.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/testsupport/sourcedir.h"
 
@@ -259,15 +260,6 @@ double CommonestColourShare(const fs::path& picture) {
   return Game::ReadPpm(picture.string(), &read) ? Game::CommonestColourShare(read) : 1.0;
 }
 
-// The checksum a checkpoint line gives a main save (FNV-1a, 8 hex digits).
-std::string SaveChecksum(const std::string& bytes) {
-  uint32_t hash = 2166136261u;
-  for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", hash);
-  return text;
-}
-
 // The whole sample campaign as the keyed playthrough recorded it, replayed
 // by the real program rendering only its checkpoints: every checkpoint is
 // reached in its order and shows what the recorded session saw there (the
@@ -337,7 +329,8 @@ TEST(ReplayPlayTest, TheSampleCampaignReplaysFromAFirstStartToTheStaffRollAndThe
   for (const Game::ScriptCheckpoint& checkpoint : checkpoints) {
     if (checkpoint.save.has_value()) expected = *checkpoint.save;
   }
-  EXPECT_EQ(SaveChecksum(main), expected) << "the main save left differs from the recorded one";
+  EXPECT_EQ(ScriptedRun::SaveChecksum(main), expected)
+      << "the main save left differs from the recorded one";
 }
 
 // A damaged script is refused before the game starts: its line is named

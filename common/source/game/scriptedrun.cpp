@@ -54,16 +54,16 @@ std::string ReadMainSave() {
   return bytes;
 }
 
-// FNV-1a, as eight hex digits.
-std::string Checksum(const std::string& bytes) {
+}  // namespace
+
+std::string ScriptedRun::SaveChecksum(const std::string& bytes) {
+  // FNV-1a.
   uint32_t hash = 2166136261u;
   for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
   char text[9];
   std::snprintf(text, sizeof text, "%08x", hash);
   return text;
 }
-
-}  // namespace
 
 void SetScriptedRun(ScriptedRun* run) {
   Current() = run;
@@ -187,7 +187,7 @@ Game::ScriptCheckpoint ScriptedRun::ReadCheckpoint(std::string name) {
   seen.funds = Briefing::GetCapital();
   seen.units = Briefing::BBUnitList::GetCount();
   const std::string save = ReadMainSave();
-  seen.save = save.empty() ? "none" : Checksum(save);
+  seen.save = save.empty() ? "none" : SaveChecksum(save);
   return seen;
 }
 

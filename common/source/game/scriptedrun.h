@@ -82,6 +82,8 @@ class ScriptedRun {
   static Game::ScriptCheckpoint ReadCheckpoint(std::string name);
   // The number of the scene that runs (0 between scenes).
   static int RunningScene();
+  // The checksum a checkpoint line gives a main save: eight hex digits.
+  static std::string SaveChecksum(const std::string& bytes);
 
   // A screen read back: rows of RGB from the top.
   using Picture = Game::ScreenPicture;
