@@ -99,8 +99,14 @@ Shader* BuiltinShader::GetShader(uint32_t vertexIndex, uint32_t fragmentIndex) {
   entry->vertexSource = vertexText.c_str();
   entry->fragmentSource = fragmentText.c_str();
   entry->placement = placement_;
-  entry->pipeline = renderer->CreateShader(vertexProgram.get(), fragmentProgram.get());
+  entry->pipeline =
+      CreatePipeline(*renderer, vertexProgram.get(), fragmentProgram.get(), fragmentText);
   return entry.get();
+}
+
+std::unique_ptr<CgShader> BuiltinShader::CreatePipeline(Renderer& renderer, CgProgram* vertex,
+                                                        CgProgram* fragment, const std::string&) {
+  return renderer.CreateShader(vertex, fragment);
 }
 
 }  // namespace dav

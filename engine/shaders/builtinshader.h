@@ -84,6 +84,14 @@ class BuiltinShader : public ShaderFamily {
     return fogEnable && fogKind <= 3 ? fogKind + 1u : 0u;
   }
 
+ protected:
+  // Makes the pipeline of a new entry from its two programs (either may be
+  // null); `fragmentText` is the fragment variant's source. A family that
+  // builds more programs behind one entry replaces it.
+  virtual std::unique_ptr<CgShader> CreatePipeline(Renderer& renderer, CgProgram* vertex,
+                                                   CgProgram* fragment,
+                                                   const std::string& fragmentText);
+
  private:
   struct Stage {
     ShaderStageSources sources;

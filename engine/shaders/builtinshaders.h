@@ -37,6 +37,17 @@ class FragmentLightingShader final : public BuiltinShader {
   // Whether the geometry has a second texture-coordinate set.
   static uint32_t GetVertexIndex(bool secondTexCoordSet) { return secondTexCoordSet ? 1 : 0; }
   static uint32_t GetFragmentIndex(bool alphaTest) { return alphaTest ? 1 : 0; }
+
+ private:
+  // Each entry's pipeline builds, behind the family's fragment variant, one
+  // program per combination of the switches its draws set (material
+  // sources, specular, rim, hemisphere, fog mode, overglow, the lights'
+  // count and types) with those switches as constants, and draws with the
+  // one a draw's uniforms select: a software rasterizer runs every side of
+  // a branch on a uniform, so the variant alone pays for every feature.
+  std::unique_ptr<CgShader> CreatePipeline(Renderer& renderer, CgProgram* vertex,
+                                           CgProgram* fragment,
+                                           const std::string& fragmentText) override;
 };
 
 // A texture over the screen (transparency 0 none, 1 times the

@@ -50,9 +50,12 @@ inline constexpr char kOverglowOutput[] = R"(
 layout(location = 0) out vec4 oColor;
 layout(location = 1) out vec4 oOverglow;
 uniform float uOverglowEnable;
+#ifndef OVERGLOW_ON
+#define OVERGLOW_ON (uOverglowEnable != 0.0)
+#endif
 void WriteOutput(vec4 colour) {
   oColor = colour;
-  if (uOverglowEnable != 0.0) {
+  if (OVERGLOW_ON) {
     oOverglow = colour;
   } else {
     oOverglow = vec4(0.0, 0.0, 0.0, colour.a == 1.0 ? 1.0 : 0.0);
@@ -228,12 +231,16 @@ float InverseLerp(float a, float b, float t) {
   return b <= a ? step(a, t) : (t - a) / (b - a);
 }
 // Blinn-Phong for shininess above 1, else a Cook-Torrance term with the
-// shininess as both reflectance at normal incidence and roughness.
+// shininess as both reflectance at normal incidence and roughness. A
+// program built for one material may fix the choice (SPECULAR_BLINN_PHONG).
+#ifndef SPECULAR_BLINN_PHONG
+#define SPECULAR_BLINN_PHONG(s) (s > 1.0)
+#endif
 float SpecularTerm(vec3 N, vec3 L, vec3 V, float s) {
   vec3 h = L + V;
   vec3 H = dot(h, h) > 0.0 ? normalize(h) : N;
   float NH = dot(N, H);
-  if (s > 1.0) return pow(clamp(NH, 0.0, 1.0), s);
+  if (SPECULAR_BLINN_PHONG(s)) return pow(clamp(NH, 0.0, 1.0), s);
   float NL = dot(N, L);
   float NV = dot(N, V);
   if (s <= 0.0 || NL <= 0.0 || NV <= 0.0 || NH <= 0.0) return 0.0;
@@ -249,11 +256,21 @@ float SpecularTerm(vec3 N, vec3 L, vec3 V, float s) {
 // positive.
 void AccumulateLights(vec3 P, vec3 N, vec3 V, float shininess, int specularMode,
                       inout vec3 ambientSum, inout vec3 diffuseSum, inout vec3 specularSum) {
+#ifdef LIGHT_SLOT_COUNT
+  // A program built for one draw's lights: how many slots it visits and
+  // each slot's type are constants (LIGHT_TYPES lists the four).
+  const int kLightTypes[4] = int[4](LIGHT_TYPES);
+  for (int i = 0; i < LIGHT_SLOT_COUNT; ++i) {
+    vec4 p1 = uLights[i].param_1;
+    mat4 p2 = uLights[i].param_2;
+    int type = kLightTypes[i];
+#else
   for (int i = 0; i < 4; ++i) {
     if (float(i) >= 4.0 - uEmptyLastLightSlots) break;
     vec4 p1 = uLights[i].param_1;
     mat4 p2 = uLights[i].param_2;
     int type = int(p1.x + 0.5);
+#endif
     vec3 colour = p1.yzw;
     if (type == 4) {
       ambientSum += colour;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -563,6 +564,139 @@ TEST_F(ShadingTest, NormalMapTiltsThePerPixelNormal) {
   renderer_->SetNormalMappingEnabled(false);
   Draw(shader);
   ExpectColor(Centre(0), {1, 1, 1, 1}, "normal mapping off");
+}
+
+// The per-pixel family draws each combination of its switches with a
+// program of its own: a switch turned on after a draw without it, and off
+// again, shows on the same entry whichever way round the draws come.
+TEST_F(ShadingTest, PerPixelLightingFollowsEachSwitchBothWays) {
+  Camera camera;
+  camera.projection = Camera::kOrthographic;
+  camera.position = {0.0f, 0.0f, 100.0f};
+  renderer_->SetCamera(&camera);
+  const math::Vector3 down{0.0f, 0.0f, -1.0f};
+  Light directional;
+  directional.type = Light::kDirectional;
+  directional.direction = down;
+  Light point;
+  point.type = Light::kPoint;
+  point.direction = down;
+  point.position = {0.0f, 0.0f, 100.0f};
+  point.linearAttenuation = 1.0f;
+  Light ambient;
+  ambient.type = Light::kAmbient;
+  ambient.color = {0.5f, 0.5f, 0.5f};
+  auto fog = [](bool enable, uint8_t mode) {
+    FogParameter f;
+    f.enable = enable;
+    f.mode = mode;
+    f.ignoreCamera = true;
+    f.position = {0.0f, 0.0f, -10.0f};
+    f.end = 20.0f;
+    f.density = 0.05f;
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(bool on)> apply;
+  };
+  const Case cases[] = {
+      {"specular", [&](bool on) { renderer_->SetSpecularEnabled(on); }},
+      {"Cook-Torrance specular (shininess below 1)",
+       [&](bool on) {
+         renderer_->SetSpecularEnabled(true);
+         object_->material.shininess = on ? 0.5f : 16.0f;
+       }},
+      {"a point light instead of a directional one",
+       [&](bool on) { renderer_->SetLights({on ? &point : &directional}); }},
+      {"a second light",
+       [&](bool on) {
+         std::vector<Light*> lights{&directional};
+         if (on) lights.push_back(&ambient);
+         renderer_->SetLights(lights);
+       }},
+      {"linear fog", [&](bool on) { object_->SetFogParameter(fog(on, 0)); }},
+      {"exponential instead of linear fog",
+       [&](bool on) { object_->SetFogParameter(fog(true, on ? 1 : 0)); }},
+      {"rim light",
+       [&](bool on) {
+         RimLightParameter rim;
+         rim.enable = on;
+         rim.attenuation = 0.0f;  // the same at every angle
+         rim.color = {1.0f, 0.5f, 0.0f};
+         rim.intensity = 1.0f;
+         object_->SetRimLightParameter(rim);
+       }},
+      {"hemisphere light",
+       [&](bool on) {
+         HemisphereLightParameter h;
+         h.enable = on;
+         h.skyColor = {1.0f, 0.0f, 0.0f};
+         h.skyIntensity = 1.0f;
+         object_->SetHemisphereLightParameter(h);
+       }},
+      {"emissive texture",
+       [&](bool on) {
+         if (on) BindColor(kTextureUsageEmissive, {0.1f, 0.2f, 0.3f, 1.0f});
+       }},
+      {"normal map",
+       [&](bool on) {
+         BindPixels(kTextureUsageNormal, {128, 204, 230, 255}, 1);
+         renderer_->SetNormalMappingEnabled(on);
+       }},
+      {"overglow", [&](bool on) { object_->SetOverglowParameter(OverglowParameter{on}); }},
+  };
+  constexpr float kSame = 0.5f / 255.0f;
+  using Targets = std::array<Rgba, 2>;
+  for (const Case& k : cases) {
+    // [on] = both targets' centres, from a family whose first draw has the
+    // switch on (onFirst) or off; the third draw repeats the first.
+    auto run = [&](bool onFirst) {
+      FragmentLightingShader family;
+      Shader* shader = family.GetShader(0, 0);
+      std::array<Targets, 2> seen{};
+      for (int step = 0; step < 3; ++step) {
+        const bool on = (step % 2 == 0) == onFirst;
+        object_ = NewObject();
+        object_->material.ambient = {0.2f, 0.2f, 0.2f};
+        object_->material.diffuse = {0.5f, 0.25f, 0.75f};
+        object_->material.specular = {0.2f, 0.2f, 0.2f};
+        object_->material.shininess = 16.0f;
+        textures_.clear();
+        renderer_->SetLights({&directional});
+        renderer_->SetSpecularEnabled(false);
+        renderer_->SetNormalMappingEnabled(true);
+        k.apply(on);
+        Draw(shader);
+        const Targets drawn{Centre(0), Centre(1)};
+        const std::string what =
+            std::string(k.name) + (on ? " on" : " off") + (onFirst ? ", on first" : ", off first");
+        if (step < 2) {
+          seen[on] = drawn;
+        } else {
+          for (int t = 0; t < 2; ++t)
+            ExpectColor(drawn[t], seen[on][t], what + ", drawn again, target " + std::to_string(t),
+                        kSame);
+        }
+      }
+      return seen;
+    };
+    const std::array<Targets, 2> offFirst = run(false);
+    const std::array<Targets, 2> onFirst = run(true);
+    float shown = 0.0f;
+    for (int on = 0; on < 2; ++on) {
+      for (int t = 0; t < 2; ++t) {
+        ExpectColor(offFirst[on][t], onFirst[on][t],
+                    std::string(k.name) + (on ? " on" : " off") + ", both orders, target " +
+                        std::to_string(t),
+                    kSame);
+        for (int c = 0; c < 4; ++c)
+          shown = std::max(shown, std::abs(offFirst[1][t][c] - offFirst[0][t][c]));
+      }
+    }
+    EXPECT_GT(shown, 2.0f / 255.0f) << k.name << " changes nothing";
+  }
+  renderer_->SetNormalMappingEnabled(true);
 }
 
 // One draw per family through its documented shading.
