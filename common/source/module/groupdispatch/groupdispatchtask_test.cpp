@@ -257,10 +257,10 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
 
   // One frame with these buttons newly pressed (and the pointer's).
   void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
-    // On a window each frame is rendered and ended, as the game's loop
-    // does.
+    // On a window each frame is drawn and ended as the game's loop ends a
+    // frame no one sees (no picture is read).
     if (display_ != nullptr) {
-      LayoutTest::Screen::Frame(
+      LayoutTest::Screen::UnseenFrame(
           [&] { testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer); });
     } else {
       testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
@@ -280,7 +280,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     param.deltaTime = kFrame;
     task_->Update(param);
     if (display_ != nullptr) {
-      LayoutTest::Screen::Frame([this] { task_->Draw(); });
+      LayoutTest::Screen::UnseenFrame([this] { task_->Draw(); });
     } else {
       task_->Draw();
     }

@@ -43,13 +43,13 @@ class PointerScreen {
   bool IsOpen() const { return screen_ != nullptr; }
 
   // One drawn frame of `task` with the pointer at (x, y) (see
-  // RunPointerFrame).
+  // RunPointerFrame); no picture is read, so it ends unseen.
   void Frame(BaseTaskHandler& task, float deltaTime, float x, float y, uint32_t pressed = 0,
              uint32_t released = 0, uint32_t held = 0) {
     if (events_) return EventFrame(task, deltaTime, x, y, pressed, released);
     RunPointerFrame(
         task, deltaTime, x, y, pressed, released,
-        [&task] { LayoutTest::Screen::Frame([&task] { task.Draw(); }); }, held);
+        [&task] { LayoutTest::Screen::UnseenFrame([&task] { task.Draw(); }); }, held);
   }
 
   // From here on Frame pushes the pointer as events (after Open). The
@@ -109,7 +109,7 @@ class PointerScreen {
     param.mouse = &mouse;
     param.deltaTime = deltaTime;
     task.Update(param);
-    LayoutTest::Screen::Frame([&task] { task.Draw(); });
+    LayoutTest::Screen::UnseenFrame([&task] { task.Draw(); });
   }
 
   std::unique_ptr<LayoutTest::Screen> screen_;

@@ -18,6 +18,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/window.h"
 
 namespace TopMenuScreenTest {
@@ -57,15 +58,14 @@ class GlScreen {
     }
   }
   // The colour at design position (x, y) of a frame that `draw` queues;
-  // `flushFrames` frames are drawn before it, so that what the updates
-  // queued is flushed.
+  // `flushFrames` frames are drawn (unseen) before it, so that what the
+  // updates queued is flushed.
   static std::array<int, 3> Pixel(const std::function<void()>& draw, int x, int y,
                                   int flushFrames = 0) {
     for (int frame = 0; frame < flushFrames; ++frame) {
       dav::DrawManager::Update(0.0f);
       draw();
-      dav::DrawManager::Draw();
-      dav::DrawManager::EndFrame();
+      dav::testing::EndUnseenFrame();
     }
     dav::DrawManager::Update(0.0f);
     draw();

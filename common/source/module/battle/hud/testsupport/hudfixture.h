@@ -126,9 +126,9 @@ class BattleHudTest : public ::testing::Test {
       if (std::chrono::steady_clock::now() >= until) return false;
       Input::ButtonState buttons{};
       host_.Update(TaskUpdateParam{&buttons, nullptr, 1.0f / 60.0f});
-      // Every fourth frame is rendered: the HUD draws its package and
-      // flash into the 2-D layer.
-      if (opened_ && frame % 4 == 0) LayoutTest::Screen::Frame([this] { host_.Draw(); });
+      // Every fourth frame is drawn: the HUD draws its package and flash
+      // into the 2-D layer. No picture is read, so it ends unseen.
+      if (opened_ && frame % 4 == 0) LayoutTest::Screen::UnseenFrame([this] { host_.Draw(); });
       if (GetHandOverState() == kHandOverRelease) SetHandOverState(kHandOverReleased);
       if (GetHandOverState() == kHandOverReload) SetHandOverState(kHandOverReloaded);
       watch();

@@ -67,6 +67,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
 #include "native/window.h"
@@ -116,21 +117,16 @@ class MapScreenTest : public ::testing::Test {
     TMapTest::CloseScreenWindow(window_);
   }
   // One frame of the map as the game loop runs it; `seconds` of map time
-  // pass. Without `render` the tasks still draw (they queue what they
-  // show) but the queued frame is dropped instead of rasterised.
-  void Frame(float seconds = 1.0f / 60.0f, bool render = true) {
+  // pass. The tasks draw (they queue what they show) and the frame ends
+  // unseen: only Screenshot rasterises a frame.
+  void Frame(float seconds = 1.0f / 60.0f) {
     dav::DrawManager::Update(seconds);
     // The program steps the layout packages before its tasks; the map's
     // windows load and animate there.
     if (stepLayouts_) LayoutAnime::GetGlobalManager().Update(seconds, mouse_);
     root_->Update(TaskUpdateParam{&buttons_, &mouse_, seconds});
     root_->Draw();
-    if (render) {
-      dav::DrawManager::Draw();
-      dav::DrawManager::EndFrame();
-    } else {
-      dav::DrawManager::DiscardFrame();
-    }
+    dav::testing::EndUnseenFrame();
   }
   // The map's next frame rendered and read back whole (rows bottom first).
   std::vector<uint8_t> Screenshot() {
@@ -173,33 +169,28 @@ class MapScreenTest : public ::testing::Test {
     const size_t i = (size_t(kScreenHeight - 1 - py) * kScreenWidth + size_t(px)) * 4;
     return {shot[i], shot[i + 1], shot[i + 2]};
   }
-  // Frames until `done`; five minutes at most. A rendered frame draws the
-  // whole screen in software, and the stage's opening plays before the
-  // first phase: on a machine with every core busy that took over two
-  // minutes. Only one frame in `renderEvery` is rasterised.
+  // Frames until `done`; five minutes at most. The stage's opening plays
+  // before the first phase: on a machine with every core busy, when every
+  // frame was rasterised, that took over two minutes.
   template <typename Done>
-  bool RunUntil(Done done, int renderEvery = 1, float seconds = 1.0f / 60.0f) {
+  bool RunUntil(Done done, float seconds = 1.0f / 60.0f) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    for (int frame = 1; std::chrono::steady_clock::now() < until; ++frame) {
+    while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame(seconds, frame % renderEvery == 0);
+      Frame(seconds);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
-  // The sample stage started and run until the player has the map. What
-  // these tests look at comes after the opening: it is rasterised only in
-  // one frame of kRunUpRenderEvery (its drawing code still runs in every
-  // frame), which takes most of a test's time off.
+  // The sample stage started and run until the player has the map.
   // The run-up's frames are those of a machine drawing 20 a second, as the
   // game's loop steps its tasks by the time a frame took: the opening's
   // timed parts pass in a third of the frames.
-  static constexpr int kRunUpRenderEvery = 8;
   static constexpr float kRunUpFrameSeconds = 1.0f / 20.0f;
   template <typename Done>
   bool RunUpUntil(Done done) {
-    return RunUntil(done, kRunUpRenderEvery, kRunUpFrameSeconds);
+    return RunUntil(done, kRunUpFrameSeconds);
   }
   // The sample stage started and run until the player has its map.
   void StartToPlayerPhase() {

@@ -55,6 +55,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/testsupport/framewait.h"
 #include "native/testsupport/inputevents.h"
 #include "native/window.h"
@@ -126,7 +127,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
 
   // One frame as the game loop runs it: the window's events read by the
   // input module (with `keys` pressed on top), the layouts, the tasks, the
-  // drawing.
+  // drawing; the frame ends unseen (Pixel renders the one it reads).
   void EventFrame(uint32_t keys = 0) {
     native::PumpEvents();
     Input::ButtonState pad{};
@@ -140,8 +141,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     if (!drawn_) return;
     dav::DrawManager::Update(kFrameSeconds);
     host_.Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    dav::testing::EndUnseenFrame();
   }
   // A key pressed, then released, each in a frame of its own, as the
   // window delivers it.

@@ -49,6 +49,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -94,7 +95,8 @@ class TalkWindowScreenTest : public ::testing::Test {
     }
     TMapTest::CloseScreenWindow(window_);
   }
-  // One frame as the game loop runs it, with `pressed` newly pressed.
+  // One frame as the game loop runs it, with `pressed` newly pressed; it
+  // ends unseen (Screenshot renders the frame it reads).
   void Frame(uint32_t pressed = 0) {
     const float seconds = 1.0f / 60.0f;
     buttons_.triggered = buttons_.repeat = pressed;
@@ -103,8 +105,7 @@ class TalkWindowScreenTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().Update(seconds, mouse_);
     root_->Update(TaskUpdateParam{&buttons_, &mouse_, seconds});
     root_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    dav::testing::EndUnseenFrame();
     Input::ClearButtonState(buttons_);
   }
   std::vector<uint8_t> Screenshot() {

@@ -37,6 +37,7 @@
 #include "engine/font/fontcache.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/testsupport/inputevents.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -93,7 +94,8 @@ class TalkWindowClickTest : public ::testing::Test {
     TMapTest::CloseScreenWindow(window_);
   }
   SDL_Window* Sdl() const { return window_->GetHandle()->GetSdlWindow(); }
-  // One frame of the events pushed so far, in the order of the game's loop.
+  // One frame of the events pushed so far, in the order of the game's loop;
+  // no picture is read, so it ends unseen.
   void Frame() {
     constexpr float kSeconds = 1.0f / 60.0f;
     native::PumpEvents();
@@ -104,8 +106,7 @@ class TalkWindowClickTest : public ::testing::Test {
     root_->Update(TaskUpdateParam{&buttons, &mouse, kSeconds});
     dav::DrawManager::Update(kSeconds);
     root_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    dav::testing::EndUnseenFrame();
   }
   template <typename Done>
   bool RunUntil(Done done) {

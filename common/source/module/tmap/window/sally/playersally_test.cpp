@@ -34,6 +34,7 @@
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "engine/scenegraph/scene.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
@@ -131,11 +132,12 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
     ASSERT_NE(manager->GetCommonTexture(PlayerSallyPoint::kLargeCellTexture), nullptr);
   }
 
+  // No picture is read: the frame ends unseen.
   void Frame() {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
     StageFrame();
     registry_.DrawTasks(0);
-    dav::DrawManager::DrawAndEndFrame();
+    dav::testing::EndUnseenFrame();
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + kWaitLimit;

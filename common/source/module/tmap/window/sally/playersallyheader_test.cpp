@@ -26,6 +26,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -76,13 +77,13 @@ class PlayerSallyHeaderScreenTest : public TMapTest::TaskRegistryFixture {
     DecompressionPool::Stop();
   }
 
+  // Unseen: only Capture renders the frame it reads.
   void Frame() {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
     RunRegistryFrame(kFrame, 0);
     dav::DrawManager::Update(0.0f);
     registry_.DrawTasks(0);
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    dav::testing::EndUnseenFrame();
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + kWaitLimit;

@@ -14,6 +14,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/window.h"
 
 namespace LayoutTest {
@@ -59,6 +60,14 @@ class Screen {
     dav::gl::Finish();
     if (inspect) inspect();
     dav::DrawManager::EndFrame();
+  }
+  // One frame whose picture no one reads: `draw` queues the drawers (the
+  // layouts serve their buttons there), and the frame ends unseen,
+  // unrendered.
+  static void UnseenFrame(const std::function<void()>& draw) {
+    dav::DrawManager::Update(0.0f);
+    draw();
+    dav::testing::EndUnseenFrame();
   }
 
   // The window pixel at a design point (y down), of the frame rendered.
