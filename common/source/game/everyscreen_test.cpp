@@ -42,6 +42,7 @@
 #include "common/source/game/testsupport/mapkeyplayer.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/stagestart.h"
@@ -320,6 +321,12 @@ constexpr char kSortieRow[] = "sortie screen";
 bool SortieOffered() {
   return GameTest::InMainPart() && GameTest::FocusType() == TMap::TaskType::kPlayerSallyOperation;
 }
+// The map played by keys from the stage start until the first battle
+// forecast asks whether to show the battle animation.
+bool ForecastAsks() { return GameTest::FocusType() == TMap::BattleConfirmation::kType; }
+const Path kToMapBattleForecast =
+    kToStageStart + Path{Press(kConfirm), PlayUntil("battle forecast", ForecastAsks),
+                         Await("map battle forecast", "battleConfirmation", "Title")};
 const Path kToSortieScreen =
     kToStageStart +
     Path{Press(kConfirm), PlayUntil("main part's sortie", SortieOffered),
@@ -962,6 +969,13 @@ const std::vector<Screen>& Screens() {
       // The warship group's attack: the panel of its power, lock count and
       // reach.
       {"map group-attack panel", kToMapGroupAttackPanel, {"playerGroupAttackPanel"}},
+      // The battle forecast and its animation question stand where the
+      // conditions panel does.
+      {"map battle forecast",
+       kToMapBattleForecast,
+       {"battleConfirmation"},
+       nullptr,
+       ConditionsPanelGivesWay},
       // Each answer of the question shows the key that gives it.
       {"give-up question", kToGiveUpQuestion, {"dialog"}, nullptr, AnswersShowTheirOwnKeys},
       {"game over", kToGameOver, {"gameOver"}, nullptr, HeadingStandsInTheMiddle},

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +225,21 @@ TEST_F(EventPlayerTest, CaptionsCanBeHidden) {
   RunTo(player, 2);
   EXPECT_EQ(captions_.text, "Ready for launch.") << "the caption is set all the same";
   EXPECT_EQ(captions_.draws, 0);
+}
+
+// A fixture's teardown may destroy a player whose movie still plays after
+// the test's own movies have gone out of scope: the player's stop still
+// finds the log of its source (a freed one is what the address sanitizer
+// reports here).
+TEST_F(EventPlayerTest, AMovieStillPlayingAfterItsMoviesAreGoneStopsIntoItsLog) {
+  auto movies = std::make_unique<testing::FrameSourceFactory>(
+      std::map<std::string, MovieInfo>{{kPlainMovie, testing::PlanarMovie(12)}}, 1);
+  auto player = std::make_unique<EventPlayer>(std::make_shared<RecordingSubtitles>(&captions_));
+  player->Open(kPlainMovie);
+  RunTo(*player, 2);
+  ASSERT_EQ(movies->Log().stops, 0);
+  movies.reset();
+  player.reset();
 }
 
 TEST(EventVoiceModuleTest, OnlyVoiceIdsOfTheirFormNameAFolder) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/system/movie/movieplayer.h"
@@ -29,8 +30,10 @@ class FrameSource final : public Source {
  public:
   // `headerSteps` decoding steps before the header is read and as many
   // before the movie is buffered; the movie then shows `frames` frames.
-  FrameSource(MovieInfo info, int headerSteps, FrameSourceLog* log)
-      : info_(info), headerSteps_(headerSteps), log_(log) {}
+  // The source shares the log: a player that a test's fixture destroys
+  // after the test's factory is gone still stops its source into it.
+  FrameSource(MovieInfo info, int headerSteps, std::shared_ptr<FrameSourceLog> log)
+      : info_(info), headerSteps_(headerSteps), log_(std::move(log)) {}
 
   Status GetStatus() const override { return status_; }
   void DecodeHeader() override {
@@ -112,7 +115,7 @@ class FrameSource final : public Source {
 
   MovieInfo info_;
   int headerSteps_;
-  FrameSourceLog* log_;
+  std::shared_ptr<FrameSourceLog> log_;
   Status status_ = kStop;
   int wait_ = 0;
   int32_t frame_ = -1;
@@ -143,9 +146,9 @@ class FrameSourceFactory {
     SetSourceFactory([this](const std::string& path) -> std::unique_ptr<Source> {
       auto it = movies_.find(path);
       if (it == movies_.end()) return nullptr;
-      ++log_.opened;
+      ++log_->opened;
       opened_.push_back(path);
-      auto source = std::make_unique<FrameSource>(it->second, headerSteps_, &log_);
+      auto source = std::make_unique<FrameSource>(it->second, headerSteps_, log_);
       last_ = source.get();
       return source;
     });
@@ -154,14 +157,14 @@ class FrameSourceFactory {
   FrameSourceFactory(const FrameSourceFactory&) = delete;
   FrameSourceFactory& operator=(const FrameSourceFactory&) = delete;
 
-  FrameSourceLog& Log() { return log_; }
+  FrameSourceLog& Log() { return *log_; }
   const std::vector<std::string>& Opened() const { return opened_; }
   FrameSource* Last() const { return last_; }
 
  private:
   std::map<std::string, MovieInfo> movies_;
   int headerSteps_;
-  FrameSourceLog log_;
+  std::shared_ptr<FrameSourceLog> log_ = std::make_shared<FrameSourceLog>();
   std::vector<std::string> opened_;
   FrameSource* last_ = nullptr;
 };

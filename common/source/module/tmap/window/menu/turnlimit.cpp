@@ -38,9 +38,13 @@ constexpr uint8_t kOptionHidden = 2;
 
 // The windows and scenes that take the screen from the panel. The unit
 // sortie window (117) opens over the panel's corner with a see-through
-// plate: the panel's rows would read through the window's own.
-constexpr uint16_t kCoveringTasks[] = {5,   142, 27,  33,  44,  69,  79,  91, 92,
-                                       105, 104, 107, 145, 116, 119, 139, 117};
+// plate: the panel's rows would read through the window's own. The battle
+// forecast (4) asks its animation question where the panel's expanded
+// rows stand, on every way into a battle: the weapon windows (91, 92) are
+// live only while the player's own attack is chosen, not when a
+// computer's attack on him is answered.
+constexpr uint16_t kCoveringTasks[] = {5,   142, 27,  33,  44,  69,  79,  91,  92,
+                                       105, 104, 107, 145, 116, 119, 139, 117, 4};
 
 bool IsSet(int32_t limit) { return limit >= 0 && limit <= kLastLimit; }
 bool IsShownNumber(int32_t limit) { return limit >= 1 && limit <= kLastLimit; }
