@@ -32,20 +32,17 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/core/appflags.h"
-#include "common/source/system/file/file.h"
-#include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
-#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/savecontent.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "engine/platform/asyncwork.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/client/platformclient.h"
 #include "native/testsupport/framewait.h"
@@ -203,12 +200,7 @@ class RunningMapTest : public ::testing::Test {
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
       Frame(key);
-      // While loads or jobs are under way their threads get a moment; a
-      // frame with none waits for nothing.
-      if (File::Manager::GetOutstandingCount() + DecompressionPool::GetOutstandingCount() +
-              static_cast<size_t>(dav::GetAsyncWorkCount()) + MainThreadQueue::QueuedCount() >
-          0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
