@@ -9,10 +9,13 @@
 // takes the player's own music file; and the group, back after its
 // mission's minute, reports. Each step starts and ends at the top menu
 // taking input and keeps a picture of its main screen
-// (betweenstages/<n>-<name>.ppm beside the test's working folder).
+// (betweenstages/<n>-<name>.ppm beside the test's working folder). The
+// session runs on the fixed frame step of a replayed run, so the game's
+// clock, and with it the dispatch's minute, moves by frames.
 #include <gtest/gtest.h>
 
 #include "common/source/game/testsupport/campaignsteps.h"
+#include "common/source/game/testsupport/fixedsteprun.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -20,6 +23,13 @@ namespace {
 class BetweenStagesPlayTest : public GameTest::CampaignSteps {
  protected:
   void SetUp() override { StartGame(LayoutSample::kSaveLoadMenuPackagePath); }
+  void TearDown() override {
+    fixedStep_.Release();
+    CampaignSteps::TearDown();
+  }
+
+  // Installed before the start-up (a member, made before SetUp).
+  GameTest::FixedStepRun fixedStep_;
 };
 
 TEST_F(BetweenStagesPlayTest, ANewPlayerManagesSavesDispatchesAndBrowsesFromTheTopMenu) {

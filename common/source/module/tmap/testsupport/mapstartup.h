@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/task/basetaskhandler.h"
@@ -37,7 +38,7 @@ bool RunRootUntil(TMap::RootTask& root, Done done, Step frame) {
     if (done()) return true;
     if (root.GetEndState() != BaseTaskHandler::kRunning) return false;
     frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
 }

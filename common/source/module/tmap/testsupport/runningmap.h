@@ -32,6 +32,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/core/appflags.h"
@@ -199,7 +200,7 @@ class RunningMapTest : public ::testing::Test {
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
       Frame(key);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }

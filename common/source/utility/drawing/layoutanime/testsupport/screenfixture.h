@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "engine/platform/testsupport/skippedframewaits.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
@@ -38,12 +40,16 @@ class Screen {
     }
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
     open_ = true;
+    // A frame of a few layouts renders in milliseconds: the rest of its
+    // 1/59.94 s is not idled (each frame keeps its length on the clock).
+    skippedWaits_.emplace();
     return true;
   }
   // What holds device objects must be gone before.
   void Close() {
     if (open_) dav::DrawManager::Finalize();
     open_ = false;
+    skippedWaits_.reset();
     window_.reset();
     while (!native::PumpEvents()) {
     }
@@ -82,6 +88,7 @@ class Screen {
  private:
   std::unique_ptr<dav::Window> window_;
   bool open_ = false;
+  std::optional<dav::test::SkippedFrameWaits> skippedWaits_;
 };
 
 // A test on the screen.
