@@ -8,7 +8,7 @@
 
 #include "engine/platform/clock.h"
 
-namespace dav::test {
+namespace dav::testing {
 
 class SkippedFrameWaits {
  public:
@@ -21,4 +21,4 @@ class SkippedFrameWaits {
   bool found_;
 };
 
-}  // namespace dav::test
+}  // namespace dav::testing

@@ -88,7 +88,7 @@ class Screen {
  private:
   std::unique_ptr<dav::Window> window_;
   bool open_ = false;
-  std::optional<dav::test::SkippedFrameWaits> skippedWaits_;
+  std::optional<dav::testing::SkippedFrameWaits> skippedWaits_;
 };
 
 // A test on the screen.
