@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/platform/window.h"
@@ -56,7 +57,7 @@ class MapResourceFixture : public TaskRegistryFixture {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < until) {
       RunRegistryFrame(kResourceFrameSeconds, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }

@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -51,7 +52,7 @@ class SampleStageFixture : public TaskRegistryFixture {
     while (registry_.IsTaskAlive(stage_) && !stage_->IsReady() &&
            std::chrono::steady_clock::now() < until) {
       StageFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(registry_.IsTaskAlive(stage_) && stage_->IsReady());
     StageFrame();

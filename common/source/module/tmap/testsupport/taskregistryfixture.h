@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 
@@ -46,7 +47,7 @@ class TaskRegistryFixture : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < until) {
       LayoutFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }

@@ -39,6 +39,7 @@
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplecampaignmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/minimap/mapswitcher.h"
@@ -236,7 +237,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
       EventFrame(key);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }

@@ -38,6 +38,7 @@
 #include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
@@ -168,7 +169,7 @@ class TalkWindowScreenTest : public ::testing::Test {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
       Frame(pressed);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
