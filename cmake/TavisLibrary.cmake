@@ -54,7 +54,11 @@ option(TAVIS_PCH "Precompile the heavy standard and library headers" ON)
 # build (empty: the build type's). The libraries under test and the
 # benchmarks keep the build type's level, as the game ships; the test bodies
 # are mostly assertion macros, where GCC's -O2 spent twice the processor
-# time of -Og for no test that runs faster.
+# time of -Og for no test that runs faster. -O0 was measured against -Og
+# (the middleware's and the engine's test programs, from no cache, two
+# pinned cores, three pairs): 8-24% less processor time for those programs'
+# sources, but their tests took about 10% more processor time in every
+# pair, so -Og stays.
 set(TAVIS_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs in optimised builds")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -288,6 +292,12 @@ function(tavis_library NAME)
   if((TAVIS_TESTS AND tests) OR (TAVIS_BENCHMARKS AND benches))
     file(CONFIGURE OUTPUT ${source_dir_file}
          CONTENT "const char* TavisTestSourceDir() { return \"${CMAKE_SOURCE_DIR}\"; }\n")
+    # The two one-line sources every test program compiles on its own use no
+    # header of the precompiled set: loading GCC's precompiled header of a
+    # test program cost 0.2-0.5 s of processor time per file against 0.05 s
+    # without (an optimized build compiles 88 of them: about 15 s).
+    set_source_files_properties(${source_dir_file} ${CMAKE_SOURCE_DIR}/tools/testruntime/keeplibrariesmapped.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(TAVIS_TESTS AND tests)
     add_executable(${NAME}_tests ${tests} ${source_dir_file}
