@@ -29,7 +29,20 @@
 # existing source that collides within its batch shows as a redefinition
 # naming both files: rename it or configure again (cmake -S . -B <build>).
 option(TAVIS_UNITY "Compile the sources of each library and test program in batches" ON)
-set(TAVIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Unoptimised Clang (the address configuration) spends most of a batch's time
+# reading and instantiating headers, which larger batches share: from no
+# cache on two pinned cores, batches of 16 compiled the middleware and its
+# tests in 98 processor seconds against 123 at 8 (three runs each), the map's
+# tests in 73 against 90-107, with at most about 1 GB per compile. GCC at
+# -Og/-O2 spends it in code generation and gained nothing measurable
+# (137-152 s against 136-177 s), so it keeps 8. The cost: a change to one
+# source recompiles a batch of up to 16 (a mean of 7 s against 6 s for the
+# middleware's tests).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(TAVIS_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+else()
+  set(TAVIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+endif()
 # Sources that compile on their own, outside the batches, with the reason
 # (regular expressions on the full path).
 set(TAVIS_UNITY_SEPARATE
