@@ -29,7 +29,20 @@
 # existing source that collides within its batch shows as a redefinition
 # naming both files: rename it or configure again (cmake -S . -B <build>).
 option(TAVIS_UNITY "Compile the sources of each library and test program in batches" ON)
-set(TAVIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Unoptimised Clang (the address configuration) spends most of a batch's time
+# reading and instantiating headers, which larger batches share: from no
+# cache on two pinned cores, batches of 16 compiled the middleware and its
+# tests in 98 processor seconds against 123 at 8 (three runs each), the map's
+# tests in 73 against 90-107, with at most about 1 GB per compile. GCC at
+# -Og/-O2 spends it in code generation and gained nothing measurable
+# (137-152 s against 136-177 s), so it keeps 8. The cost: a change to one
+# source recompiles a batch of up to 16 (a mean of 7 s against 6 s for the
+# middleware's tests).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(TAVIS_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+else()
+  set(TAVIS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+endif()
 # Sources that compile on their own, outside the batches, with the reason
 # (regular expressions on the full path).
 set(TAVIS_UNITY_SEPARATE
@@ -54,7 +67,11 @@ option(TAVIS_PCH "Precompile the heavy standard and library headers" ON)
 # build (empty: the build type's). The libraries under test and the
 # benchmarks keep the build type's level, as the game ships; the test bodies
 # are mostly assertion macros, where GCC's -O2 spent twice the processor
-# time of -Og for no test that runs faster.
+# time of -Og for no test that runs faster. -O0 was measured against -Og
+# (the middleware's and the engine's test programs, from no cache, two
+# pinned cores, three pairs): 8-24% less processor time for those programs'
+# sources, but their tests took about 10% more processor time in every
+# pair, so -Og stays.
 set(TAVIS_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs in optimised builds")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -288,6 +305,12 @@ function(tavis_library NAME)
   if((TAVIS_TESTS AND tests) OR (TAVIS_BENCHMARKS AND benches))
     file(CONFIGURE OUTPUT ${source_dir_file}
          CONTENT "const char* TavisTestSourceDir() { return \"${CMAKE_SOURCE_DIR}\"; }\n")
+    # The two one-line sources every test program compiles on its own use no
+    # header of the precompiled set: loading GCC's precompiled header of a
+    # test program cost 0.2-0.5 s of processor time per file against 0.05 s
+    # without (an optimized build compiles 88 of them: about 15 s).
+    set_source_files_properties(${source_dir_file} ${CMAKE_SOURCE_DIR}/tools/testruntime/keeplibrariesmapped.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(TAVIS_TESTS AND tests)
     add_executable(${NAME}_tests ${tests} ${source_dir_file}

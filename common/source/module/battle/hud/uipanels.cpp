@@ -91,11 +91,7 @@ void UiHpBar::Step(float dt, bool result) {
 
 UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool namesHidden,
                          LayoutAnime::LayAniPackage* package)
-    : slate_(slate),
-      showsSide0_(showsSide0),
-      uses1P_(uses1P),
-      namesHidden_(namesHidden),
-      package_(package) {
+    : showsSide0_(showsSide0), uses1P_(uses1P), namesHidden_(namesHidden), package_(package) {
   const int side = showsSide0 ? 0 : 1;
   support_ = !showsSide0 && slate.supportIndex != 0;
   if (slate.requests[side].empty()) return;

@@ -89,7 +89,6 @@ class UiMainPanel {
   std::string Name(const char* name) const { return SideName(name, uses1P_); }
   void SetHpText(int32_t hp);
 
-  const Slate& slate_;
   bool showsSide0_;
   bool uses1P_;
   bool namesHidden_;
