@@ -6,6 +6,7 @@
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"

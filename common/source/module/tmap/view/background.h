@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace dav {

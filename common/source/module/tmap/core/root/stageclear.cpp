@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/data/stagecleartable.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"

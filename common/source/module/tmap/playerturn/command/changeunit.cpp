@@ -4,6 +4,7 @@
 
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
