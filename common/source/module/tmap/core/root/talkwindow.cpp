@@ -2,6 +2,7 @@
 
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
