@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/source/module/tmap/core/stage/map.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"

@@ -23,7 +23,6 @@
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/holdabilityeffect.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"

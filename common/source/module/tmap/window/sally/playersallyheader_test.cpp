@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/language.h"
