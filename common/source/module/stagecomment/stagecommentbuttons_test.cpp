@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 
 namespace StageComment {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/tmap/core/data/datareader.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"

@@ -22,6 +22,10 @@
 
 #include "common/source/module/stagecomment/talkwindowbase.h"
 
+namespace TMap {
+class PkdLoader;
+}
+
 namespace StageComment {
 
 class TalkWindow final : public TMap::Task, public TMap::TalkWindowBase {

@@ -14,6 +14,7 @@
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/testsupport/drawnstagetalk.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"

@@ -19,6 +19,7 @@
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/testsupport/drawnstagetalk.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"

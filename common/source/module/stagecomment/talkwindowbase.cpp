@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/data/datareader.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"

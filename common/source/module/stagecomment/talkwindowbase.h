@@ -25,8 +25,11 @@
 #include <memory>
 #include <string>
 
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+
+namespace dav {
+class Texture;
+}
 
 namespace CommonLayout {
 class ScrollText;
@@ -39,6 +42,8 @@ class LayAniPackage;
 }
 
 namespace TMap {
+
+class TxdLoader;
 
 class ScriptSoundList;
 class ScriptString;

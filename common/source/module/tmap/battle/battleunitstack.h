@@ -35,7 +35,7 @@
 
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace CommonLayout {
 class ScrollText;
@@ -52,7 +52,7 @@ class Unit;
 
 using BattleStackEntry = Combat::BattleStackEntry;
 
-class BattleUnitStack final : public LayoutTask, public TimingManager::Listener {
+class BattleUnitStack final : public LayoutTask, public TimingListener {
  public:
   static constexpr uint16_t kType = 7;
   static constexpr const char* kLayoutName = "battleConfirmation";

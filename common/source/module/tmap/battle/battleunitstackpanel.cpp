@@ -13,6 +13,7 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/system/drawing/texturecache.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "engine/drawer/primitivedrawers.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"

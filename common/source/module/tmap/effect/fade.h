@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace dav {
 class RectDrawer;
@@ -18,7 +18,7 @@ class RectDrawer;
 
 namespace TMap {
 
-class Fade final : public Task, public TimingManager::Listener {
+class Fade final : public Task, public TimingListener {
  public:
   enum Mode : uint8_t { kFadeIn = 0, kFadeOut = 1, kFadeOutHoldIn = 2 };
   static constexpr uint16_t kType = 38;

@@ -23,7 +23,7 @@
 
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "engine/math/vector.h"
 
 class EffectPlayerBase;
@@ -69,9 +69,7 @@ class EffectHandle {
 using ParticleEffectFactory = std::function<std::unique_ptr<EffectPlayerBase>(bool screen)>;
 void SetParticleEffectFactory(ParticleEffectFactory factory);
 
-class EffectPlayer : public Task,
-                     public TimingManager::Listener,
-                     public ResourceReloadManager::Reloader {
+class EffectPlayer : public Task, public TimingListener, public ResourceReloadManager::Reloader {
  public:
   static constexpr uint16_t kType = 28;
   // Play states.
@@ -145,7 +143,7 @@ class EffectPlayer : public Task,
   // The unit standing on `cell` of the stage's current map, or null.
   virtual Unit* FindAttachedObject() const;
 
-  // ---- TimingManager::Listener ----
+  // ---- TimingListener ----
   void OnTiming(TimingParameter* timing) override;
 
   // ---- Reloader ----

@@ -6,9 +6,11 @@
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"

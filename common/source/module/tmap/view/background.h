@@ -38,8 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "common/source/module/tmap/core/resource/resourceloader.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace dav {
 class ModelDrawer;
@@ -71,7 +70,7 @@ class ObjectFadeTask {
 // control character.
 bool IsPlainBackgroundName(const std::string& name);
 
-class Background final : public TimingManager::Listener {
+class Background final : public TimingListener {
  public:
   enum State : int32_t {
     kFadeOut = 0,

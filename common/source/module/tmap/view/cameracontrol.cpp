@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
@@ -40,7 +40,7 @@ struct GroundRect {
   friend bool operator==(const GroundRect&, const GroundRect&) = default;
 };
 
-class CameraControl final : public TimingManager::Listener {
+class CameraControl final : public TimingListener {
  public:
   static constexpr float kTiltDegrees = 15.0f;
   static constexpr float kFieldOfViewDegrees = 15.0f;  // vertical, at zoom 1

@@ -5,6 +5,7 @@
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/view/backgroundmodel.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/layer/defaultlayers.h"

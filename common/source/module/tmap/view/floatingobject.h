@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace dav {
 class ModelDrawer;
@@ -22,7 +22,7 @@ namespace TMap {
 
 class ZipLoader;
 
-class FloatingObject final : public TimingManager::Listener {
+class FloatingObject final : public TimingListener {
  public:
   enum State : int32_t {
     kStart = 0,

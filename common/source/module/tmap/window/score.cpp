@@ -6,6 +6,7 @@
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"

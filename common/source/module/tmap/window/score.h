@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace LayoutAnime {
 class LayAniPackage;

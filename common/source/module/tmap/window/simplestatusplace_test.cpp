@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/unitgauge.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/window/score.h"

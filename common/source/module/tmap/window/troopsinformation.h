@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace CommonLayout {
 class CommonScrollBar;
@@ -38,7 +38,7 @@ class Unit;
 
 class TroopsInformation final : public LayoutTask,
                                 public Task::EventListener,
-                                public TimingManager::Listener {
+                                public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 138;
   static constexpr const char* kLayoutName = "unitTable";

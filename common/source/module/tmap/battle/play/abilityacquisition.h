@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 
 namespace Military {
@@ -45,7 +45,7 @@ namespace TMap {
 class EffectPlayer;
 class LayoutPlayer;
 
-class CharacterAbilityAcquisition final : public LayoutTask, public TimingManager::Listener {
+class CharacterAbilityAcquisition final : public LayoutTask, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 14;
   // The slot editor's help line.

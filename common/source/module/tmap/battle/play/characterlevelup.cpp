@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/system/drawing/texture.h"

@@ -22,7 +22,7 @@
 
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 
@@ -35,7 +35,7 @@ namespace TMap {
 
 class TxdLoader;
 
-class CharacterLevelup final : public LayoutTask, public TimingManager::Listener {
+class CharacterLevelup final : public LayoutTask, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 16;
   static constexpr const char* kLayoutName = "characterLevelup";

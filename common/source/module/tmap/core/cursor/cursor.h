@@ -27,7 +27,7 @@
 
 #include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/stage/standingeffects.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "engine/math/vector.h"
 
@@ -54,7 +54,7 @@ class TurnButtonTarget {
   virtual void OnTurnButton(bool next) = 0;
 };
 
-class Cursor final : public MapObject, public TimingManager::Listener {
+class Cursor final : public MapObject, public TimingListener {
  public:
   // Looks.
   enum Mode : uint8_t {
@@ -133,7 +133,7 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   void Write(SaveLoad::SaveStream& stream) const;
   bool Serialize(SaveLoad::SaveStream& stream);
 
-  // --- TimingManager::Listener ---
+  // --- TimingListener ---
   void OnTiming(TimingParameter* timing) override;
 
   // The same mode: nothing. Modes 0..2 choose the marker textures and the

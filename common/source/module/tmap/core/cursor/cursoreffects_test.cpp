@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/effect/texteffector.h"

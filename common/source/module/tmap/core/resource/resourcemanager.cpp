@@ -5,6 +5,7 @@
 
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/system/drawing/texture.h"
 #include "common/source/system/file/zip.h"
 #include "engine/renderer/devicetexture.h"

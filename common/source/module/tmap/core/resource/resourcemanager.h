@@ -26,14 +26,28 @@
 
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 
 namespace dav {
 class Texture;
 }
 
+namespace Drawing {
+struct Texture;
+}
+
 namespace TMap {
+
+// The manager hands out loaders it shares; its callers that read them
+// include resourceloader.h, so a change to the loaders rebuilds those.
+class BinaryLoader;
+class EffectLoader;
+class KomaLoader;
+class PkdLoader;
+class ResourceLoader;
+class TxdLoader;
+class ZipLoader;
+using ResourceLoaderPtr = std::shared_ptr<ResourceLoader>;
 
 // "data/tmap/resident/" + name; empty for a null or empty name.
 std::string GetResidentPath(const char* name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/image/testsupport/imagebytes.h"

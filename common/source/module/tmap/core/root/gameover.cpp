@@ -10,6 +10,7 @@
 #include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/system/input/inputstate.h"

@@ -17,13 +17,13 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/effect/fade.h"
 
 namespace TMap {
 
 class GameOver final : public LayoutTask,
-                       public TimingManager::Listener,
+                       public TimingListener,
                        public Fade::Listener,
                        public Task::EventListener {
  public:

@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/background.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"

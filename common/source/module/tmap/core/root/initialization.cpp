@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"

@@ -43,13 +43,14 @@
 #include <string>
 
 #include "common/source/module/tmap/core/resource/poweruplist.h"
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/random/sharedrandom.h"
 
 struct lua_State;
 
 namespace TMap {
+
+class BinaryLoader;
 
 class RootTask;
 

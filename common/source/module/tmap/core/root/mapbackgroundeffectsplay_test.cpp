@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/effect/mapbackgroundeffects.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
+#include "common/source/module/tmap/view/background.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
 namespace TMap {

@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
+#include "common/source/module/tmap/effect/mapbackgroundeffects.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 
@@ -45,7 +45,7 @@ namespace TMap {
 class Unit;
 class BinaryLoader;
 
-class StageClear final : public LayoutTask, public TimingManager::Listener, public Fade::Listener {
+class StageClear final : public LayoutTask, public TimingListener, public Fade::Listener {
  public:
   static constexpr uint16_t kTypeId = 104;
   static constexpr const char* kLayoutName = "result";

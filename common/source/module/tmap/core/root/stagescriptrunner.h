@@ -35,7 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/eventscriptexecuter.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
@@ -55,7 +55,7 @@ class Unit;
 const Unit* FindScriptUnit(int32_t id);
 
 class StageScriptRunner final : public EventScriptRunner,
-                                public TimingManager::Listener,
+                                public TimingListener,
                                 public Task::EventListener,
                                 public Script::Context {
  public:

@@ -40,6 +40,7 @@
 #include "common/source/module/tmap/testsupport/samplecampaignmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/workunderway.h"
+#include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/minimap/mapswitcher.h"

@@ -30,11 +30,11 @@
 
 #include "common/source/module/stagecomment/talkwindowbase.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace TMap {
 
-class TalkWindow : public LayoutTask, public TimingManager::Listener, public TalkWindowBase {
+class TalkWindow : public LayoutTask, public TimingListener, public TalkWindowBase {
  public:
   static constexpr uint16_t kTypeId = 59;
 

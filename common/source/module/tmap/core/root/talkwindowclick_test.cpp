@@ -19,6 +19,7 @@
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/talkwindow.h"
 #include "common/source/module/tmap/mapconstants.h"

@@ -10,10 +10,13 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/standingeffects.h"
 #include "common/source/module/tmap/core/stage/unitremoval.h"
+#include "common/source/module/tmap/effect/mapbackgroundeffects.h"
+#include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "common/source/module/tmap/view/torchlight.h"
 #include "native/log.h"
@@ -37,12 +40,14 @@ Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false),
       options_(options),
       builder_(options.seed),
-      background_(std::make_unique<Background>()) {}
+      background_(std::make_unique<Background>()),
+      ambientEffects_(std::make_unique<Donpachi>()),
+      placedEffects_(std::make_unique<MapSsaList>()) {}
 
 Stage::~Stage() {
   background_.reset();
-  ambientEffects_.ReleaseAll();
-  placedEffects_.ReleaseAll();
+  ambientEffects_->ReleaseAll();
+  placedEffects_->ReleaseAll();
   // The maps first: they let go of the units standing on them.
   maps_.clear();
   builder_.ReleaseAll(&units_);
@@ -177,18 +182,18 @@ void Stage::Update(const TaskParam& param) {
   }
   if (miniMapPending_) miniMapPending_ = !LookUpMiniMapTextures();
   background_->Update(param.deltaTime);
-  ambientEffects_.Update(param);
-  placedEffects_.Update();
+  ambientEffects_->Update(param);
+  placedEffects_->Update();
   // A placed background fades in once the map's background effects are
   // under way (an effect that failed is not waited for).
-  if (ambientEffects_.IsStarted() && placedEffects_.IsStarted()) background_->OnStageListsReady();
+  if (ambientEffects_->IsStarted() && placedEffects_->IsStarted()) background_->OnStageListsReady();
   // The new map takes over once its background has moved past the load.
   if (switchPending_ && background_->IsSwitchable()) CompleteSwitch();
 }
 
 void Stage::Draw(const TaskParam& param) {
   background_->Draw();
-  ambientEffects_.Draw(param);
+  ambientEffects_->Draw(param);
   if (Map* map = GetMap(currentMap_); map != nullptr) map->DrawObjects(param);
 }
 
@@ -196,8 +201,8 @@ bool Stage::Build(const uint8_t* image, size_t size) {
   // The background and the background effects let go of the old maps
   // first.
   background_->SetMap(nullptr, true);
-  ambientEffects_.Setup(nullptr);
-  placedEffects_.Setup(nullptr);
+  ambientEffects_->Setup(nullptr);
+  placedEffects_->Setup(nullptr);
   maps_.clear();
   builder_.ReleaseAll(&units_);
   currentMap_ = -1;
@@ -484,8 +489,8 @@ void Stage::CompleteSwitch() {
   currentMap_ = switchTarget_;
   Map* map = GetMap(currentMap_);
   if (map != nullptr) map->SetCursorCell(switchCursorCell_);
-  ambientEffects_.Setup(map);
-  placedEffects_.Setup(map);
+  ambientEffects_->Setup(map);
+  placedEffects_->Setup(map);
   // The new map's background set up its own lights: a live torch puts
   // its light back in their place.
   if (GetRoot() != nullptr) {

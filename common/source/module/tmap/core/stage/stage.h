@@ -25,13 +25,10 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/data/maptypetable.h"
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/effect/mapbackgroundeffects.h"
-#include "common/source/module/tmap/view/background.h"
 #include "common/source/system/save/savestream.h"
 
 namespace Drawing {
@@ -39,6 +36,13 @@ struct Texture;
 }
 
 namespace TMap {
+
+// Held through pointers only: the many readers of the stage do not rebuild
+// when the background, its effects or the loaders change.
+class Background;
+class BinaryLoader;
+class Donpachi;
+class MapSsaList;
 
 // The open minimap (task type 61) as the stage sees it. The minimap stands
 // on the player's input, above this library: the map's set-up installs its
@@ -129,8 +133,8 @@ class Stage final : public Task,
   // The current map's ambient and placed background effects, set up again
   // at every map switch; the background is uncovered only once both have
   // their effects under way.
-  Donpachi& GetAmbientEffects() { return ambientEffects_; }
-  MapSsaList& GetPlacedEffects() { return placedEffects_; }
+  Donpachi& GetAmbientEffects() { return *ambientEffects_; }
+  MapSsaList& GetPlacedEffects() { return *placedEffects_; }
   // The current map's background model, lights and grid (never null).
   Background* GetBackground() const { return background_.get(); }
   // The map links for the mini map: per enabled map its index, its
@@ -247,8 +251,8 @@ class Stage final : public Task,
   bool miniMapPending_ = false;
   bool loadFailed_ = false;
   std::unique_ptr<Background> background_;
-  Donpachi ambientEffects_;
-  MapSsaList placedEffects_;
+  std::unique_ptr<Donpachi> ambientEffects_;
+  std::unique_ptr<MapSsaList> placedEffects_;
 };
 
 // Stages whose saves are restored whatever their stage file's checksum.

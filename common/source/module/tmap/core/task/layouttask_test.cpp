@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/script/testsupport/datafolder.h"

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+#include "common/source/module/tmap/core/timing/timingmanager.h"
+
 namespace TMap {
 
 namespace {
 
 TaskRegistry* g_mapRoot = nullptr;
+
+// Hands every timing to the listener stored in it.
+class RegistryTimingForwarder final : public TimingListener {
+ public:
+  void OnTiming(TimingParameter* timing) override {
+    if (timing->listener != nullptr) timing->listener->OnTiming(timing);
+  }
+};
 
 void EraseTaskFrom(std::vector<Task*>& list, const Task* task) {
   auto it = std::find(list.begin(), list.end(), task);
@@ -32,7 +42,7 @@ void ReleaseTaskObject(Task* task, const TaskParam& param) {
 
 void Task::Terminate(const TaskParam& param) {
   (void)param;
-  if (auto* listener = dynamic_cast<TimingManager::Listener*>(this)) {
+  if (auto* listener = dynamic_cast<TimingListener*>(this)) {
     if (TaskRegistry* root = GetRoot()) root->CancelTimings(listener);
   }
 }
@@ -75,7 +85,9 @@ void Task::SetPriority(int32_t priority) {
 
 // ---- TaskRegistry -----------------------------------------------------------
 
-TaskRegistry::TaskRegistry() {
+TaskRegistry::TaskRegistry()
+    : timingOwner_(std::make_unique<RegistryTimingForwarder>()),
+      timing_(std::make_unique<TimingManager>(timingOwner_.get())) {
   Input::ClearButtonState(blankButtons_);
   Input::ClearMouseState(blankMouse_);
 }
@@ -266,7 +278,7 @@ void TaskRegistry::RunPass(const TaskParam& input) {
   }
   for (Task* task : reaped_) delete task;
   reaped_.clear();
-  timing_.Update(input.deltaTime);
+  timing_->Update(input.deltaTime);
 }
 
 void TaskRegistry::DrawTasks(uint8_t flags) {
@@ -304,65 +316,61 @@ void TaskRegistry::DestroyTasks(std::initializer_list<const Task*> keep) {
 // ---- Timings ----------------------------------------------------------------
 
 template <typename T>
-T* TaskRegistry::CreateTiming(int32_t id, float delay, float duration,
-                              TimingManager::Listener* listener, bool loop, bool replace) {
+T* TaskRegistry::CreateTiming(int32_t id, float delay, float duration, TimingListener* listener,
+                              bool loop, bool replace) {
   auto timing = std::make_unique<T>(MakeKey(listener, id));
   timing->Set(delay, duration, listener, loop);
-  return timing_.AddTyped(std::move(timing), replace);
+  return timing_->AddTyped(std::move(timing), replace);
 }
 
 TimingParameter* TaskRegistry::StartTiming(int32_t id, float delay, float duration,
-                                           TimingManager::Listener* listener, bool loop,
-                                           bool replace) {
-  return timing_.StartTiming(MakeKey(listener, id), delay, duration, listener, loop, replace);
+                                           TimingListener* listener, bool loop, bool replace) {
+  return timing_->StartTiming(MakeKey(listener, id), delay, duration, listener, loop, replace);
 }
 
 TimingParameterFloat* TaskRegistry::CreateTimingFloat(int32_t id, float delay, float duration,
-                                                      TimingManager::Listener* listener, bool loop,
+                                                      TimingListener* listener, bool loop,
                                                       bool replace) {
   return CreateTiming<TimingParameterFloat>(id, delay, duration, listener, loop, replace);
 }
 
 TimingParameterVector2* TaskRegistry::CreateTimingVector2(int32_t id, float delay, float duration,
-                                                          TimingManager::Listener* listener,
-                                                          bool loop, bool replace) {
+                                                          TimingListener* listener, bool loop,
+                                                          bool replace) {
   return CreateTiming<TimingParameterVector2>(id, delay, duration, listener, loop, replace);
 }
 
 TimingParameterVector3* TaskRegistry::CreateTimingVector3(int32_t id, float delay, float duration,
-                                                          TimingManager::Listener* listener,
-                                                          bool loop, bool replace) {
+                                                          TimingListener* listener, bool loop,
+                                                          bool replace) {
   return CreateTiming<TimingParameterVector3>(id, delay, duration, listener, loop, replace);
 }
 
 TimingParameterColor4* TaskRegistry::CreateTimingColor4(int32_t id, float delay, float duration,
-                                                        TimingManager::Listener* listener,
-                                                        bool loop, bool replace) {
+                                                        TimingListener* listener, bool loop,
+                                                        bool replace) {
   return CreateTiming<TimingParameterColor4>(id, delay, duration, listener, loop, replace);
 }
 
 bool TaskRegistry::AddTimingParameter(std::unique_ptr<TimingParameter> timing, bool replace) {
-  return timing_.Add(std::move(timing), replace);
+  return timing_->Add(std::move(timing), replace);
 }
 
-TimingParameter* TaskRegistry::GetTiming(int32_t id,
-                                         const TimingManager::Listener* listener) const {
-  return timing_.Find(MakeKey(listener, id));
+TimingParameter* TaskRegistry::GetTiming(int32_t id, const TimingListener* listener) const {
+  return timing_->Find(MakeKey(listener, id));
 }
 
-void TaskRegistry::StopTiming(int32_t id, const TimingManager::Listener* listener) {
-  timing_.Remove(MakeKey(listener, id));
+void TaskRegistry::StopTiming(int32_t id, const TimingListener* listener) {
+  timing_->Remove(MakeKey(listener, id));
 }
 
-void TaskRegistry::CancelTimings(const TimingManager::Listener* listener) {
-  timing_.RemoveAllOf(listener);
+void TaskRegistry::CancelTimings(const TimingListener* listener) { timing_->RemoveAllOf(listener); }
+
+bool TaskRegistry::IsTimingActive(int32_t id, const TimingListener* listener) const {
+  return timing_->IsActive(MakeKey(listener, id));
 }
 
-bool TaskRegistry::IsTimingActive(int32_t id, const TimingManager::Listener* listener) const {
-  return timing_.IsActive(MakeKey(listener, id));
-}
-
-bool TaskRegistry::IsAnyTimingActive(const TimingManager::Listener* listener,
+bool TaskRegistry::IsAnyTimingActive(const TimingListener* listener,
                                      std::span<const int32_t> ids) const {
   return std::any_of(ids.begin(), ids.end(),
                      [&](int32_t id) { return IsTimingActive(id, listener); });

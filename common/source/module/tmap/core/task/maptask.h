@@ -14,10 +14,19 @@
 #include <span>
 #include <vector>
 
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/system/input/inputstate.h"
 
 namespace TMap {
+
+// The registry only passes timings through; the tasks that run them include
+// the timing manager themselves, so a change to it rebuilds those alone.
+class TimingManager;
+class TimingParameter;
+class TimingParameterFloat;
+class TimingParameterVector2;
+class TimingParameterVector3;
+class TimingParameterColor4;
 
 // Type ids the map looks tasks up by (two classes sharing an id are
 // interchangeable for every look-up).
@@ -235,7 +244,7 @@ class TaskRegistry {
   void ClearFlags(uint16_t bits) { flags_ = static_cast<uint16_t>(flags_ & ~bits); }
   const std::vector<Task*>& GetLiveTasks() const { return live_; }
   const std::vector<Task*>& GetNewTasks() const { return new_; }
-  TimingManager& GetTimingManager() { return timing_; }
+  TimingManager& GetTimingManager() { return *timing_; }
   uint8_t GetPhase() const { return phase_; }
   void SetPhase(uint8_t phase) { phase_ = phase; }
   // The map's score, shown by the system menu's information panel.
@@ -265,42 +274,30 @@ class TaskRegistry {
   // The map's timings, keyed by (listener, id); the listener hears them.
   // The creators answer null when the manager refuses the timing (a
   // duration that is not > 0, or the key in use without `replace`).
-  TimingParameter* StartTiming(int32_t id, float delay, float duration,
-                               TimingManager::Listener* listener, bool loop, bool replace);
+  TimingParameter* StartTiming(int32_t id, float delay, float duration, TimingListener* listener,
+                               bool loop, bool replace);
   // Typed timings with start and end value zero (colours: both white);
   // the caller sets them before the next update.
   TimingParameterFloat* CreateTimingFloat(int32_t id, float delay, float duration,
-                                          TimingManager::Listener* listener, bool loop,
-                                          bool replace);
+                                          TimingListener* listener, bool loop, bool replace);
   TimingParameterVector2* CreateTimingVector2(int32_t id, float delay, float duration,
-                                              TimingManager::Listener* listener, bool loop,
-                                              bool replace);
+                                              TimingListener* listener, bool loop, bool replace);
   TimingParameterVector3* CreateTimingVector3(int32_t id, float delay, float duration,
-                                              TimingManager::Listener* listener, bool loop,
-                                              bool replace);
+                                              TimingListener* listener, bool loop, bool replace);
   TimingParameterColor4* CreateTimingColor4(int32_t id, float delay, float duration,
-                                            TimingManager::Listener* listener, bool loop,
-                                            bool replace);
+                                            TimingListener* listener, bool loop, bool replace);
   // Registers a timing the caller built (its key and listener set).
   bool AddTimingParameter(std::unique_ptr<TimingParameter> timing, bool replace);
-  TimingParameter* GetTiming(int32_t id, const TimingManager::Listener* listener) const;
-  void StopTiming(int32_t id, const TimingManager::Listener* listener);
-  void CancelTimings(const TimingManager::Listener* listener);
-  bool IsTimingActive(int32_t id, const TimingManager::Listener* listener) const;
-  bool IsAnyTimingActive(const TimingManager::Listener* listener,
-                         std::span<const int32_t> ids) const;
+  TimingParameter* GetTiming(int32_t id, const TimingListener* listener) const;
+  void StopTiming(int32_t id, const TimingListener* listener);
+  void CancelTimings(const TimingListener* listener);
+  bool IsTimingActive(int32_t id, const TimingListener* listener) const;
+  bool IsAnyTimingActive(const TimingListener* listener, std::span<const int32_t> ids) const;
 
  private:
-  // Hands every timing to the listener stored in it.
-  class TimingForwarder : public TimingManager::Listener {
-   public:
-    void OnTiming(TimingParameter* timing) override {
-      if (timing->listener != nullptr) timing->listener->OnTiming(timing);
-    }
-  };
   template <typename T>
-  T* CreateTiming(int32_t id, float delay, float duration, TimingManager::Listener* listener,
-                  bool loop, bool replace);
+  T* CreateTiming(int32_t id, float delay, float duration, TimingListener* listener, bool loop,
+                  bool replace);
 
   const TaskParam& Blank(const TaskParam& like);
 
@@ -325,8 +322,9 @@ class TaskRegistry {
   Input::ButtonState blankButtons_{};
   Input::MouseState blankMouse_{};
   TaskParam blank_{};
-  TimingForwarder timingOwner_;
-  TimingManager timing_{&timingOwner_};
+  // Hands every timing to the listener stored in it; outlives the manager.
+  std::unique_ptr<TimingListener> timingOwner_;
+  std::unique_ptr<TimingManager> timing_;
 };
 
 // The running map's registry; null outside the map. Every map class

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 
 namespace TMap {

@@ -24,27 +24,11 @@
 #include <span>
 #include <vector>
 
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 
 namespace TMap {
-
-class TimingParameter;
-
-// Receives timings; its address is half of every key it owns.
-class TimingListener {
- public:
-  virtual ~TimingListener() = default;
-  virtual void OnTiming(TimingParameter* timing) = 0;
-};
-
-// The key of a timing: its listener and a small id of the listener's own.
-struct TimingKey {
-  const TimingListener* listener = nullptr;
-  int32_t id = 0;
-  friend bool operator==(const TimingKey&, const TimingKey&) = default;
-};
-constexpr TimingKey MakeKey(const TimingListener* listener, int32_t id) { return {listener, id}; }
 
 // Maps a timing's progress 0..1 to its eased value. A curve owned by its
 // timing is deleted with it.

@@ -24,7 +24,6 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/piece/uniteffect.h"
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
@@ -40,7 +39,9 @@ namespace TMap {
 
 class Map;
 struct Cell;
+class KomaLoader;
 class KomaPlayer;
+class PkdLoader;
 class OccupiedRangeRenderer;
 
 class Unit final : public MapObject,

@@ -4,7 +4,9 @@
 
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace TMap {
 
@@ -25,7 +25,7 @@ class EffectPlayer;
 class PkdLoader;
 class Unit;
 
-class ChangeUnit final : public Task, public TimingManager::Listener {
+class ChangeUnit final : public Task, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 13;
   enum Phase : int32_t {

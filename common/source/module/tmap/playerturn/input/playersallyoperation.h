@@ -20,7 +20,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/window/sally/sortiepoint.h"
 
@@ -29,6 +28,8 @@ struct Group;
 }
 
 namespace TMap {
+
+class PkdLoader;
 
 class PlayerSally;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 
 namespace TMap {
 

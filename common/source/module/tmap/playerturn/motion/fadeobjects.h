@@ -13,7 +13,7 @@
 
 namespace TMap {
 
-class FadeObjects final : public Task, public TimingManager::Listener, public ObjectFadeTask {
+class FadeObjects final : public Task, public TimingListener, public ObjectFadeTask {
  public:
   static constexpr uint16_t kTypeId = 42;
   static constexpr int32_t kTimingFade = 20;

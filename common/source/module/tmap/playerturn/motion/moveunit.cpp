@@ -6,6 +6,7 @@
 
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/eventscriptrunner.h"

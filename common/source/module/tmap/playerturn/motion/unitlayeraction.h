@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 
 namespace TMap {

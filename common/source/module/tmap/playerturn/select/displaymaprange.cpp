@@ -8,6 +8,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 
@@ -32,7 +32,7 @@ class CommandRangeRenderer;
 class Unit;
 class UnitMoveCalculation;
 
-class DisplayMapRange final : public Task, public TimingManager::Listener {
+class DisplayMapRange final : public Task, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 24;
   // Type ids of its renderers: the grouped command areas, and those of the

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 
 namespace dav {
@@ -27,7 +27,7 @@ class Unit;
 // Red, green, blue, low alpha, high alpha.
 using RangeColorSet = std::array<float, 5>;
 
-class CommandRangeRenderer final : public RangeRenderer, public TimingManager::Listener {
+class CommandRangeRenderer final : public RangeRenderer, public TimingListener {
  public:
   // `options` bits.
   static constexpr uint8_t kOptionDark = 1u << 0;
@@ -99,7 +99,7 @@ class CommandRangeRenderer final : public RangeRenderer, public TimingManager::L
 
 // Every visible cell of the current map in one pulsing colour, framed by
 // a bright edge along the map's border.
-class CommandAllRangeRenderer final : public RangeRenderer, public TimingManager::Listener {
+class CommandAllRangeRenderer final : public RangeRenderer, public TimingListener {
  public:
   static constexpr int32_t kTimingPulse = 15;
 

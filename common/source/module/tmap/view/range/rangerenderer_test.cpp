@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/testsupport/tengrid.h"

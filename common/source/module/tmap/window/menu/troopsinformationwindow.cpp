@@ -13,6 +13,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"

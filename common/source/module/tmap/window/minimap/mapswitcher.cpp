@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/window/menu/announcewindow.h"

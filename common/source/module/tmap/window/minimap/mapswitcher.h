@@ -19,12 +19,11 @@
 
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace TMap {
 
-class MiniMiniMap final : public LayoutTask,
-                          public MapSwitcherView,
-                          public TimingManager::Listener {
+class MiniMiniMap final : public LayoutTask, public MapSwitcherView, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = MapSwitcherView::kTypeId;
   static constexpr const char* kLayoutName = "minimap";

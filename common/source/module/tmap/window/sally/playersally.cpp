@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/window/sally/sallypackage.h"
 #include "common/source/module/tmap/window/sally/sallyrules.h"
@@ -49,7 +49,7 @@ class PlayerSallyPoint;
 
 class PlayerSally final : public Task,
                           public Task::EventListener,
-                          public TimingManager::Listener,
+                          public TimingListener,
                           public Fade::Listener {
  public:
   static constexpr uint16_t kTypeId = TaskType::kPlayerSally;

@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 

@@ -11,12 +11,12 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/window/sally/sallypackage.h"
 
 namespace TMap {
 
-class PlayerSallyHeader : public Task, public TimingManager::Listener {
+class PlayerSallyHeader : public Task, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = TaskType::kPlayerSallyHeader;
   static constexpr const char* kLayoutName = "groupSallyHeader";
@@ -58,7 +58,7 @@ class PlayerSallyHeader : public Task, public TimingManager::Listener {
   // The layout package once it is ready; null otherwise.
   LayoutAnime::LayAniPackage* GetPackage() const { return package_.GetPackage(); }
 
-  // ---- TimingManager::Listener ----
+  // ---- TimingListener ----
   void OnTiming(TimingParameter* timing) override;
 
   int32_t state = kStateSetUp;

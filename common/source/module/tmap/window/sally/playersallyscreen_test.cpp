@@ -19,6 +19,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
 #include "common/source/system/drawing/texturecache.h"

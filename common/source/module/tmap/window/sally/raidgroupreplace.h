@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/window/sally/sallypackage.h"
 #include "common/source/module/tmap/window/sally/sortiepoint.h"
@@ -32,7 +32,7 @@ class EffectPlayer;
 class Map;
 class Unit;
 
-class RaidGroupReplace final : public MapControllerOperation, public TimingManager::Listener {
+class RaidGroupReplace final : public MapControllerOperation, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 76;
   static constexpr const char* kLayoutName = "replaceRaidGroup";

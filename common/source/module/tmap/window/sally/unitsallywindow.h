@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/statuscursor.h"
 
@@ -58,7 +58,7 @@ class FormChange final : public Task {
 };
 
 class UnitSallyWindow final : public LayoutTask,
-                              public TimingManager::Listener,
+                              public TimingListener,
                               public Task::EventListener,
                               public CommandMenu::Listener,
                               public UnitStatusCursor {

@@ -4,6 +4,7 @@
 
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"

@@ -14,13 +14,13 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
-#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/core/timing/timinglistener.h"
 
 namespace TMap {
 
 class Unit;
 
-class PlayerGroupAttackPanel final : public LayoutTask, public TimingManager::Listener {
+class PlayerGroupAttackPanel final : public LayoutTask, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 74;
   static constexpr const char* kLayoutName = "playerGroupAttackPanel";
