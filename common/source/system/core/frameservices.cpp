@@ -89,6 +89,15 @@ void BeginModalFrame() {
   if (ModalFrameHook()) ModalFrameHook()();
 }
 
+BegunWork CountBegunWork() {
+  BegunWork work;
+  work.reads = File::Manager::GetOutstandingCount();
+  work.decompressions = DecompressionPool::GetOutstandingCount();
+  work.jobs = dav::GetAsyncWorkCount();
+  work.mainThreadJobs = MainThreadQueue::QueuedCount();
+  return work;
+}
+
 bool AwaitBegunWork(int64_t limitMs, BegunWork* left) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
@@ -98,11 +107,7 @@ bool AwaitBegunWork(int64_t limitMs, BegunWork* left) {
     DecompressionPool::ReleaseHeld();
     while (MainThreadQueue::RunOne()) {
     }
-    BegunWork work;
-    work.reads = File::Manager::GetOutstandingCount();
-    work.decompressions = DecompressionPool::GetOutstandingCount();
-    work.jobs = dav::GetAsyncWorkCount();
-    work.mainThreadJobs = MainThreadQueue::QueuedCount();
+    const BegunWork work = CountBegunWork();
     if (left != nullptr) *left = work;
     if (work.IsNone()) return true;
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limitMs))

@@ -63,6 +63,9 @@ struct BegunWork {
   }
 };
 
+// What is under way now, without waiting or starting anything.
+BegunWork CountBegunWork();
+
 // Between two frames, on the main thread: waits until the loads and
 // worker jobs begun so far have ended and the jobs they handed to the main
 // thread have run. Loads held back to the frame's end start first, and
