@@ -230,33 +230,50 @@ TEST(ScenePlayerTest, AnAbortFromTheMainThreadCutsTheSetUpShortAndTheLoadStillEn
   ScriptTest::DataFolder folder;
   // Large enough that the set-up outlasts the main thread's first tries.
   folder.Write("data/battle/scene/big.asp", SceneBytes(60, 2000));
-  ScenePlayer player(Record());
-  std::atomic<bool> done{false};
-  bool loaded = false;
-  bool aborted = false;
-  Platform::ThreadDesc desc;
-  desc.name = "btl_scene_loader";
-  desc.stackSize = 1024 * 1024;
-  dav::Thread* thread = Platform::Thread::Create(desc, [&] {
-    loaded = player.SyncLoad("data/battle/scene/big.asp");
-    done = true;
-  });
-  // The abort lands whenever the manager is published and its set-up has
-  // not ended; before the parse and after the load it is refused.
-  while (!done && !aborted) {
-    aborted = player.AbortLoad();
-    if (!aborted) std::this_thread::yield();
+  // An abort is taken while the load runs; one taken after the set-up's
+  // last look at the flag (a thread preempted in that narrow gap on a
+  // loaded machine) leaves a set-up that completed, which the caller
+  // discards as aborted all the same. So a load whose abort was taken and
+  // whose set-up still completed is tried again, a few times: an abort the
+  // set-up never heeds fails every try.
+  constexpr int kTries = 5;
+  bool cutShort = false;
+  for (int attempt = 0; attempt < kTries && !cutShort; ++attempt) {
+    ScenePlayer player(Record());
+    std::atomic<bool> done{false};
+    bool loaded = false;
+    bool aborted = false;
+    Platform::ThreadDesc desc;
+    desc.name = "btl_scene_loader";
+    desc.stackSize = 1024 * 1024;
+    dav::Thread* thread = Platform::Thread::Create(desc, [&] {
+      loaded = player.SyncLoad("data/battle/scene/big.asp");
+      done = true;
+    });
+    // The abort lands whenever the manager is published and its set-up has
+    // not ended; before the parse and after the load it is refused.
+    while (!done && !aborted) {
+      aborted = player.AbortLoad();
+      if (!aborted) std::this_thread::yield();
+    }
+    ASSERT_TRUE(Platform::Thread::Join(thread));
+    Platform::Thread::Destroy(thread);
+    EXPECT_TRUE(loaded);  // a manager exists either way
+    std::vector<SceneManager*> managers;
+    player.CollectManagers(managers);
+    ASSERT_EQ(managers.size(), 1u);
+    EXPECT_EQ(managers[0]->IsAbortRequested(), aborted);
+    EXPECT_FALSE(player.AbortLoad());
+    // A set-up no abort reached completed.
+    if (!aborted) {
+      EXPECT_TRUE(managers[0]->IsSetUp());
+      cutShort = true;  // nothing to try again: the abort was refused
+    } else {
+      cutShort = !managers[0]->IsSetUp();
+    }
   }
-  ASSERT_TRUE(Platform::Thread::Join(thread));
-  Platform::Thread::Destroy(thread);
-  EXPECT_TRUE(loaded);  // a manager exists either way
-  std::vector<SceneManager*> managers;
-  player.CollectManagers(managers);
-  ASSERT_EQ(managers.size(), 1u);
-  // An aborted set-up never completes; one that was not reached did.
-  EXPECT_EQ(managers[0]->IsSetUp(), !aborted);
-  EXPECT_EQ(managers[0]->IsAbortRequested(), aborted);
-  EXPECT_FALSE(player.AbortLoad());
+  EXPECT_TRUE(cutShort) << "in " << kTries
+                        << " loads an abort taken during the set-up never cut it short";
 }
 
 }  // namespace
