@@ -6,6 +6,8 @@
 // input module into the frame's pointer record, which the layout manager
 // and the task take.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +48,7 @@ class PointerScreen {
   // RunPointerFrame); no picture is read, so it ends unseen.
   void Frame(BaseTaskHandler& task, float deltaTime, float x, float y, uint32_t pressed = 0,
              uint32_t released = 0, uint32_t held = 0) {
+    AwaitBegunWork();
     if (events_) return EventFrame(task, deltaTime, x, y, pressed, released);
     RunPointerFrame(
         task, deltaTime, x, y, pressed, released,
@@ -77,6 +80,7 @@ class PointerScreen {
   // reads what the window pumped.
   void EventFrame(BaseTaskHandler& task, float deltaTime, float x, float y, uint32_t pressed,
                   uint32_t released) {
+    AwaitBegunWork();
     if (x != Input::kNoPointer && (x != pointerX_ || y != pointerY_)) {
       float point[2] = {x, y};
       dav::VirtualToClient(*screen_->GetWindow(), point, {kDesignWidth, kDesignHeight});
@@ -110,6 +114,15 @@ class PointerScreen {
     param.deltaTime = deltaTime;
     task.Update(param);
     LayoutTest::Screen::UnseenFrame([&task] { task.Draw(); });
+  }
+
+  // An unrendered frame takes a few milliseconds while the screen's clock
+  // counts it at its full length: each first waits for the loads and jobs
+  // begun before it, as the play sessions' frames do (a slide show's next
+  // picture could otherwise still be loading when its time has passed).
+  static void AwaitBegunWork() {
+    constexpr int64_t kWorkWaitMs = 60000;  // room for a loaded machine
+    EXPECT_TRUE(Game::AwaitBegunWork(kWorkWaitMs, nullptr)) << "work begun did not end";
   }
 
   std::unique_ptr<LayoutTest::Screen> screen_;

@@ -26,7 +26,6 @@
 #include "engine/font/fontcache.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
-#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/window.h"
 
 namespace StageCommentTest {
@@ -82,13 +81,13 @@ class DrawnStageTalkTest : public ::testing::Test {
     task_->Start();
   }
   // One frame in the game loop's order: the layouts with the pointer, the
-  // scene with the pad and the pointer, then the drawing. No picture is
-  // read, so the frame ends unseen.
+  // scene with the pad and the pointer, then the drawing.
   void Frame(uint32_t pressed = 0, const Input::MouseState* pointer = nullptr) {
     StepStageTalk(*task_, frame_, pressed, pointer);
     dav::DrawManager::Update(frame_);
     task_->Draw();
-    dav::testing::EndUnseenFrame();
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
   }
   bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
 

@@ -116,6 +116,9 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
       TMapTest::CloseScreenWindow(window_);
     }
   }
+  // How long a frame waits for the work begun before it: room for a loaded
+  // machine, while a load that hangs still fails the test.
+  static constexpr int64_t kWorkWaitMs = 60000;
   SDL_Window* Sdl() const { return window_->GetHandle()->GetSdlWindow(); }
   // The option byte of the map-switch keys (0: the first pair), put back
   // as it was when the case ends.
@@ -131,6 +134,11 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   // input module (with `keys` pressed on top), the layouts, the tasks, the
   // drawing; the frame ends unseen (Pixel renders the one it reads).
   void EventFrame(uint32_t keys = 0) {
+    // An unrendered frame takes a few milliseconds while the game's clock
+    // counts it at its full length: it first waits for the loads and jobs
+    // begun before it, as the play sessions' frames do (a click could
+    // otherwise come while a placement still loads its units' files).
+    EXPECT_TRUE(Game::AwaitBegunWork(kWorkWaitMs, nullptr)) << "work begun did not end";
     native::PumpEvents();
     Input::ButtonState pad{};
     Input::MouseState mouse{};
