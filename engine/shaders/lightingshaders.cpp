@@ -472,6 +472,7 @@ class SpecializingPipeline final : public CgShader {
   void SetUniforms(const RenderObject& object) override { Select(object).SetUniforms(object); }
   void Bind() override {
     current_ = generic_.get();
+    selectedFor_ = nullptr;
     current_->Bind();
   }
   bool IsBroken() const override { return generic_->IsBroken(); }
@@ -482,9 +483,13 @@ class SpecializingPipeline final : public CgShader {
     std::unique_ptr<CgShader> pipeline;  // declared last: goes before its program
   };
 
-  // Binds and returns the pipeline for the object's switch values.
+  // Binds and returns the pipeline for the object's switch values; a draw
+  // binds its textures and then sets its uniforms for one object, which
+  // the second call finds already chosen.
   CgShader& Select(const RenderObject& object) {
+    if (selectedFor_ == &object) return *current_;
     current_ = generic_->IsBroken() ? generic_.get() : &Find(object);
+    selectedFor_ = &object;
     current_->Bind();
     return *current_;
   }
@@ -514,6 +519,8 @@ class SpecializingPipeline final : public CgShader {
   CgProgram* vertex_;
   std::unique_ptr<CgShader> generic_;
   CgShader* current_ = generic_.get();
+  // The object the current pipeline was chosen for since the last Bind.
+  const RenderObject* selectedFor_ = nullptr;
   std::string fragmentText_;
   ValueProbe probe_;
   std::array<CgParameter::Setter, kSwitchCount> setters_{};

@@ -36,6 +36,7 @@ class FixedStepRun {
 
   // The holds let go before the game shuts down.
   void Release() { run_.ReleaseInput(); }
+  ScriptedRun& Run() { return run_; }
 
  private:
   ScriptedRun run_;

@@ -26,29 +26,21 @@
 
 #include "common/source/game/inputrecording.h"
 #include "common/source/game/scriptedrun.h"
+#include "common/source/game/testsupport/fixedsteprun.h"
 #include "common/source/game/testsupport/screenshot.h"
 #include "common/source/system/core/frameservices.h"
-#include "engine/platform/clock.h"
 
 namespace GameTest {
 
 class ReplayRecording {
  public:
-  explicit ReplayRecording(std::string header)
-      : run_(std::vector<Game::ScriptEvent>{}), recording_(&run_) {
+  // The session runs on the fixed step (fixedsteprun.h): it renders what
+  // it reads itself, and keeps no pace.
+  explicit ReplayRecording(std::string header) : recording_(&fixedStep_.Run()) {
     recording_.SetHeader(std::move(header));
-    // The session renders what it reads itself, and keeps no pace.
-    run_.SetRenderedOnlyAtCheckpoints(true);
-    SetScriptedRun(&run_);
-    dav::SetFixedStep(true);
     CheckpointListener() = [this](const std::string& name) { Checkpoint(name); };
   }
-  ~ReplayRecording() {
-    CheckpointListener() = nullptr;
-    run_.ReleaseInput();
-    SetScriptedRun(nullptr);
-    dav::SetFixedStep(false);
-  }
+  ~ReplayRecording() { CheckpointListener() = nullptr; }
   ReplayRecording(const ReplayRecording&) = delete;
   ReplayRecording& operator=(const ReplayRecording&) = delete;
 
@@ -70,7 +62,7 @@ class ReplayRecording {
       frame();
       frame();
     }
-    run_.ReleaseInput();
+    fixedStep_.Release();
     const char* target = std::getenv("TAVIS_RECORD_SCRIPT");
     if (!passed || target == nullptr || *target == '\0') return;
     std::string error;
@@ -80,7 +72,7 @@ class ReplayRecording {
   const InputRecording& GetRecording() const { return recording_; }
 
  private:
-  ScriptedRun run_;
+  FixedStepRun fixedStep_;  // made first: the recording reads its frames
   InputRecording recording_;
 };
 

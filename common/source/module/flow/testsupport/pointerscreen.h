@@ -48,8 +48,8 @@ class PointerScreen {
   // RunPointerFrame); no picture is read, so it ends unseen.
   void Frame(BaseTaskHandler& task, float deltaTime, float x, float y, uint32_t pressed = 0,
              uint32_t released = 0, uint32_t held = 0) {
-    AwaitBegunWork();
     if (events_) return EventFrame(task, deltaTime, x, y, pressed, released);
+    AwaitBegunWork();
     RunPointerFrame(
         task, deltaTime, x, y, pressed, released,
         [&task] { LayoutTest::Screen::UnseenFrame([&task] { task.Draw(); }); }, held);

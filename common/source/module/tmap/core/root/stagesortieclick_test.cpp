@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
@@ -39,7 +37,6 @@
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplecampaignmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
-#include "common/source/module/tmap/testsupport/workunderway.h"
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -245,8 +242,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
       if (done()) return true;
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
-      EventFrame(key);
-      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EventFrame(key);  // waits for the work begun before it
     }
     return false;
   }
