@@ -148,11 +148,12 @@ use_compiler() {
   fi
 }
 
-run_config() {
+# Configures and builds a configuration: answers cut_short when its build
+# met the deadline, the build's own failure otherwise. Called as the left
+# side of "||", where errexit does not apply: every step returns its own
+# failure.
+build_config() {
   local name="$1"
-  local start=$SECONDS
-  # Called as the left side of "||", where errexit does not apply: every
-  # step returns its own failure.
   case "$name" in
     address)
       # The benchmarks are built in the optimized configuration, where their
@@ -173,13 +174,6 @@ run_config() {
         -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return
-      echo "== $name: built in $((SECONDS - start)) s"
-      # The shared shader cache (see the optimized configuration): most
-      # test programs draw, and compiling their shaders in the software
-      # renderer was up to two thirds of a drawing test's processor time.
-      (cd "$root/build/test" && export MESA_SHADER_CACHE_DISABLE=false \
-        MESA_SHADER_CACHE_DIR="$shader_cache" &&
-        { run_ctest -E "$optimized_only" "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
     thread)
       # -O1: ThreadSanitizer's own advice, and the threaded tests run
@@ -192,7 +186,31 @@ run_config() {
         targets+=("${library}_tests")
       done
       build_until_deadline "$name" "$root/build/tsan" -j "$jobs" --target "${targets[@]}" || return
-      echo "== $name: built in $((SECONDS - start)) s"
+      ;;
+    optimized)
+      cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
+      build_until_deadline "$name" "$root/build/optimized" -j "$jobs" || return
+      ;;
+  esac
+}
+
+# Runs a built configuration's tests; further arguments go to every ctest
+# run. Answers the tests' failure.
+test_config() {
+  local name="$1"
+  case "$name" in
+    address)
+      # The shared shader cache (see the optimized configuration): most
+      # test programs draw, and compiling their shaders in the software
+      # renderer was up to two thirds of a drawing test's processor time.
+      (cd "$root/build/test" && export MESA_SHADER_CACHE_DISABLE=false \
+        MESA_SHADER_CACHE_DIR="$shader_cache" &&
+        { run_ctest -E "$optimized_only" "${@:2}" || rerun_failed_with_symbols; }) || return
+      ;;
+    thread)
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
@@ -201,12 +219,6 @@ run_config() {
           "${@:2}") || return
       ;;
     optimized)
-      cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-        -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
-      build_until_deadline "$name" "$root/build/optimized" -j "$jobs" || return
-      echo "== $name: built in $((SECONDS - start)) s"
       # Mesa's shader cache in a folder of this run's own: the test
       # programs (the every-screen rows above all, each a whole game)
       # compile the same shaders, which the software renderer otherwise
@@ -215,12 +227,7 @@ run_config() {
       (cd "$root/build/optimized" && export MESA_SHADER_CACHE_DISABLE=false \
         MESA_SHADER_CACHE_DIR="$shader_cache" && run_ctest "${@:2}") || return
       ;;
-    *)
-      echo "unknown test configuration: $name (address, thread or optimized)" >&2
-      return 2
-      ;;
   esac
-  echo "== $name: built and tested in $((SECONDS - start)) s"
 }
 
 # The build folder of each configuration.
@@ -260,38 +267,131 @@ failure_digest() (
 
 logs="$(mktemp -d)"
 shader_cache="$(mktemp -d)"
-trap 'rm -rf "$logs" "$shader_cache"' EXIT
+# A process and everything it started.
+stop_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    stop_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+# A background build (below) still running when the run ends early goes
+# with it.
+trap '[ -n "${build_pid:-}" ] && stop_tree "$build_pid"; rm -rf "$logs" "$shader_cache"' EXIT
+read -r -a config_list <<<"$configs"
+if [ "${#config_list[@]}" = 0 ]; then
+  echo "no test configuration named (TAVIS_TEST_CONFIGS: address, thread or optimized)" >&2
+  exit 2
+fi
+for config in "${config_list[@]}"; do
+  case "$config" in
+    address | thread | optimized) ;;
+    *)
+      echo "unknown test configuration: $config (address, thread or optimized)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+# Each configuration's build writes its output to its log and its status and
+# wall time beside it. The first is built on its own; each next one is built
+# while the tests of the one before run, at the lowest scheduling priority,
+# so that it takes only the processor time those tests leave (they wait on
+# their threads, the X server and their files, and a run's last long tests
+# leave cores idle) and the tests' own timing is barely changed. Its output
+# is shown when its configuration's turn comes.
+start_build() {
+  local name="$1" niceness="$2"
+  (
+    renice -n "$niceness" -p "$BASHPID" >/dev/null
+    started=$SECONDS
+    result=0
+    build_config "$name" >"$logs/$name.build.log" 2>&1 || result=$?
+    echo "$((SECONDS - started))" >"$logs/$name.build.seconds"
+    echo "$result" >"$logs/$name.build.status"
+  ) &
+  build_pid=$!
+}
+
+# Waits for the build started last and shows its output as the
+# configuration's first lines.
+finish_build() {
+  local name="$1"
+  if [ -n "${build_pid:-}" ]; then
+    wait "$build_pid" || true
+    build_pid=
+  fi
+  cat "$logs/$name.build.log" 2>/dev/null | tee "$logs/$name.log"
+  result="$(cat "$logs/$name.build.status" 2>/dev/null || echo 1)"
+  built="$(cat "$logs/$name.build.seconds" 2>/dev/null || echo 0)"
+  if [ "$result" = 0 ]; then
+    echo "== $name: built in $built s" | tee -a "$logs/$name.log"
+  fi
+}
+
 status=0
 summary=()
 digests=()
 report_disk
-for config in $configs; do
-  start=$SECONDS
-  # The configuration's output goes to the terminal and to its log; its
-  # own status is kept beside the log (a pipeline answers tee's).
-  (
-    result=0
-    run_config "$config" "$@" 2>&1 || result=$?
-    echo "$result" >"$logs/$config.status"
-  ) | tee "$logs/$config.log"
-  result="$(cat "$logs/$config.status" 2>/dev/null || echo 1)"
+run_start=$SECONDS
+build_pid=
+# The first configuration's build shows its progress as it goes.
+(
+  started=$SECONDS
+  result=0
+  build_config "${config_list[0]}" || result=$?
+  echo "$((SECONDS - started))" >"$logs/${config_list[0]}.build.seconds"
+  echo "$result" >"$logs/${config_list[0]}.build.status"
+) 2>&1 | tee "$logs/${config_list[0]}.build.log.shown"
+for ((index = 0; index < ${#config_list[@]}; index++)); do
+  config="${config_list[index]}"
+  if [ "$index" = 0 ]; then
+    cp "$logs/$config.build.log.shown" "$logs/$config.log"
+    result="$(cat "$logs/$config.build.status" 2>/dev/null || echo 1)"
+    built="$(cat "$logs/$config.build.seconds" 2>/dev/null || echo 0)"
+    [ "$result" = 0 ] && echo "== $config: built in $built s" | tee -a "$logs/$config.log"
+  else
+    echo "== $config: its build's output (built during the tests before)"
+    finish_build "$config"
+  fi
+  next=$((index + 1))
+  if [ "$next" -lt "${#config_list[@]}" ]; then
+    start_build "${config_list[next]}" 19
+  fi
+  tested=
+  if [ "$result" = 0 ]; then
+    test_start=$SECONDS
+    # The tests' output goes to the terminal and to the log; their status
+    # is kept beside it (a pipeline answers tee's).
+    (
+      tests_result=0
+      test_config "$config" "$@" 2>&1 || tests_result=$?
+      echo "$tests_result" >"$logs/$config.status"
+    ) | tee -a "$logs/$config.log"
+    result="$(cat "$logs/$config.status" 2>/dev/null || echo 1)"
+    tested=$((SECONDS - test_start))
+    echo "== $config: tested in $tested s"
+  fi
   if [ "$result" != 0 ] && [ "$result" != "$cut_short" ]; then
     digests+=("$config")
   fi
   # TAVIS_DROP_BUILDS=1 (CI, on a clean clone) deletes each configuration's
-  # build folder once its tests have run, so that the three never occupy
-  # the disk at once; the compiler cache keeps what they compiled.
+  # build folder once its tests have run, so that at most two (the one
+  # tested and the next one building) occupy the disk at once; the compiler
+  # cache keeps what they compiled.
   if [ "${TAVIS_DROP_BUILDS:-0}" = 1 ]; then
     rm -rf "$(build_folder "$config")"
   fi
   report_disk
-  built="$(grep -o "^== $config: built in [0-9]* s" "$logs/$config.log" | grep -o '[0-9]* s' || true)"
   if [ "$result" = 0 ]; then
-    summary+=("$config passed in $((SECONDS - start)) s${built:+ (built in $built)}")
+    summary+=("$config passed: built in $built s, tested in $tested s")
   elif [ "$result" = "$cut_short" ]; then
-    summary+=("$config NOT RUN: build cut short at its deadline after $((SECONDS - start)) s")
+    summary+=("$config NOT RUN: build cut short at its deadline after $built s")
+  elif [ -z "$tested" ]; then
+    summary+=("$config FAILED: its build, after $built s")
+    status=1
   else
-    summary+=("$config FAILED after $((SECONDS - start)) s${built:+ (built in $built)}")
+    summary+=("$config FAILED: built in $built s, tested in $tested s")
     status=1
   fi
 done
@@ -300,4 +400,5 @@ for config in "${digests[@]}"; do
   failure_digest "$logs/$config.log" | sed 's/^/   /'
 done
 printf '== %s\n' "${summary[@]}"
+echo "== all configurations in $((SECONDS - run_start)) s"
 exit "$status"
