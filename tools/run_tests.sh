@@ -93,7 +93,7 @@ optimized_only="$optimized_only|^BetweenStagesPlayTest\\."
 # The campaign's end (two stages and the staff roll in one case) likewise.
 optimized_only="$optimized_only|^CampaignEndPlayTest\\."
 
-# run_config's answer for a configuration whose build met its deadline.
+# build_config's answer for a configuration whose build met its deadline.
 cut_short=75
 
 run_ctest() {
