@@ -223,6 +223,31 @@ function(tavis_unity_assign)
   endif()
 endfunction()
 
+# Sets OUT to the sources among the rest that a build running only the
+# suites SUITES (a regular expression of GoogleTest suite names) needs: the
+# test support sources and the test sources that define such a suite. A
+# build that keeps some re-runs CMake when one of those sources changes, so
+# a suite moved or renamed is seen.
+function(tavis_keep_test_sources OUT SUITES)
+  set(kept)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "/testsupport/")
+      list(APPEND kept ${f})
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+    file(STRINGS ${f} declarations REGEX "^ *(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    foreach(line IN LISTS declarations)
+      string(REGEX REPLACE "^ *[A-Z_]+\\( *([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+      if(suite MATCHES "${SUITES}")
+        list(APPEND kept ${f})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${OUT} ${kept} PARENT_SCOPE)
+endfunction()
+
 function(tavis_library NAME)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;BENCH_DEPS;EXCLUDE" ${ARGN})
   set(srcs)
@@ -266,6 +291,15 @@ function(tavis_library NAME)
       endif()
     endforeach()
   endforeach()
+  # A build that runs only some suites of a library (the ThreadSanitizer
+  # configuration: tools/run_tests.sh) names them in TAVIS_TEST_SUITES_<name>,
+  # a regular expression of GoogleTest suite names; the test program then
+  # compiles only the test sources that define such a suite (and the
+  # library's test support). Compiling whole test programs to run a few of
+  # their suites was over a quarter of that build.
+  if(DEFINED TAVIS_TEST_SUITES_${NAME} AND tests)
+    tavis_keep_test_sources(tests "${TAVIS_TEST_SUITES_${NAME}}" ${tests})
+  endif()
   set(generated_dir ${CMAKE_BINARY_DIR}/generated)
   foreach(proto IN LISTS protos)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${proto})

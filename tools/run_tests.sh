@@ -64,12 +64,23 @@ export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:print_suppressions=0:sec
 # tests, drawn by Mesa's uninstrumented renderer, would take most of CI's
 # time under ThreadSanitizer.
 tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime)
-tsan_engine='^(CriticalSection|ConditionVariable|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
+tsan_engine_suites='CriticalSection|ConditionVariable|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*'
+tsan_engine="^($tsan_engine_suites)\\."
+
 # Of the battle only its loader threads: scenes loaded one ahead of the
 # one on screen, a load that fails, an abort during a scene's set-up, the
 # exit job and the battle-asset preload.
 tsan_battle_libraries=(tavis_battle tavis_battlescene)
-tsan_battle='^(BattleLoaderTest|BtlAssetLoaderTest|SceneLoaderTest|ScenePlayerTest)\.'
+tsan_battle_suites='BattleLoaderTest|BtlAssetLoaderTest|SceneLoaderTest|ScenePlayerTest'
+tsan_battle="^($tsan_battle_suites)\\."
+# Their test programs compile only the sources of those suites
+# (TAVIS_TEST_SUITES_<library> in cmake/TavisLibrary.cmake); should the
+# names match no source's suites, ctest finds nothing to run, which fails
+# the run (--no-tests=error).
+tsan_only_suites=("-DTAVIS_TEST_SUITES_dav_core=^($tsan_engine_suites)\$")
+for library in "${tsan_battle_libraries[@]}"; do
+  tsan_only_suites+=("-DTAVIS_TEST_SUITES_$library=^($tsan_battle_suites)\$")
+done
 # The crash-log tests crash child processes on purpose; the crash handler
 # then writes its record from inside the fatal signal's handler, where
 # ThreadSanitizer reports every allocation and ends a worker's stack
@@ -180,7 +191,7 @@ build_config() {
       # several times faster than unoptimized.
       cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
-        -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null || return
+        -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF "${tsan_only_suites[@]}" >/dev/null || return
       local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}" "${tsan_battle_libraries[@]}"; do
         targets+=("${library}_tests")
@@ -214,8 +225,8 @@ test_config() {
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
-        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}" &&
-        run_ctest -L "^($(IFS='|'; echo "${tsan_battle_libraries[*]}"))\$" -R "$tsan_battle" \
+        run_ctest -L '^dav_core$' -R "$tsan_engine" --no-tests=error "${@:2}" &&
+        run_ctest -L "^($(IFS='|'; echo "${tsan_battle_libraries[*]}"))\$" -R "$tsan_battle" --no-tests=error \
           "${@:2}") || return
       ;;
     optimized)
