@@ -39,6 +39,8 @@ View* View::Create(const char* /*name*/) {
 }
 
 void View::Destroy(View* view) {
+  // A layer's first view replaces none: no search of the list for it.
+  if (view == nullptr) return;
   std::vector<View*>& views = Views();
   auto it = std::find(views.begin(), views.end(), view);
   // Only a listed view is freed: one already swept at shutdown is gone.

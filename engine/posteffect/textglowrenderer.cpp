@@ -10,6 +10,7 @@
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
 #include "engine/posteffect/posteffectdrawers.h"
+#include "engine/renderer/renderer.h"
 #include "engine/renderer/shaderset.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/geometry.h"
@@ -187,6 +188,10 @@ void TextGlowRenderer::ReleaseAll() {
 
 void TextGlowRenderer::Render() {
   if (!text || (!dirty && !text->IsDirty())) return;
+  // Without a device no layer gets a frame buffer, and no frame ends to
+  // draw or free the layers: nothing would come of the passes but layers
+  // piling up. The images stay due for the first frame with a device.
+  if (!Renderer::GetInstance()) return;
   const int32_t radius = EffectiveRadius();
   const Bounds b = ComputeBounds(text, radius);
   if (b.scale <= 0.0f) {

@@ -75,7 +75,8 @@ class TextGlowRenderer {
   void GetOrigin(float* x, float* y) const;
   // When this or the text drawer is dirty: lays the images out and
   // queues their layers for the next frame's draw. A text without extent
-  // (or a font of size 0) releases every layer instead.
+  // (or a font of size 0) releases every layer instead. Without a
+  // renderer it does nothing and the images stay due.
   void Render();
   // The blended image when there is one, else the text image, else null
   // (nothing changes then); the layer that held it is released and the

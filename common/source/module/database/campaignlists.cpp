@@ -35,6 +35,17 @@ int32_t ReadS32(const uint8_t* p, size_t at) { return Database::ReadS32(p, at); 
 void PutU16(uint8_t* p, size_t at, uint16_t v) { Military::Saved::PutU16(p, at, v); }
 void PutS32(uint8_t* p, size_t at, int32_t v) { Military::Saved::PutS32(p, at, v); }
 
+struct Roster;
+
+// A RosterLookupBatch's tables: for each roster section, the first usable
+// slot of every pool index (kNoIndex where none), once asked.
+struct LookupTables {
+  static constexpr int kSections = 5;
+  std::vector<int32_t> first[kSections];
+  int32_t Find(const Roster& roster, uint16_t poolIndex);
+};
+thread_local LookupTables* t_lookup = nullptr;
+
 // One roster of pool-indexed entries.
 struct Roster {
   int section;
@@ -67,6 +78,11 @@ struct Roster {
   // section and the usable count are looked up once per search, not once
   // per entry.
   int32_t IndexOfPoolIndex(uint16_t poolIndex) const {
+    if (t_lookup != nullptr && section >= 0 && section < LookupTables::kSections)
+      return t_lookup->Find(*this, poolIndex);
+    return SearchPoolIndex(poolIndex);
+  }
+  int32_t SearchPoolIndex(uint16_t poolIndex) const {
     const uint8_t* base = GetSection(section);
     if (base == nullptr) return kNoIndex;
     const int usable = Usable();
@@ -117,6 +133,21 @@ struct Roster {
     return chosen;
   }
 };
+
+int32_t LookupTables::Find(const Roster& roster, uint16_t poolIndex) {
+  std::vector<int32_t>& table = first[roster.section];
+  if (table.empty()) {
+    table.assign(size_t{kNoIndex} + 1, kNoIndex);
+    if (const uint8_t* base = GetSection(roster.section)) {
+      const int usable = roster.Usable();
+      for (int slot = 0; slot < usable; ++slot) {
+        int32_t& entry = table[ReadU16(base + roster.entrySize * static_cast<size_t>(slot), 0)];
+        if (entry == kNoIndex) entry = slot;
+      }
+    }
+  }
+  return table[poolIndex];
+}
 
 constexpr Roster kUnits{0, BBUnitList::kCount, BBUnitList::kEntrySize, kMS_ListMax};
 constexpr Roster kWarships{1, BBWarshipList::kCount, BBWarshipList::kEntrySize, kWS_ListMax};
@@ -171,6 +202,18 @@ constexpr char kGetGrowthLine[] = "GetGrowthParam:範囲外です。(%d)\n";
 constexpr char kSetGrowthLine[] = "SetGrowthParam:範囲外です。(%d)\n";
 
 }  // namespace
+
+RosterLookupBatch::RosterLookupBatch() {
+  if (t_lookup != nullptr) return;
+  t_lookup = new LookupTables;
+  outermost_ = true;
+}
+
+RosterLookupBatch::~RosterLookupBatch() {
+  if (!outermost_) return;
+  delete t_lookup;
+  t_lookup = nullptr;
+}
 
 namespace BBUnitList {
 

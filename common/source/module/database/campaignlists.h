@@ -46,6 +46,23 @@ struct OptionPart;
 
 namespace Briefing {
 
+// While one lives on a thread, the rosters of sections 0 to 4 answer there
+// which slot lists a pool index from a table of first slots, made on each
+// roster's first question, instead of a search of the roster per question:
+// for a pool whose records are all reset one after another (each asks its
+// roster once, and none changes a roster's pool indices, its section or
+// the list maxima). Nested ones share the outermost one's tables.
+class RosterLookupBatch {
+ public:
+  RosterLookupBatch();
+  ~RosterLookupBatch();
+  RosterLookupBatch(const RosterLookupBatch&) = delete;
+  RosterLookupBatch& operator=(const RosterLookupBatch&) = delete;
+
+ private:
+  bool outermost_ = false;
+};
+
 // The unit roster.
 namespace BBUnitList {
 inline constexpr int kCount = 2000;

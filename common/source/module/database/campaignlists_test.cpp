@@ -125,6 +125,44 @@ TEST_F(CampaignListsTest, MachineRostersKeepToTheirKindsAndTheDispatcherRoutesGr
   EXPECT_EQ(BBSFSList::GetCount(), 0);
 }
 
+// A pool's clear resets every machine and character, and each clears the
+// growth of the first usable roster entry that lists it: a second entry of
+// the same machine, one past the list maximum and one of an index the pool
+// does not hold keep theirs.
+TEST_F(CampaignListsTest, APoolsClearClearsTheGrowthOfEachRecordsFirstUsableEntry) {
+  ASSERT_EQ(BBUnitList::CreateAddList(Database::FindMachineSpec(kUnit), 2, false), 2);
+  ASSERT_EQ(BBWarshipList::CreateAddList(Database::FindMachineSpec(kShip), 1, false), 1);
+  ASSERT_EQ(BBCharaList::CreateAddList(Database::FindCharacterSpec(kPilot), 0, false), 0);
+  const uint16_t unit = BBUnitList::GetMachine(2)->getIndex();
+  const uint16_t beyond = Pool(0)->capacities().machines;
+  const struct {
+    int section;
+    size_t entrySize;
+    int slot;
+    uint16_t listed;  // written into the entry unless it is kNoIndex
+    size_t growthEnd;
+    bool cleared;
+  } cases[] = {
+      {kUnitList, 36, 2, kNoIndex, 28, true},    {kUnitList, 36, 5, unit, 28, false},
+      {kUnitList, 36, 8, unit, 28, false},       {kUnitList, 36, 6, beyond, 28, false},
+      {kWarshipList, 32, 1, kNoIndex, 28, true}, {kCharaList, 88, 0, kNoIndex, 48, true},
+  };
+  for (const auto& c : cases) {
+    uint8_t* entry = GetSection(c.section) + c.entrySize * static_cast<size_t>(c.slot);
+    if (c.listed != kNoIndex) {
+      entry[0] = static_cast<uint8_t>(c.listed & 0xFF);
+      entry[1] = static_cast<uint8_t>(c.listed >> 8);
+    }
+    std::memset(entry + 4, 0x5A, c.growthEnd - 4);
+  }
+  Pool(0)->clear();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("section " + std::to_string(c.section) + " slot " + std::to_string(c.slot));
+    const uint8_t* entry = GetSection(c.section) + c.entrySize * static_cast<size_t>(c.slot);
+    for (size_t at = 4; at < c.growthEnd; ++at) EXPECT_EQ(entry[at], c.cleared ? 0 : 0x5A) << at;
+  }
+}
+
 TEST_F(CampaignListsTest, CharacterRosterKeepsGrowthFindsSpecsAndSeatsOwnCharacters) {
   const int32_t slot = BBCharaList::CreateAddList(Database::FindCharacterSpec(kPilot), -1, false);
   ASSERT_EQ(slot, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/system/save/savestream.h"
 #include "native/log.h"
 
@@ -96,9 +97,15 @@ void Buffers::initRecords() {
   for (uint16_t i = 0; i < capacities_.groups; ++i) (new (&groups_[i]) Group())->owner = owner;
   for (uint16_t i = 0; i < capacities_.groups; ++i) groups_[i].init(owner);
   for (uint16_t i = 0; i < capacities_.members; ++i) (new (&members_[i]) Member())->init(owner);
-  for (uint16_t i = 0; i < capacities_.machines; ++i) (new (&machines_[i]) Machine())->init(owner);
-  for (uint16_t i = 0; i < capacities_.characters; ++i)
-    (new (&characters_[i]) Character())->init(owner);
+  {
+    // Each fresh machine and character clears its roster entry's growth:
+    // one table of the rosters for all of them.
+    const Briefing::RosterLookupBatch lookup;
+    for (uint16_t i = 0; i < capacities_.machines; ++i)
+      (new (&machines_[i]) Machine())->init(owner);
+    for (uint16_t i = 0; i < capacities_.characters; ++i)
+      (new (&characters_[i]) Character())->init(owner);
+  }
   for (uint16_t i = 0; i < capacities_.optionParts; ++i)
     (new (&optionParts_[i]) OptionPart())->init(owner);
 }
@@ -121,8 +128,12 @@ void Buffers::clear() {
   for (uint16_t i = 0; i < capacities_.groups; ++i) groups_[i].release();
   if (this == &g_pools[0] && army < Army::kCount) assignGroupsToArmy(army);
   for (uint16_t i = 0; i < capacities_.members; ++i) members_[i].release();
-  for (uint16_t i = 0; i < capacities_.machines; ++i) machines_[i].reset(Machine::kResetAll);
-  for (uint16_t i = 0; i < capacities_.characters; ++i) characters_[i].reset(false);
+  {
+    // As in initRecords: one table of the rosters for every reset.
+    const Briefing::RosterLookupBatch lookup;
+    for (uint16_t i = 0; i < capacities_.machines; ++i) machines_[i].reset(Machine::kResetAll);
+    for (uint16_t i = 0; i < capacities_.characters; ++i) characters_[i].reset(false);
+  }
   for (uint16_t i = 0; i < capacities_.optionParts; ++i) optionParts_[i].release();
 }
 
