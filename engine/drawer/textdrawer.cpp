@@ -1,6 +1,7 @@
 #include "engine/drawer/textdrawer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "engine/font/fontcache.h"
@@ -322,12 +323,73 @@ void TextDrawer::BuildQuads() {
   laidOut_[kOutline] = outline;
 }
 
+void TextDrawer::SwapBuild(Build& other) {
+  using std::swap;
+  swap(builtInputs_, other.inputs);
+  swap(mainSize_, other.mainSize);
+  for (int layer = 0; layer < kLayers; ++layer) {
+    swap(laidOut_[layer], other.laidOut[layer]);
+    swap(cacheKeys[layer], other.cacheKeys[layer]);
+    swap(cacheRevisions[layer], other.cacheRevisions[layer]);
+    swap(cacheIds[layer], other.cacheIds[layer]);
+    swap(runs[layer], other.runs[layer]);
+    swap(geometries_[layer], other.geometries[layer]);
+  }
+}
+
+bool TextDrawer::StillCurrent(const Build& build) const {
+  for (int layer = 0; layer < kLayers; ++layer) {
+    if (!build.laidOut[layer]) continue;
+    const FontCache* cache = FontCache::Get(build.cacheKeys[layer], secondaryKey,
+                                            secondaryCharacters.data(), secondaryCharacters.size());
+    if (cache->GetRevision() != build.cacheRevisions[layer] ||
+        cache->GetId() != build.cacheIds[layer])
+      return false;
+  }
+  return true;
+}
+
+bool TextDrawer::ReuseBuild(const GeometryInputs& inputs) {
+  for (size_t i = keptBuilds_.size(); i-- > 0;) {
+    Build& kept = keptBuilds_[i];
+    if (!(kept.inputs == inputs)) continue;
+    if (!StillCurrent(kept)) {
+      // Its glyphs moved in the atlas: the inputs are built again.
+      keptBuilds_.erase(keptBuilds_.begin() + static_cast<std::ptrdiff_t>(i));
+      return false;
+    }
+    // The current build takes its place; it becomes the newest kept one.
+    SwapBuild(kept);
+    std::rotate(keptBuilds_.begin() + static_cast<std::ptrdiff_t>(i),
+                keptBuilds_.begin() + static_cast<std::ptrdiff_t>(i) + 1, keptBuilds_.end());
+    return true;
+  }
+  return false;
+}
+
+void TextDrawer::KeepBuild() {
+  if (keptBuilds_.size() >= kKeptBuilds) keptBuilds_.erase(keptBuilds_.begin());
+  keptBuilds_.emplace_back();
+  SwapBuild(keptBuilds_.back());
+}
+
 void TextDrawer::Update() {
   heldPages_.clear();
   GeometryInputs inputs = CurrentInputs();
-  bool build = !built_ || !(inputs == builtInputs_);
-  for (int layer = 0; layer < kLayers && !build; ++layer) {
-    build = laidOut_[layer] && CacheMovedOn(layer);
+  bool stale = !built_ || !(inputs == builtInputs_);
+  for (int layer = 0; layer < kLayers && !stale; ++layer) {
+    stale = laidOut_[layer] && CacheMovedOn(layer);
+  }
+  bool build = stale;
+  // Other inputs than the current build's: a kept build of them draws
+  // again, else the current build is kept for when its inputs come back
+  // (one whose glyph caches moved on is only built again).
+  if (stale && built_ && !(inputs == builtInputs_)) {
+    if (ReuseBuild(inputs)) {
+      build = false;
+    } else {
+      KeepBuild();
+    }
   }
   if (build) {
     BuildQuads();

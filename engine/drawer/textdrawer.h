@@ -65,8 +65,13 @@ class TextDrawer : public TextureDrawerBase {
   RenderObject* Draw(RenderNode* parent, Scene* scene) override;
   // Lays the text out and builds the three layers when their glyph quads
   // are stale (see above); otherwise keeps the built geometry and only
-  // brings transforms, materials and bounds up to date.
+  // brings transforms, materials and bounds up to date. The last few
+  // builds are kept (kKeptBuilds): inputs that come back, with glyph
+  // caches that have not moved on since, take their build again.
   void Update() override;
+  // Earlier builds a drawer keeps besides its current one: room for the
+  // rows of a screen's longest list.
+  static constexpr size_t kKeptBuilds = 16;
   // How many times the glyph quads were built since the drawer was made.
   uint32_t GetGeometryBuildCount() const { return geometryBuilds_; }
   // Only lays the main text out with the font key and stores its bounds:
@@ -179,6 +184,30 @@ class TextDrawer : public TextureDrawerBase {
   // from the layer's runs with `build`, else the one built last.
   void BuildLayer(int layer, RenderObject& first, const CornerColors& colors, bool build);
 
+  // Everything a build leaves behind: what it was built from and for
+  // which glyph caches, and its quads and geometry.
+  struct Build {
+    GeometryInputs inputs;
+    bool laidOut[3] = {};
+    uint32_t cacheKeys[3] = {};
+    uint32_t cacheRevisions[3] = {};
+    uint32_t cacheIds[3] = {};
+    LaidOutSize mainSize;
+    std::vector<Run> runs[3];
+    std::vector<std::shared_ptr<Geometry>> geometries[3];
+  };
+  // The drawer's current build (its members) and an earlier one trade
+  // places.
+  void SwapBuild(Build& other);
+  // Whether an earlier build still draws these inputs: the glyph caches
+  // of its layers have not moved on since.
+  bool StillCurrent(const Build& build) const;
+  // Takes a kept build of these inputs as the current one, keeping the
+  // current one in its place; false when none is kept.
+  bool ReuseBuild(const GeometryInputs& inputs);
+  // Keeps the current build before another replaces it.
+  void KeepBuild();
+
   bool laidOut_[3] = {};
   bool built_ = false;
   uint32_t geometryBuilds_ = 0;
@@ -186,6 +215,11 @@ class TextDrawer : public TextureDrawerBase {
   LaidOutSize mainSize_;
   // The geometry of each layer's runs, in run order.
   std::vector<std::shared_ptr<Geometry>> geometries_[3];
+  // The latest builds before the current one, oldest first. A drawer that
+  // draws the repetitions of a loop gets other inputs for each repetition
+  // in every frame (their texts differ); it finds each one's glyph quads
+  // here instead of laying the text out and building its geometry again.
+  std::vector<Build> keptBuilds_;
   // Keeps the atlas pages the layers sample alive.
   std::vector<TexturePtr> heldPages_;
 };

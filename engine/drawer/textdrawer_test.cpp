@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/drawer/testsupport/drawerfixture.h"
@@ -393,6 +394,54 @@ TEST_F(TextDrawerTest, ARedrawnTextRebuildsItsQuadsOnlyWhenTheyChange) {
     text.Draw(nullptr, scene_);
     EXPECT_FALSE(text.outlineObject.geometry == nullptr) << c.name;
   }
+}
+
+// A drawer that takes turns between texts (the repetitions of a list's
+// row) builds each once and draws it again from its kept build, exactly
+// as a new drawer would; the oldest kept builds make room, and a kept
+// build whose glyphs moved in the atlas is built again.
+TEST_F(TextDrawerTest, TextsThatComeBackReuseTheirBuildsUntilTheirGlyphsMove) {
+  auto draw = [&](TextDrawer& t, const std::string& s) {
+    t.fontKey = key_;
+    t.shadow = true;
+    t.outline = true;
+    t.SetText(s);
+    t.Draw(nullptr, scene_);
+  };
+  auto asNew = [&](const std::string& s) {
+    TextDrawer fresh;
+    draw(fresh, s);
+    return DrawnState(fresh);
+  };
+  // As many texts as the drawer holds builds: its current and the kept.
+  std::vector<std::string> texts;
+  for (size_t i = 0; i <= TextDrawer::kKeptBuilds; ++i) texts.push_back(std::string(i + 1, 'a'));
+  TextDrawer row;
+  for (const std::string& s : texts) draw(row, s);
+  const uint32_t builds = row.GetGeometryBuildCount();
+  ASSERT_EQ(builds, texts.size());
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& s : texts) {
+      draw(row, s);
+      EXPECT_EQ(DrawnState(row), asNew(s)) << s.size() << " letters";
+    }
+  }
+  EXPECT_EQ(row.GetGeometryBuildCount(), builds) << "every text drawn from its kept build";
+
+  // One more text (of glyphs already in the atlas): the oldest kept build
+  // (the first text's) makes room.
+  draw(row, std::string(texts.size() + 1, 'a'));
+  draw(row, texts[1]);
+  EXPECT_EQ(row.GetGeometryBuildCount(), builds + 1);
+  draw(row, texts[0]);
+  EXPECT_EQ(row.GetGeometryBuildCount(), builds + 2);
+
+  // New glyphs in the atlas: the kept builds are laid out again.
+  TextDrawer other;
+  draw(other, "XYZ");
+  draw(row, texts[2]);
+  EXPECT_EQ(row.GetGeometryBuildCount(), builds + 3);
+  EXPECT_EQ(DrawnState(row), asNew(texts[2]));
 }
 
 // --- On screen --------------------------------------------------------------

@@ -185,6 +185,19 @@ Color4 LayoutNodeBase::GetVertexColor(int corner) const {
   return EvaluateCorner(corner);
 }
 
+void LayoutNodeBase::GetVertexColors(Color4 (&colors)[4]) const {
+  if (item_ == nullptr) {
+    for (Color4& color : colors) color = kWhite;
+    return;
+  }
+  const Pb::BaseParameter& record = CurrentParameter();
+  const float t = GetLocalFrame();
+  const bool single = record.color().single_color();
+  for (int corner = 0; corner < 4; ++corner) {
+    colors[corner] = EvaluateColor(CornerParam(record.color(), single ? 0 : corner), t);
+  }
+}
+
 bool LayoutNodeBase::IsSingleColor() const {
   return item_ != nullptr && CurrentParameter().color().single_color();
 }
@@ -345,29 +358,36 @@ void LayoutNodeBase::SetRenderParameter250(uint32_t reference) {
 
 void LayoutNodeBase::ApplyToDrawer(dav::Drawer2dBase* drawer, NodeRenderContext* context,
                                    bool untransformed) {
-  const Vec2 pivot = GetPivot();
-  const int32_t priority = GetPriority();
+  // The current record and the local frame are looked up once for all the
+  // values below (each getter would look both up again); a node without
+  // an item has the getters' defaults.
+  const bool hasItem = item_ != nullptr;
+  const Pb::BaseParameter& record = CurrentParameter();
+  const float t = hasItem ? GetLocalFrame() : 0.0f;
+  const Vec2 pivot = hasItem ? EvaluateVec2F(record.pivot(), t) : Vec2{};
+  const int32_t priority = hasItem ? EvaluateInt(record.priority(), t) : 0;
   Assign(&drawer->renderObject.priority, SaturateToInt32(int64_t{priority} + context->priority),
          drawer);
   if (!untransformed) {
-    const Vec2 position = GetPosition();
-    const Vec2 scale = GetScale();
+    const Vec2 position = hasItem ? EvaluateAdditiveVec2F(record.position(), t) : Vec2{};
+    const Vec2 scale = hasItem ? EvaluateAdditiveVec2F(record.scale(), t) : Vec2{1.0f, 1.0f};
+    const float rotation = hasItem ? EvaluateAdditiveFloat(record.rotation(), t) : 0.0f;
     drawer->SetPosition(position.x + pivot.x, position.y + pivot.y);
     Assign(&drawer->scale, dav::math::Scale2{scale.x, scale.y}, drawer);
-    Assign(&drawer->angle, GetRotationRadians(), drawer);
+    Assign(&drawer->angle, DrawerAngle(rotation), drawer);
     drawer->SetPivot(pivot.x, pivot.y);
   }
   context->priority = SaturateToInt32(int64_t{context->priority} + priority);
 
-  if (IsSingleColor()) {
-    Color4 color = GetColor();
+  if (hasItem && record.color().single_color()) {
+    Color4 color = EvaluateColor(CornerParam(record.color(), 0), t);
     if (!untransformed) color = Multiply(color, context->corners[0]);
     drawer->SetColor(color.r, color.g, color.b, color.a);
   }
 
   // The stored mode k >= 1 is drawer mode k - 1; 0 inherits the context's,
   // except at a root, where it sets the tree's default, alpha blending.
-  const int stored = GetBlendMode();
+  const int stored = hasItem ? static_cast<int>(record.blend_mode()) : 0;
   int mode = stored != 0 ? stored - 1 : context->blendMode;
   if (nodeType_ == kNodeRoot && stored == 0) {
     context->blendMode = kDrawerBlendAlpha;
@@ -375,13 +395,13 @@ void LayoutNodeBase::ApplyToDrawer(dav::Drawer2dBase* drawer, NodeRenderContext*
   }
   drawer->SetBlendMode(mode);
 
-  dav::RenderState& state = drawer->renderObject.renderState;
-  if (GetStencilEnable()) {
+  if (hasItem && record.stencil_enabled()) {
     context->stencilOn = 1;
-    context->stencilFunc = GetStencilFunc();
-    context->stencilRef = GetStencilRef();
-    context->stencilOp = GetStencilOp();
+    context->stencilFunc = static_cast<uint8_t>(record.stencil_func());
+    context->stencilRef = record.stencil_ref();
+    context->stencilOp = static_cast<uint8_t>(record.stencil_op());
   }
+  dav::RenderState& state = drawer->renderObject.renderState;
   // A node whose own stencil is off takes its ancestors'; with neither the
   // test is off (also after a screen turned the node's stencil off).
   Assign(&state.m_stencil_test_enable, context->stencilOn != 0, drawer);
@@ -392,8 +412,10 @@ void LayoutNodeBase::ApplyToDrawer(dav::Drawer2dBase* drawer, NodeRenderContext*
 }
 
 void LayoutNodeBase::MultiplyCorners(NodeRenderContext* context) const {
+  Color4 colors[4];
+  GetVertexColors(colors);
   for (int corner = 0; corner < 4; ++corner) {
-    context->corners[corner] = Multiply(context->corners[corner], GetVertexColor(corner));
+    context->corners[corner] = Multiply(context->corners[corner], colors[corner]);
   }
 }
 

@@ -227,6 +227,9 @@ class LayoutNodeBase : public LayoutNodeClassTypes<LayoutNodeBase> {
   // 3 (bottom-right); the node colour with single colour on or for any
   // other corner number.
   Color4 GetVertexColor(int corner) const;
+  // GetVertexColor of the four corners, the record and the local frame
+  // looked up once.
+  void GetVertexColors(Color4 (&colors)[4]) const;
   bool IsSingleColor() const;
   // The stored blend mode (0 inherit, k >= 1 drawer mode k - 1).
   int GetBlendMode() const;

@@ -144,8 +144,19 @@ TEST(LayoutNodeParameters, GettersEvaluateTheCurrentAnimationAtTheLocalTime) {
   EXPECT_TRUE(ColorIs(node->GetVertexColor(2), 0, 0, 1, 1));
   EXPECT_TRUE(ColorIs(node->GetVertexColor(3), 1, 1, 1, 0.5f));
   EXPECT_TRUE(ColorIs(node->GetVertexColor(7), 1, 0, 0, 1)) << "other numbers read corner 0";
+  // The four corners at once read what each corner reads, one colour or not.
+  auto expectCornersAtOnce = [&] {
+    Color4 colors[4];
+    node->GetVertexColors(colors);
+    for (int i = 0; i < 4; ++i) {
+      const Color4 one = node->GetVertexColor(i);
+      EXPECT_TRUE(ColorIs(colors[i], one.r, one.g, one.b, one.a)) << i;
+    }
+  };
+  expectCornersAtOnce();
   Base(node->GetItem())->mutable_color()->set_single_color(true);
   EXPECT_TRUE(ColorIs(node->GetVertexColor(3), 1, 0, 0, 1)) << "one colour everywhere";
+  expectCornersAtOnce();
 
   EXPECT_EQ(node->GetBlendMode(), Pb::BLEND_ADD);
   EXPECT_TRUE(node->GetStencilEnable());

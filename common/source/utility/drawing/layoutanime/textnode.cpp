@@ -308,8 +308,9 @@ void LayoutNodeText::UpdateDrawer(NodeRenderContext* context, LayoutTexture*, bo
   } else {
     drawer->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     Color4 corners[4];
-    for (int k = 0; k < 4; ++k) {
-      corners[k] = offscreen ? GetVertexColor(k) : Multiply(GetVertexColor(k), context->corners[k]);
+    GetVertexColors(corners);
+    if (!offscreen) {
+      for (int k = 0; k < 4; ++k) corners[k] = Multiply(corners[k], context->corners[k]);
     }
     Assign(&drawer->cornerColors, Premultiplied(corners), drawer);
   }
