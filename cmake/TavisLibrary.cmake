@@ -37,7 +37,9 @@ option(TAVIS_UNITY "Compile the sources of each library and test program in batc
 # -Og/-O2 spends it in code generation and gained nothing measurable
 # (137-152 s against 136-177 s), so it keeps 8. The cost: a change to one
 # source recompiles a batch of up to 16 (a mean of 7 s against 6 s for the
-# middleware's tests).
+# middleware's tests). The thread configuration (Clang's Debug at -O1) keeps
+# 16 as well: from no cache its targets took 1,087 step seconds at 8 against
+# 1,085 at 16.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(TAVIS_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
 else()

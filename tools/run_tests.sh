@@ -5,12 +5,13 @@
 #
 #   build/test       Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                    built with Clang: every test but the every-screen walk.
-#   build/tsan       ThreadSanitizer: the tests of the libraries that run
-#                    threads (OS layer, middleware, system services, telemetry,
-#                    layout engine) and the engine's threaded parts.
+#   build/tsan       ThreadSanitizer, built with Clang: the tests of the
+#                    libraries that run threads (OS layer, middleware, system
+#                    services, telemetry, layout engine) and the engine's
+#                    threaded parts.
 #   build/optimized  RelWithDebInfo, as the game and the benchmarks ship
-#                    (line tables only, to keep the build short): every test,
-#                    and the benchmarks are built (not run).
+#                    (line tables only, to keep the build short), built with
+#                    GCC: every test, and the benchmarks are built (not run).
 #
 # TAVIS_TEST_CONFIGS picks some of them (all three by default); further
 # arguments go to every ctest run.
@@ -177,8 +178,9 @@ build_config() {
       # in about a third of GCC's processor time (GCC spends most of it
       # allocating registers in the instrumented test bodies), and its
       # sanitizers check what GCC's do and more (enum loads, the function
-      # types of indirect calls). The other two configurations stay with
-      # GCC, so every change is compiled by both.
+      # types of indirect calls). The thread configuration builds with
+      # Clang too; the optimized configuration stays with GCC, so every
+      # change is compiled by both.
       use_compiler "$root/build/test" clang clang++
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -189,7 +191,13 @@ build_config() {
     thread)
       # -O1: ThreadSanitizer's own advice, and the threaded tests run
       # several times faster than unoptimized.
+      # Clang: from an empty cache on two pinned cores it built these
+      # targets in about the time GCC took (545 s of wall against 566 s),
+      # and their tests ran in two thirds of the wall and half the
+      # processor time (119 s and 130 s against 185 s and 252 s).
+      use_compiler "$root/build/tsan" clang clang++
       cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
         -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF "${tsan_only_suites[@]}" >/dev/null || return
       local targets=(sampledata dav_core_tests)
@@ -199,7 +207,11 @@ build_config() {
       build_until_deadline "$name" "$root/build/tsan" -j "$jobs" --target "${targets[@]}" || return
       ;;
     optimized)
+      # GCC by name, whatever CC and CXX say: it is the one configuration
+      # that compiles every change with GCC.
+      use_compiler "$root/build/optimized" gcc g++
       cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
