@@ -146,11 +146,54 @@ function(tavis_build_speed TARGET)
       target_compile_options(${TARGET} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
     set_property(GLOBAL APPEND PROPERTY TAVIS_UNITY_TARGETS ${TARGET})
-    # The precompiled header waits for the batches: a target of one or two
-    # batches reads the headers no more often than it would make it.
+    # The precompiled header waits for the batches (tavis_unity_assign): a
+    # shared one serves a target from its first batch; a target's own
+    # (a benchmark program's) pays only from three, as one or two batches
+    # read the headers no more often than making it would.
     set_property(TARGET ${TARGET} PROPERTY TAVIS_PCH_EXTRA ${ARG_PCH})
   elseif(TAVIS_PCH)
     target_precompile_headers(${TARGET} PRIVATE ${TAVIS_PCH_HEADERS} ${ARG_PCH})
+  endif()
+endfunction()
+
+# The libraries share one precompiled header, and the test programs
+# another (with GoogleTest), each made once by a host target of its own.
+# GCC made each target's own in 3-6 s: 193 s of the optimized
+# configuration's cold build on two pinned cores went to its 42, 19 s to
+# the four it makes now (the whole build, on a busy machine: 1,170 s of
+# wall and 2,276 s of processor time against 1,113 s and 2,215 s).
+# A batch compiles about 0.5 s faster over one (seven batches, each timed
+# twice with and without), so the targets of one or two batches, which had
+# none, use the shared ones too.
+# A shared header is used only under the options and definitions it was
+# made with (-Winvalid-pch, an error here): the hosts carry the options of
+# their users (position-independent code as a library or as a program, the
+# test programs' optimisation level) and the definitions below, which every
+# user is given as well; a user's further definitions are accepted while
+# the headers do not test them. The benchmark programs, of differing
+# options (OpenMP), keep their own.
+# _REENTRANT: the system headers test it, and most libraries have it from
+# SDL's flags. It changes nothing here: the compiler's _GNU_SOURCE already
+# selects a later POSIX level than the one it asks for.
+set(TAVIS_PCH_DEFINITIONS _REENTRANT)
+function(tavis_shared_pch_hosts)
+  set(stub ${CMAKE_BINARY_DIR}/generated/pchhost.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// Compiled over a shared precompiled header, which it checks.\n")
+  add_library(tavis_pch_library OBJECT EXCLUDE_FROM_ALL ${stub})
+  set_target_properties(tavis_pch_library PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_definitions(tavis_pch_library PRIVATE ${TAVIS_PCH_DEFINITIONS})
+  target_precompile_headers(tavis_pch_library PRIVATE ${TAVIS_PCH_HEADERS})
+  if(TARGET GTest::gtest)
+    add_library(tavis_pch_tests OBJECT EXCLUDE_FROM_ALL ${stub})
+    # As a program's own sources: -fPIE, not a library's -fPIC.
+    set_target_properties(tavis_pch_tests PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(tavis_pch_tests PRIVATE -fPIE)
+    target_compile_definitions(tavis_pch_tests PRIVATE ${TAVIS_PCH_DEFINITIONS})
+    target_link_libraries(tavis_pch_tests PRIVATE GTest::gtest Threads::Threads)
+    if(TAVIS_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+      target_compile_options(tavis_pch_tests PRIVATE ${TAVIS_TEST_OPTIMIZE})
+    endif()
+    target_precompile_headers(tavis_pch_tests PRIVATE ${TAVIS_PCH_HEADERS} <gtest/gtest.h>)
   endif()
 endfunction()
 
@@ -210,15 +253,28 @@ function(tavis_unity_assign)
     endif()
   endforeach()
   if(TAVIS_PCH)
+    tavis_shared_pch_hosts()
     foreach(target IN LISTS targets)
       get_target_property(steps ${target} TAVIS_UNITY_STEPS)
       list(LENGTH steps count)
       get_target_property(no_pch ${target} TAVIS_NO_PCH)
-      if(count GREATER_EQUAL 3 AND NOT no_pch)
-        get_target_property(extra ${target} TAVIS_PCH_EXTRA)
-        if(NOT extra)
-          set(extra "")
-        endif()
+      get_target_property(extra ${target} TAVIS_PCH_EXTRA)
+      if(NOT extra)
+        set(extra "")
+      endif()
+      get_target_property(type ${target} TYPE)
+      set(host "")
+      if(type STREQUAL "STATIC_LIBRARY" AND extra STREQUAL "")
+        set(host tavis_pch_library)
+      elseif(type STREQUAL "EXECUTABLE" AND extra STREQUAL "<gtest/gtest.h>")
+        set(host tavis_pch_tests)
+      endif()
+      if(no_pch OR NOT steps)
+        continue()
+      elseif(host)
+        target_compile_definitions(${target} PRIVATE ${TAVIS_PCH_DEFINITIONS})
+        target_precompile_headers(${target} REUSE_FROM ${host})
+      elseif(count GREATER_EQUAL 3)
         target_precompile_headers(${target} PRIVATE ${TAVIS_PCH_HEADERS} ${extra})
       endif()
     endforeach()
