@@ -16,6 +16,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -35,7 +36,7 @@
 namespace Agreement {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // ---- Stepping ----------------------------------------------------------------------
 

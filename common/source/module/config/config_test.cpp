@@ -23,6 +23,7 @@
 #include "common/source/system/input/input.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -38,7 +39,7 @@ namespace {
 namespace client = native::client;
 using SystemBuffer::ConfigParameter;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr uint32_t kPageRight = 0x2000;
 constexpr uint32_t kRestore = 0x8000;
 constexpr uint32_t kFast = 0x200;

@@ -76,6 +76,7 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/sound/userbgmimport.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -102,7 +103,7 @@
 namespace EditBGM {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 class EditBGMTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/save/savestorage.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -29,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace client = native::client;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr size_t kOption = SystemBuffer::ConfigParameter::kSeVolume;
 
 ssize_t NoSpace(int, const void*, size_t) {

@@ -34,6 +34,7 @@
 #include "common/source/system/save/savescramble.h"
 #include "common/source/system/save/savestorage.h"
 #include "common/source/system/script/bootparam.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/kpiwebapi.h"
@@ -75,7 +76,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // One frame of the owner screen: the layouts, then the task with these
 // newly pressed buttons.

@@ -62,6 +62,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -90,7 +91,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace client = native::client;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC, a Saturday
 using VM = GroupDispatchViewModel;
 using Announce = GroupDispatchAchievementAnnounce;

@@ -23,6 +23,7 @@
 #include "common/source/module/groupdispatch/testsupport/drawntexts.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -31,7 +32,7 @@
 namespace GroupDispatch {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr int64_t kNow = 5000;
 
 using GroupDispatchTest::CollectDrawnTexts;

@@ -42,6 +42,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/save/saveicon.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -59,7 +60,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace client = native::client;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr int64_t kNow = 5000;
 using Form = GroupDispatchGroupState;
 using Controller = GroupStateController;

@@ -23,6 +23,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -40,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace client = native::client;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // The sample packages of the group dispatch folder, a real save folder
 // and the save/load tasks' worker threads.

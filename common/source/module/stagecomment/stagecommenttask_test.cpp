@@ -33,6 +33,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/kpiwebapi.h"
@@ -47,7 +48,7 @@
 namespace StageComment {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 // The sample stage, whose opening talk is 001_010 and whose closing talk
 // (a series ending) is 001_013.
 constexpr uint32_t kSampleStage = 1010;

@@ -6,6 +6,7 @@
 
 #include "common/source/system/movie/movieplayer.h"
 #include "common/source/system/movie/testsupport/framesource.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -20,7 +21,7 @@ namespace {
 using Movie::testing::FrameSourceFactory;
 using Movie::testing::PlanarMovie;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr const char* kOpening = "data/movie/event/EVBTL000.umv";
 constexpr const char* kBackground = "data/movie/event/G0012000.umv";
 

@@ -45,6 +45,7 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -68,7 +69,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace client = native::client;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // The sample data in a temporary working folder, read through the real
 // file layer and threads; saves go through the offline platform client's

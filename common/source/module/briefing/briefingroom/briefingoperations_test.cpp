@@ -58,6 +58,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
@@ -73,7 +74,7 @@
 namespace BriefingRoom {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 const Database::SpecId kVanguard = Database::ParseSpecId("G1300U00100");
 const Database::SpecId kSentinel = Database::ParseSpecId("G1300U00200");
 const Database::SpecId kTitan = Database::ParseSpecId("G1300U01000");

@@ -52,6 +52,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/design.h"
@@ -69,7 +70,7 @@
 namespace BriefingRoom {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 // Sample products and their costs (spec price x 100).
 const Database::SpecId kVanguard = Database::ParseSpecId("G1300U00100");   // 12,000, size 2
 const Database::SpecId kSentinel = Database::ParseSpecId("G1300U00200");   // 10,000, size 3

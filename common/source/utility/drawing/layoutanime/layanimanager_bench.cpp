@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // A package of one layout of `folders` folders of `sprites` animated
 // sprites each, deflated.

@@ -30,6 +30,7 @@
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -38,7 +39,7 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr int kFrameLimit = 1200;
 // Sample abilities that can be stocked, none in an exclusive group.
 constexpr uint16_t kFightingSpirit = 3670;

@@ -24,6 +24,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -32,7 +33,7 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr uint16_t kOn = SkipDialog::kRowEnabled;
 // The sample stage list: 1010 and 2010 announce their opening battles
 // (first announcement id 1), 1030 announces none; no record for 9990.

@@ -15,11 +15,12 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
+#include "common/source/system/task/testsupport/frametime.h"
 
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr const char* kPilot = "G1300C00100";
 constexpr const char* kEnemyPilot = "G1300C00200";
 

@@ -15,11 +15,12 @@
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/system/task/testsupport/frametime.h"
 
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr uint8_t kDefeatForm = 6;
 
 // The player's machine changes into the enemy's machine when defeated

@@ -13,11 +13,12 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/system/task/testsupport/frametime.h"
 
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr auto kWaitLimit = std::chrono::seconds(30);
 
 // A player unit at (3, 2) of a 24 x 6 sample plain with the cursor at

@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/testsupport/samplestagefixture.h"
+#include "common/source/system/task/testsupport/frametime.h"
 
 namespace TMap {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(TurnStartTensionTest, ATurnStartThatMovesAPilotsLevelShowsTheChange) {
   }
 }
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // A player unit with a pilot on a sample plain, its tension shown rising.
 class TensionDisplayRemovalTest : public MoveTest::MoveStageTest {

@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -29,7 +30,7 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // The map's resource manager as the banner sees it: the sample "announce"
 // package, or none.

@@ -11,6 +11,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -23,7 +24,7 @@ namespace TMap {
 namespace {
 
 constexpr const char* kLayout = "command";
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // Writes down what the menu tells its owner.
 class RecordingListener final : public CommandMenu::Listener {

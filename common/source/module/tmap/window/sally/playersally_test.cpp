@@ -28,6 +28,7 @@
 #include "common/source/module/tmap/window/sally/playersallyeffect.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -47,7 +48,7 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 // Files load on threads: half a minute for a loaded machine.
 constexpr std::chrono::seconds kWaitLimit{30};
 

@@ -21,6 +21,7 @@
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/font/fontcache.h"
 #include "engine/platform/window.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 constexpr std::chrono::seconds kWaitLimit{30};
 
 using Rgb = std::array<int, 3>;

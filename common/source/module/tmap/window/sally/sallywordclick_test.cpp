@@ -12,6 +12,7 @@
 #include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using TaskTest::kFrame;
 
 // Draws one package, as a window task draws its layout.
 class PackageDraw : public BaseTaskHandler {
