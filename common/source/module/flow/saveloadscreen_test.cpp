@@ -46,6 +46,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
@@ -564,10 +565,11 @@ class SaveLoadOnScreenTest : public SaveLoadScreenTest {
     }
     SaveLoadScreenTest::TearDown();
   }
-  // One rendered frame: these keys newly pressed, the pointer at (x, y)
-  // with its first button newly pressed or released, the screen's update
-  // and draw (over a full-screen backdrop of kBackdrop), then the main
-  // thread's jobs unless held back.
+  // One frame: these keys newly pressed, the pointer at (x, y) with its
+  // first button newly pressed or released, the screen's update and draw
+  // (over a full-screen backdrop of kBackdrop), rendered unless the test
+  // reads no pixel of it (`rendered_`), then the main thread's jobs unless
+  // held back.
   template <typename Screen>
   void Drawn(Screen& screen, uint32_t keys = 0, float x = Input::kNoPointer,
              float y = Input::kNoPointer, uint32_t pressed = 0, uint32_t released = 0,
@@ -589,8 +591,12 @@ class SaveLoadOnScreenTest : public SaveLoadScreenTest {
     screen.Update(param);
     DrawBackdrop();
     screen.Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    if (rendered_) {
+      dav::DrawManager::Draw();
+      dav::DrawManager::EndFrame();
+    } else {
+      dav::testing::EndUnseenFrame();
+    }
     if (runJobs) MainThreadQueue::RunJobs(dav::GetTimeMilliseconds());
   }
   template <typename Screen>
@@ -634,6 +640,10 @@ class SaveLoadOnScreenTest : public SaveLoadScreenTest {
   std::unique_ptr<dav::Window> window_;
   std::unique_ptr<dav::RectDrawer> backdrop_;
   bool open_ = false;
+  // A save's icon is a copy of the last rendered frame: a test renders the
+  // frames an icon it reads is taken from and ends the others unseen,
+  // sparing the software rasterizer.
+  bool rendered_ = true;
 };
 
 // A map save captures the screen as it was before its list showed; the
@@ -644,6 +654,7 @@ TEST_F(SaveLoadOnScreenTest, AMapSaveKeepsTheScreenAsItsIconAndTheLoadListShowsI
     SaveLoadList list;
     for (int frame = 0; frame < 3; ++frame) Drawn(list);  // the backdrop alone
     list.Open(true, false, 0, false);
+    rendered_ = false;  // the icon is taken: no later frame is read
     DrawnUntil(list, [&] { return list.GetState() == SaveLoadList::kWaiting; });
     ASSERT_EQ(list.GetSelectedSlot(), 2);
     Drawn(list, kDecide);
@@ -700,6 +711,7 @@ TEST_F(SaveLoadOnScreenTest, AMapSaveKeepsTheScreenAsItsIconAndTheLoadListShowsI
 // load the save.
 TEST_F(SaveLoadOnScreenTest, ThePointerAloneSavesClosesAndLoads) {
   using namespace LayoutSample;
+  rendered_ = false;  // no pixel is read: not even the save's icon
   folder_.Write(kMenuPackagePath, BuildSaveLoadMenuPackage());
   folder_.Write(kListPackagePath, BuildSaveLoadListPackage());
   folder_.Write(kDialogPackagePath, BuildSaveLoadDialogPackage());

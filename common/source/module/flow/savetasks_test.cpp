@@ -56,9 +56,16 @@ namespace client = native::client;
 std::string Cloud(const std::string& name) { return client::CloudFolder() + "/" + name; }
 std::string Local(const std::string& name) { return Storage::LocalSaveRoot() + name; }
 
+// The whole file, empty when there is none. One block read: the saves
+// are megabytes, too many to take a byte at a time.
 std::vector<uint8_t> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -1,8 +1,8 @@
 // The stage talk's two-speaker window as the player sees it: the sample
 // data's second stage, whose opening talk ends with a page for both
 // speakers at once, run by the scene the scene switch makes, over the
-// sample layouts, faces and tables, with real drawing under the test
-// display.
+// sample layouts, faces and tables, drawn through the draw manager of a
+// test window.
 
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 

@@ -15,8 +15,16 @@ constexpr uint64_t kOverridden = uint64_t{1} << 32;
 
 void ScrambleData(uint8_t* buffer, size_t length, uint32_t seed) {
   if (!buffer) return;
-  ScrambleGenerator generator(seed);
-  for (size_t i = 0; i < length; ++i) buffer[i] ^= static_cast<uint8_t>(generator.Next() % 255);
+  // ScrambleGenerator's steps, written out in the loop on a local state: an
+  // image is megabytes, and a call per byte was most of a save's time in
+  // unoptimized builds.
+  using G = ScrambleGenerator;
+  uint32_t state = seed;
+  uint8_t* const end = buffer + length;
+  for (uint8_t* p = buffer; p != end; ++p) {
+    state = state * G::kMultiplier + G::kIncrement;
+    *p ^= static_cast<uint8_t>(((state >> G::kValueShift) & G::kValueMask) % 255u);
+  }
 }
 
 void ScrambleData(uint8_t* buffer, size_t length) {

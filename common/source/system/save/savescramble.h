@@ -22,11 +22,16 @@ inline constexpr uint32_t kDefaultScrambleSeed = 74506;
 // The Microsoft C runtime's rand() sequence after srand(seed).
 class ScrambleGenerator {
  public:
+  static constexpr uint32_t kMultiplier = 214013u;
+  static constexpr uint32_t kIncrement = 2531011u;
+  static constexpr uint32_t kValueShift = 16;
+  static constexpr uint32_t kValueMask = 0x7FFFu;
+
   explicit ScrambleGenerator(uint32_t seed) : state_(seed) {}
   // 0 .. 0x7FFF.
   int Next() {
-    state_ = state_ * 214013u + 2531011u;
-    return static_cast<int>((state_ >> 16) & 0x7FFFu);
+    state_ = state_ * kMultiplier + kIncrement;
+    return static_cast<int>((state_ >> kValueShift) & kValueMask);
   }
 
  private:

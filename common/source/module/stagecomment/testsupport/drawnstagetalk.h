@@ -2,8 +2,8 @@
 // A fixture for stage talk tests that draw: the sample data written once
 // for the suite, a test window with the draw manager, the sample master
 // data, English with its fonts, and the talk scene the scene switch makes,
-// stepped and drawn a frame at a time. Everything is put back as it was
-// found at the end of each test.
+// stepped and drawn a frame at a time, each frame ending unseen.
+// Everything is put back as it was found at the end of each test.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "engine/font/fontcache.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/testsupport/unseenframe.h"
 #include "native/window.h"
 
 namespace StageCommentTest {
@@ -81,13 +82,14 @@ class DrawnStageTalkTest : public ::testing::Test {
     task_->Start();
   }
   // One frame in the game loop's order: the layouts with the pointer, the
-  // scene with the pad and the pointer, then the drawing.
+  // scene with the pad and the pointer, then the drawing. No test reads
+  // the picture, so the frame ends unseen: what the scene drew is dropped
+  // unrendered instead of costing the software rasterizer a full frame.
   void Frame(uint32_t pressed = 0, const Input::MouseState* pointer = nullptr) {
     StepStageTalk(*task_, frame_, pressed, pointer);
     dav::DrawManager::Update(frame_);
     task_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    dav::testing::EndUnseenFrame();
   }
   bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
 
