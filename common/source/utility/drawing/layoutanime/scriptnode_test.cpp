@@ -338,9 +338,13 @@ TEST_F(ScriptTextTest, EachFrameShowsTheTextOfItsInputsAndTheGamesAnswers) {
     if (step.wrap > 0) expected.SetWrapColumns(step.wrap);
     EXPECT_EQ(drawn[0].text, expected.GetLaidOutText());
     const float height = drawn[0].bottom - drawn[0].top;
-    if (i == 4) unwrappedHeight = height;
-    if (i == 5) EXPECT_GT(height, unwrappedHeight) << "more lines";
-    if (i == 6) EXPECT_EQ(height, unwrappedHeight);
+    if (i == 4) {
+      unwrappedHeight = height;
+    } else if (i == 5) {
+      EXPECT_GT(height, unwrappedHeight) << "more lines";
+    } else if (i == 6) {
+      EXPECT_EQ(height, unwrappedHeight);
+    }
   }
 }
 
