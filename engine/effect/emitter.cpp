@@ -43,13 +43,25 @@ AbstractEmitter::AbstractEmitter(Root& root, const NodeDefinition& node, NodeIns
 AbstractEmitter::~AbstractEmitter() = default;
 
 template <typename P>
+void AbstractEmitter::OpenPool() {
+  capacity_ = static_cast<std::size_t>(std::max(node_->core.m_pool_size, 0));
+  makeParticle_ = [](const AbstractEmitter& e) -> std::unique_ptr<Particle> {
+    return std::make_unique<P>(*e.node_, e.parent_, &e.root_->Frame(), e.instance_->SharedGoals());
+  };
+}
+
+template <typename P>
 void AbstractEmitter::FillPool() {
-  const auto size = static_cast<std::size_t>(std::max(node_->core.m_pool_size, 0));
-  pool_.reserve(size);
-  alive_.reserve(size);
-  for (std::size_t i = 0; i < size; ++i)
-    pool_.push_back(
-        std::make_unique<P>(*node_, parent_, &root_->Frame(), instance_->SharedGoals()));
+  OpenPool<P>();
+  pool_.reserve(capacity_);
+  alive_.reserve(capacity_);
+  for (std::size_t i = 0; i < capacity_; ++i) pool_.push_back(makeParticle_(*this));
+}
+
+const Particle& AbstractEmitter::PoolParticle(std::size_t i) const {
+  if (i < pool_.size()) return *pool_[i];
+  if (!unborn_) unborn_ = makeParticle_(*this);
+  return *unborn_;
 }
 
 void AbstractEmitter::ResetEmitter() {
@@ -72,9 +84,13 @@ void AbstractEmitter::StartEmitter() {
 }
 
 Particle* AbstractEmitter::NextSlot() {
-  if (pool_.empty()) return nullptr;
-  if (cursor_ >= static_cast<int32_t>(pool_.size())) cursor_ = 0;
-  return pool_[static_cast<std::size_t>(cursor_++)].get();
+  if (capacity_ == 0) return nullptr;
+  if (static_cast<std::size_t>(cursor_) >= capacity_) cursor_ = 0;
+  const auto slot = static_cast<std::size_t>(cursor_++);
+  // The cursor runs through the slots in order: the first slot not made
+  // yet is the next one.
+  if (slot == pool_.size()) pool_.push_back(makeParticle_(*this));
+  return pool_[slot].get();
 }
 
 void AbstractEmitter::EmitStep(int32_t frame, uint8_t subStep) {
@@ -139,13 +155,13 @@ void AbstractEmitter::PrepareEmitterDraw() {
 ParticleEmitter::ParticleEmitter(Root& root, const NodeDefinition& node, NodeInstance& instance,
                                  const IParentable& parent)
     : AbstractEmitter(root, node, instance, parent) {
-  FillPool<Particle>();
+  OpenPool<Particle>();
 }
 
 QuadEmitter::QuadEmitter(Root& root, const NodeDefinition& node, NodeInstance& instance,
                          const IParentable& parent)
     : AbstractEmitter(root, node, instance, parent) {
-  FillPool<QuadParticle>();
+  OpenPool<QuadParticle>();
 }
 
 ModelEmitter::ModelEmitter(Root& root, const NodeDefinition& node, NodeInstance& instance,
@@ -153,10 +169,10 @@ ModelEmitter::ModelEmitter(Root& root, const NodeDefinition& node, NodeInstance&
     : AbstractEmitter(root, node, instance, parent) {
   // One model drawer of the root per slot; a slot the root has no drawer
   // for stays empty: what is emitted into it is not born.
-  const auto size = static_cast<std::size_t>(std::max(node_->core.m_pool_size, 0));
-  pool_.reserve(size);
-  alive_.reserve(size);
-  for (std::size_t i = 0; i < size; ++i) {
+  OpenPool<ModelParticle>();
+  pool_.reserve(capacity_);
+  alive_.reserve(capacity_);
+  for (std::size_t i = 0; i < capacity_; ++i) {
     const int32_t index = root.NewModelDrawer();
     if (index == kNoModelDrawer) {
       pool_.push_back(nullptr);
@@ -200,7 +216,7 @@ StripeEmitter::StripeEmitter(Root& root, const NodeDefinition& node, NodeInstanc
                              const IParentable& parent)
     : AbstractEmitter(root, node, instance, parent),
       stripe_(dynamic_cast<const StripeParameter*>(node.kind.get())) {
-  FillPool<StripeParticle>();
+  OpenPool<StripeParticle>();
 }
 
 void StripeEmitter::StartEmitter() {

@@ -1,9 +1,16 @@
 #pragma once
 // Emitters: the particles of one node for one parent. The root makes one
 // emitter per top-level node (its parent is the effect frame); every null
-// particle has one emitter per child node of its node. An emitter builds
-// its whole pool when it is made and reuses the slots in cyclic order, so
-// no particle is allocated while the effect plays.
+// particle has one emitter per child node of its node. A pool has the
+// capacity its node's pool rule gives and reuses its slots in cyclic
+// order. Sprite, quad and trail pools make a slot's particle when the
+// first emission reaches it (a looping node without an emission interval
+// is given the largest pool but may fill one slot), on the effect worker
+// that emits, and only made slots are stepped; a slot never emitted into
+// would only have stayed unborn. Null and model pools make every slot
+// when they are made: a null slot's child emitters and a model slot's
+// model drawer are taken in slot order, before the next emitter takes
+// its own.
 //
 // UpdateEmitter, EmitStep and MoveParticles run on the effect worker that
 // advances the owning effect; PrepareEmitterDraw on the main thread while
@@ -56,14 +63,25 @@ class AbstractEmitter : public ChildEmitter {
   int32_t StartFrame() const { return startFrame_; }
   int32_t NextEmissionFrame() const { return nextEmission_; }
   int32_t CycleCount() const { return cycleCount_; }
-  std::size_t PoolSize() const { return pool_.size(); }
+  // The pool's capacity (the node's pool rule).
+  std::size_t PoolSize() const { return capacity_; }
   // Null for a slot that holds no particle (a model slot without a
-  // drawer).
-  const Particle* PoolSlot(std::size_t i) const { return pool_[i].get(); }
-  const Particle& PoolParticle(std::size_t i) const { return *pool_[i]; }
+  // drawer, or a slot no emission has reached yet).
+  const Particle* PoolSlot(std::size_t i) const {
+    return i < pool_.size() ? pool_[i].get() : nullptr;
+  }
+  // The particle of a slot below PoolSize; a slot no emission has reached
+  // reads as an unborn particle of the node. For inspection while no
+  // worker advances the effect.
+  const Particle& PoolParticle(std::size_t i) const;
 
  protected:
-  // Builds the pool (called by the subclasses' constructors).
+  // Sizes the pool by the pool rule; its particles of type P are made as
+  // the emissions reach their slots (called by the subclasses'
+  // constructors).
+  template <typename P>
+  void OpenPool();
+  // Sizes the pool and makes every slot's particle now.
   template <typename P>
   void FillPool();
   void EmitStep(int32_t frame, uint8_t subStep);
@@ -73,8 +91,14 @@ class AbstractEmitter : public ChildEmitter {
   const NodeDefinition* node_;
   NodeInstance* instance_;
   const IParentable* parent_;
+  // The made slots: a prefix of the pool (all of it after FillPool).
   std::vector<std::unique_ptr<Particle>> pool_;
   std::vector<Particle*> alive_;
+  std::size_t capacity_ = 0;
+  // Makes the particle of a slot (set by OpenPool).
+  std::unique_ptr<Particle> (*makeParticle_)(const AbstractEmitter&) = nullptr;
+  // What PoolParticle shows for a slot not made yet.
+  mutable std::unique_ptr<Particle> unborn_;
   XorShift128 random_;
   int32_t localTime_ = 0;
   int32_t startFrame_ = 0;

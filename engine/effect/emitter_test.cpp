@@ -101,6 +101,83 @@ TEST(Emitter, EvenEmissionCyclesAndRestart) {
   EXPECT_EQ(emitter.CycleCount(), 0);
 }
 
+// A pool reuses its slots in emission order: once every slot was emitted
+// into, each emission takes the slot of the oldest birth, so the births
+// are always the last pool-size emissions, and the slots no emission has
+// reached read as unborn. A restart reuses the same slots and repeats the
+// same births; a trail keeps joining its points in emission order.
+TEST(Emitter, SlotsAreTakenInEmissionOrderAndReused) {
+  std::shared_ptr<fx::StripeParameter> stripe = std::make_shared<fx::StripeParameter>();
+  struct Case {
+    const char* label;
+    fx::NodeKind kind;
+    std::shared_ptr<fx::KindParameter> block;
+  };
+  for (const Case& c : {Case{"particle", fx::NodeKind::kParticle, nullptr},
+                        Case{"quad", fx::NodeKind::kQuad, nullptr},
+                        Case{"stripe", fx::NodeKind::kStripe, stripe}}) {
+    SCOPED_TRACE(c.label);
+    fx::NodeCoreParameter core = Core(6, 1, 0, 1000);
+    core.m_repeat_interval = 1;
+    auto factory = Effect({Node(c.kind, core, c.block)}, 400);
+    ASSERT_NE(factory, nullptr);
+    fx::Root root(nullptr, factory->Definition().Root());
+    ASSERT_EQ(root.Emitters().size(), 1u);
+    const fx::AbstractEmitter& emitter = *root.Emitters()[0];
+    const std::size_t pool = emitter.PoolSize();
+    ASSERT_GE(pool, 2u);
+    ASSERT_LT(pool, 40u);
+    const int32_t last = static_cast<int32_t>(4 * pool);
+    for (int pass = 0; pass < 2; ++pass) {
+      root.AdvanceTo(0);  // the second pass: a restart
+      for (int32_t frame = 1; frame <= last; ++frame) {
+        root.AdvanceTo(frame);
+        // One birth every frame from frame 0; the last `pool` of them kept.
+        std::vector<int32_t> expected;
+        for (int32_t b = std::max<int32_t>(0, frame + 1 - static_cast<int32_t>(pool)); b <= frame;
+             ++b)
+          expected.push_back(b);
+        ASSERT_EQ(Births(emitter), expected) << "frame " << frame << " pass " << pass;
+        if (c.kind == fx::NodeKind::kStripe) {
+          root.PrepareFrame(nullptr);
+          const std::vector<fx::Particle*>& alive = emitter.Alive();
+          ASSERT_FALSE(alive.empty());
+          for (std::size_t i = 1; i < alive.size(); ++i)
+            EXPECT_LT(alive[i - 1]->m_birth_frame, alive[i]->m_birth_frame) << "joined in order";
+        }
+      }
+    }
+  }
+}
+
+// A looping node that emits with no interval is given the largest pool,
+// though its one emission fills a single slot: that particle is born,
+// shown and drawn, and every other slot stays unborn, however long the
+// effect plays and across a restart.
+TEST(Emitter, LoopWithoutIntervalShowsItsOneParticle) {
+  fx::NodeCoreParameter core = Core(30, 1, 0, 1);
+  core.m_loop = 1;
+  core.m_finite = 0;
+  auto factory = Effect({Node(fx::NodeKind::kQuad, core)}, 0);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  ASSERT_EQ(root.Emitters().size(), 1u);
+  const fx::AbstractEmitter& emitter = *root.Emitters()[0];
+  ASSERT_EQ(emitter.PoolSize(), static_cast<std::size_t>(fx::kMaxPoolSize));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const int32_t frame : {0, 1, 15, 30, 200}) {
+      root.AdvanceTo(frame);
+      SCOPED_TRACE(testing::Message() << "frame " << frame << " pass " << pass);
+      EXPECT_EQ(Births(emitter), std::vector<int32_t>{0});
+      EXPECT_EQ(emitter.Alive().size(), frame >= 1 && frame <= 30 ? 1u : 0u);
+      if (!emitter.Alive().empty()) {
+        EXPECT_EQ(emitter.Alive().front(), &emitter.PoolParticle(0));
+      }
+    }
+    root.AdvanceTo(0);  // a restart
+  }
+}
+
 // Table emission births at the frame plus each entry's offset, and the
 // next cycle waits for the last offset; edge cases of counts.
 TEST(Emitter, EmissionTableAndEmptyCycles) {

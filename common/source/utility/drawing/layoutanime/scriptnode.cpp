@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
@@ -27,6 +28,33 @@ std::unique_ptr<TMap::ScriptString> MakeString(const Pb::TextParameter& param, V
       param.text().c_str(), static_cast<int>(param.font()), position.x, position.y,
       position.x + area.width, position.y + area.height, spacing.height, spacing.width, true,
       param.align_y() == kCentre, param.align_x() == kCentre, variables);
+}
+
+// True when laying the text out asks the running game for a value that
+// may change between frames: an army colour ("$a"), a key option's glyph
+// string or the exclamation mark ("$b9"), a condition limit ("$m", "$t"),
+// or a script variable past the `variables` given ("$i"). Counted
+// without regard to "$$", which can only make it answer true more often.
+bool AsksTheGame(const std::string& text, std::size_t variables) {
+  std::size_t asked = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '$') continue;
+    switch (text[i + 1]) {
+      case 'a':
+      case 'm':
+      case 't':
+        return true;
+      case 'b':
+        if (i + 2 < text.size() && text[i + 2] == '9') return true;
+        break;
+      case 'i':
+        if (++asked > variables) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 TextDrawObserver& ScriptObserver() {
@@ -103,9 +131,36 @@ dav::RenderNode* LayoutNodeScript::Draw(NodeRenderContext* context, LayoutTextur
   if (textItem_ == nullptr) return context->parent;
   const Pb::TextParameter& param = CurrentTextParameter();
   const float t = GetLocalFrame();
-  const auto text = MakeString(param, GetPosition(), EvaluateSizeF(param.box_size(), t),
-                               EvaluateSizeF(param.spacing(), t), variables);
-  if (visibleLength > 0) text->SetWrapColumns(visibleLength);
+  const Vec2 position = GetPosition();
+  const Size2 area = EvaluateSizeF(param.box_size(), t);
+  const Size2 spacing = EvaluateSizeF(param.spacing(), t);
+  LayoutInputs inputs;
+  inputs.text = param.text();
+  inputs.font = static_cast<int32_t>(param.font());
+  inputs.position[0] = position.x;
+  inputs.position[1] = position.y;
+  inputs.area[0] = area.width;
+  inputs.area[1] = area.height;
+  inputs.spacing[0] = spacing.width;
+  inputs.spacing[1] = spacing.height;
+  inputs.centreX = param.align_x() == kCentre;
+  inputs.centreY = param.align_y() == kCentre;
+  inputs.variables = variables;
+  inputs.wrap = visibleLength > 0 ? visibleLength : 0;
+  inputs.fontIds[0] = Language::GetMainFontId(static_cast<int>(param.font()));
+  inputs.fontIds[1] = Language::GetMainFontId(TMap::ScriptString::kBoldFont);
+  if (!laidOut_ || !(inputs == laidOutFrom_) || AsksTheGame(inputs.text, variables.size())) {
+    laidOut_.reset();
+    laidOutFrom_ = std::move(inputs);
+    // The formatter reads its source text until it is laid out again:
+    // the kept copy outlives it.
+    laidOut_ = std::make_unique<TMap::ScriptString>(
+        laidOutFrom_.text.c_str(), laidOutFrom_.font, position.x, position.y,
+        position.x + area.width, position.y + area.height, spacing.height, spacing.width, true,
+        laidOutFrom_.centreY, laidOutFrom_.centreX, variables);
+    if (visibleLength > 0) laidOut_->SetWrapColumns(visibleLength);
+  }
+  TMap::ScriptString* text = laidOut_.get();
   text->priority = SaturateToInt32(int64_t{context->priority} + GetPriority());
   text->SetFadeAlpha(context->corners[0].a * GetVertexColor(0).a);
   text->drawOffset[0] = offset_.x;
@@ -117,7 +172,6 @@ dav::RenderNode* LayoutNodeScript::Draw(NodeRenderContext* context, LayoutTextur
   text->stencilRef = static_cast<int32_t>(GetStencilRef());
   text->Draw(context->parent);
   if (ScriptObserver()) NotifyDrawn(*text, *context);
-  text->Release();
   return context->parent;
 }
 

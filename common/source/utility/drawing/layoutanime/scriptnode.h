@@ -4,10 +4,18 @@
 // controller glyphs, its text style as the formatter's font, its area as
 // the rectangle (centred on an axis only for the centre alignment), its
 // spacing, an optional wrap after a number of columns and a content offset
-// for scrolling. The node adds no render node of its own; the formatter
-// lives for one Draw or GetLineWidth call.
+// for scrolling. The node adds no render node of its own. Draw keeps its
+// laid-out formatter while what the layout reads is unchanged (the text,
+// font, area, spacing, alignment, variables, wrap and the language's
+// fonts) and lays the text out again the frame any of them changes; a
+// text whose escapes ask the running game (army colours, key options,
+// the exclamation mark, condition limits, script variables beyond the
+// node's) is laid out every frame. GetLineWidth and GetTextWidth lay out
+// a formatter of their own for the call.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
@@ -42,7 +50,8 @@ class LayoutNodeScript : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   ~LayoutNodeScript() override;
 
   void Update(float) override {}
-  // Builds, draws and releases a formatter; answers the context's parent.
+  // Draws the text through the kept formatter (laid out again when its
+  // inputs changed); answers the context's parent.
   dav::RenderNode* Draw(NodeRenderContext* context, LayoutTexture* textures) override;
   // The width of a line (0-based) of the text laid out with the node's
   // parameters and no variables.
@@ -71,9 +80,25 @@ class LayoutNodeScript : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   const LayoutAnimakerPb::TextParameter& CurrentTextParameter() const;
   void NotifyDrawn(const TMap::ScriptString& text, const NodeRenderContext& context) const;
 
+  // What the kept formatter was laid out from.
+  struct LayoutInputs {
+    std::string text;
+    int32_t font = 0;
+    float position[2] = {0.0f, 0.0f};
+    float area[2] = {0.0f, 0.0f};
+    float spacing[2] = {0.0f, 0.0f};
+    bool centreX = false, centreY = false;
+    std::vector<int32_t> variables;
+    int32_t wrap = 0;
+    uint32_t fontIds[2] = {0, 0};
+    bool operator==(const LayoutInputs&) const = default;
+  };
+
   LayoutAnimakerPb::TextureHolderItem* holder_ = nullptr;
   LayoutAnimakerPb::TextItem* textItem_ = nullptr;
   dav::math::Vector2 offset_{0.0f, 0.0f};
+  std::unique_ptr<TMap::ScriptString> laidOut_;
+  LayoutInputs laidOutFrom_;
 };
 
 }  // namespace LayoutAnime

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -280,6 +281,71 @@ TEST_F(ScriptTextTest, ANodeShowsItsMessageWithAGlyphAtTheTopLeftOfItsAreaUnless
   const float one = node->GetLineWidth(0);
   node->visibleLength = 1;
   EXPECT_LT(node->GetLineWidth(0), one);
+}
+
+// Every frame shows the node's text as its inputs are that frame: a
+// change of the text, the variables or the wrap shows the frame it is
+// made, a frame with nothing changed shows the same, and a value the
+// text asks of the running game (a condition limit) shows as the game
+// answers it that frame.
+TEST_F(ScriptTextTest, EachFrameShowsTheTextOfItsInputsAndTheGamesAnswers) {
+  AddText(Pb::Script, "n", 20, 20, 360, 200)->set_text("AB$i0");
+  Build();
+  auto* node = AsNodeOfClass<LayoutNodeScript>(layout_->FindNode("n"));
+  ASSERT_NE(node, nullptr);
+  std::vector<DrawnText> drawn;
+  SetScriptTextDrawObserver([&drawn](const DrawnText& text) {
+    if (text.node == "n") drawn.push_back(text);
+  });
+  // The game's answers: a condition limit and the script variables.
+  static int answer = 0;
+  TMap::GetScriptStringHooks().conditionLimits = [](int, int* first, int* second) {
+    *first = answer;
+    *second = 0;
+    return true;
+  };
+  TMap::GetScriptStringHooks().scriptVariable = [](int) { return answer; };
+  struct Restore {
+    ~Restore() {
+      TMap::GetScriptStringHooks().conditionLimits = nullptr;
+      TMap::GetScriptStringHooks().scriptVariable = nullptr;
+      SetScriptTextDrawObserver(nullptr);
+    }
+  } restore;
+  struct Step {
+    const char* text;
+    std::vector<int32_t> variables;
+    int32_t wrap;
+    int answer;
+  };
+  const Step steps[] = {
+      {"AB$i0", {7}, 0, 0}, {"AB$i0", {7}, 0, 0}, {"AB$i0", {8}, 0, 0},    {"CD$i0", {8}, 0, 0},
+      {"ABCDEF", {}, 0, 0}, {"ABCDEF", {}, 2, 0}, {"ABCDEF", {}, 0, 0},    {"T$t1", {}, 0, 3},
+      {"T$t1", {}, 0, 4},   {"T$t1", {}, 0, 4},   {"AB$i0$i1", {7}, 0, 5}, {"AB$i0$i1", {7}, 0, 6},
+  };
+  float unwrappedHeight = 0.0f;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    node->ApplyText(step.text);
+    node->variables = step.variables;
+    node->visibleLength = step.wrap;
+    answer = step.answer;
+    drawn.clear();
+    DrawFrame();
+    ASSERT_EQ(drawn.size(), 1u);
+    ScriptString expected = Make(step.text, step.variables);
+    if (step.wrap > 0) expected.SetWrapColumns(step.wrap);
+    EXPECT_EQ(drawn[0].text, expected.GetLaidOutText());
+    const float height = drawn[0].bottom - drawn[0].top;
+    if (i == 4) {
+      unwrappedHeight = height;
+    } else if (i == 5) {
+      EXPECT_GT(height, unwrappedHeight) << "more lines";
+    } else if (i == 6) {
+      EXPECT_EQ(height, unwrappedHeight);
+    }
+  }
 }
 
 }  // namespace
