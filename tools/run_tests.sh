@@ -301,6 +301,9 @@ stop_tree() {
 # A background build (below) still running when the run ends early goes
 # with it.
 trap '[ -n "${build_pid:-}" ] && stop_tree "$build_pid"; rm -rf "$logs" "$shader_cache"' EXIT
+# A run stopped by a signal ends through the exit trap too.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 read -r -a config_list <<<"$configs"
 if [ "${#config_list[@]}" = 0 ]; then
   echo "no test configuration named (TAVIS_TEST_CONFIGS: address, thread or optimized)" >&2
