@@ -290,17 +290,25 @@ failure_digest() (
 
 logs="$(mktemp -d)"
 shader_cache="$(mktemp -d)"
-# A process and everything it started.
-stop_tree() {
-  local child
-  for child in $(pgrep -P "$1" 2>/dev/null); do
-    stop_tree "$child"
+# Stops the processes this run started and everything they started, all
+# found before any is stopped (a build tool stopped first would leave its
+# compilers to their new parent).
+stop_started() {
+  local found=() next=($(pgrep -P $$ 2>/dev/null || true)) pid
+  while [ "${#next[@]}" -gt 0 ]; do
+    found+=("${next[@]}")
+    local children=()
+    for pid in "${next[@]}"; do
+      children+=($(pgrep -P "$pid" 2>/dev/null || true))
+    done
+    next=("${children[@]}")
   done
-  kill "$1" 2>/dev/null || true
+  [ "${#found[@]}" -gt 0 ] && kill "${found[@]}" 2>/dev/null
+  return 0
 }
-# A background build (below) still running when the run ends early goes
-# with it.
-trap '[ -n "${build_pid:-}" ] && stop_tree "$build_pid"; rm -rf "$logs" "$shader_cache"' EXIT
+# A run that ends early (a failure, a signal) leaves no build or test
+# running behind it, the one building in the background (below) included.
+trap 'stop_started; rm -rf "$logs" "$shader_cache"' EXIT
 # A run stopped by a signal ends through the exit trap too.
 trap 'exit 130' INT
 trap 'exit 143' TERM
