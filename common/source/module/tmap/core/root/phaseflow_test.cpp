@@ -52,6 +52,7 @@
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/core/frameservices.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
@@ -65,6 +66,10 @@
 
 namespace TMap {
 namespace {
+
+// How long a frame waits at most for the loads and jobs begun before it:
+// long enough for a busy machine, short of the test's own timeout.
+constexpr int64_t kBegunWorkWaitMs = 60000;
 
 class PhaseFlowTest : public TMapTest::RunningMapTest {
  protected:
@@ -367,7 +372,13 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
       }
     }
     back = stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
-    if (!back) Frame(answer());
+    if (back) break;
+    // Each frame sees what the loads and jobs begun before it give, as
+    // the game's own frames do: on a busy machine they ended frames later,
+    // and the computer's phase went otherwise (once in twelve runs side by
+    // side on three cores, no attack asked for a reaction).
+    ASSERT_TRUE(Game::AwaitBegunWork(kBegunWorkWaitMs, nullptr)) << Tasks();
+    Frame(answer());
   }
   ASSERT_TRUE(back) << Tasks();
   EXPECT_GT(answers, 0) << "an attack on the player's units asked for the reaction";
