@@ -303,8 +303,10 @@ stop_started() {
     done
     next=("${children[@]}")
   done
-  [ "${#found[@]}" -gt 0 ] && kill "${found[@]}" 2>/dev/null
-  return 0
+  # Some have ended by now (the listing's own subshells among them).
+  if [ "${#found[@]}" -gt 0 ]; then
+    kill "${found[@]}" 2>/dev/null || true
+  fi
 }
 # A run that ends early (a failure, a signal) leaves no build or test
 # running behind it, the one building in the background (below) included.
