@@ -290,11 +290,11 @@ failure_digest() (
 
 logs="$(mktemp -d)"
 shader_cache="$(mktemp -d)"
-# Stops the processes this run started and everything they started, all
-# found before any is stopped (a build tool stopped first would leave its
-# compilers to their new parent).
-stop_started() {
-  local found=() next=($(pgrep -P $$ 2>/dev/null || true)) pid
+# The processes below a process (its children, theirs and so on), all
+# listed before any is stopped: a build tool stopped first would leave its
+# compilers to their new parent.
+descendants() {
+  local found=() next=($(pgrep -P "$1" 2>/dev/null || true)) pid
   while [ "${#next[@]}" -gt 0 ]; do
     found+=("${next[@]}")
     local children=()
@@ -303,10 +303,22 @@ stop_started() {
     done
     next=("${children[@]}")
   done
-  # Some have ended by now (the listing's own subshells among them).
+  echo "${found[@]}"
+}
+# Stops the processes below a process (and that process itself when it is
+# not this run's own shell). Some have ended by the time they are stopped
+# (the listing's own subshells among them).
+stop_tree() {
+  local found=($(descendants "$1"))
+  if [ "$1" != $$ ]; then
+    found+=("$1")
+  fi
   if [ "${#found[@]}" -gt 0 ]; then
     kill "${found[@]}" 2>/dev/null || true
   fi
+}
+stop_started() {
+  stop_tree $$
 }
 # A run that ends early (a failure, a signal) leaves no build or test
 # running behind it, the one building in the background (below) included.
@@ -336,28 +348,62 @@ done
 # their threads, the X server and their files, and a run's last long tests
 # leave cores idle) and the tests' own timing is barely changed. Its output
 # is shown when its configuration's turn comes.
+own_niceness="$(nice)"
 start_build() {
   local name="$1" niceness="$2"
+  build_started=$SECONDS
   (
     renice -n "$niceness" -p "$BASHPID" >/dev/null
-    started=$SECONDS
     result=0
     build_config "$name" >"$logs/$name.build.log" 2>&1 || result=$?
-    echo "$((SECONDS - started))" >"$logs/$name.build.seconds"
+    echo "$((SECONDS - build_started))" >"$logs/$name.build.seconds"
     echo "$result" >"$logs/$name.build.status"
   ) &
   build_pid=$!
 }
 
+# Gives a background build still running the run's own priority back: at
+# the lowest one, the work of other programs on a busy machine would hold
+# it back without end once the tests it yielded to have ended. Answers
+# whether it could (raising a priority takes a privilege most runners do
+# not grant). The build's tool and compilers are raised twice, so that one
+# started between the listing and its tool's own raise is caught.
+raise_build() {
+  renice -n "$own_niceness" -p "$1" >/dev/null 2>&1 || return
+  local pid _
+  for _ in 1 2; do
+    for pid in $(descendants "$1"); do
+      renice -n "$own_niceness" -p "$pid" >/dev/null 2>&1 || true
+    done
+  done
+}
+
 # Waits for the build started last and shows its output as the
-# configuration's first lines.
+# configuration's first lines. A build still running when the tests before
+# have ended goes on at the run's own priority; where that cannot be given,
+# it is stopped and goes on in the foreground (what it compiled is kept:
+# the build tool's record and the compiler cache; a compile stopped halfway
+# starts again).
 finish_build() {
-  local name="$1"
+  local name="$1" foreground=0
   if [ -n "${build_pid:-}" ]; then
+    if [ ! -f "$logs/$name.build.status" ] && ! raise_build "$build_pid"; then
+      stop_tree "$build_pid"
+      foreground=1
+    fi
     wait "$build_pid" || true
     build_pid=
   fi
   cat "$logs/$name.build.log" 2>/dev/null | tee "$logs/$name.log"
+  if [ "$foreground" = 1 ]; then
+    echo "== $name: the rest of its build, in the foreground" | tee -a "$logs/$name.log"
+    (
+      result=0
+      build_config "$name" || result=$?
+      echo "$((SECONDS - build_started))" >"$logs/$name.build.seconds"
+      echo "$result" >"$logs/$name.build.status"
+    ) 2>&1 | tee -a "$logs/$name.log"
+  fi
   result="$(cat "$logs/$name.build.status" 2>/dev/null || echo 1)"
   built="$(cat "$logs/$name.build.seconds" 2>/dev/null || echo 0)"
   if [ "$result" = 0 ]; then
