@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -197,11 +198,19 @@ void MpvApplyCpuMask(MpvParallel* par, int32_t mask) {
 }
 
 // A worker copy: the main context in slot i of its group, its pointers
-// into itself moved to the copy.
+// into itself moved to the copy. The main context's stop flag is not read:
+// another thread may set it meanwhile (MPV_Stop), and a copy starts
+// unstopped anyway.
 MpvContext* MpvMakeCopy(MpvContext* main, int32_t i) {
+  static_assert(std::is_standard_layout_v<MpvContext> && std::is_trivially_copyable_v<MpvContext>);
+  constexpr size_t kStopAt = offsetof(MpvContext, stop);
+  constexpr size_t kAfterStop = kStopAt + sizeof(MpvContext::stop);
   auto* copy = reinterpret_cast<MpvContext*>(reinterpret_cast<uint8_t*>(main) +
                                              static_cast<size_t>(i) * kMpvContextBytes);
-  std::memcpy(static_cast<void*>(copy), main, sizeof(MpvContext));
+  auto* to_bytes = reinterpret_cast<uint8_t*>(copy);
+  const auto* from_bytes = reinterpret_cast<const uint8_t*>(main);
+  std::memcpy(to_bytes, from_bytes, kStopAt);
+  std::memcpy(to_bytes + kAfterStop, from_bytes + kAfterStop, sizeof(MpvContext) - kAfterStop);
   const auto from = reinterpret_cast<uintptr_t>(main);
   const auto to = reinterpret_cast<uintptr_t>(copy);
   auto rebase = [&](auto*& p) {
