@@ -15,7 +15,8 @@ Sources compiled in one batch share one translation unit, so two of them
 that declare the same name at namespace scope (a constant or helper in an
 anonymous namespace, a static function, a test fixture) do not compile
 together; a name brought in by the same using-declaration (or namespace
-alias) in the same namespace may repeat. Each source's namespace-scope names are read with a small
+alias, or type alias spelt alike) in the same namespace may repeat. Each
+source's namespace-scope names are read with a small
 tokenizer (comments, strings and preprocessor lines removed); a using-
 directive counts as declaring every name the headers below HEADER_ROOT
 declare in that namespace. The reading errs towards seeing a collision:
@@ -131,7 +132,8 @@ def scan(path):
         toks = list(tokens_)
         if not toks:
             return
-        if toks[0] == "template":
+        templated = toks[0] == "template"
+        if templated:
             depth = 0
             for idx, t in enumerate(toks):
                 if t == "<":
@@ -147,7 +149,14 @@ def scan(path):
             if len(toks) > 2 and toks[1] == "namespace":
                 directives.add(toks[-1] if toks[-1] != ";" else toks[-2])
             elif len(toks) > 2 and toks[2] == "=":
-                names[toks[1]] = "/".join(path_ns)
+                if templated:
+                    names[toks[1]] = "/".join(path_ns)
+                else:
+                    # A type alias may be declared again for the same type in
+                    # the same namespace (an alias template may not):
+                    # sources that spell one alias alike there can share a
+                    # batch.
+                    aliases[toks[1]] = ("/".join(path_ns), "= " + " ".join(toks[3:]))
             elif len(toks) > 1:
                 # using-declaration: the last name of the qualified name. It
                 # may be declared again for the same entity, in any
