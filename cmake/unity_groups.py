@@ -113,8 +113,12 @@ def scan(path):
         return {}, set(), set(), [], set(), {}, {}  # a missing source fails in the compiler
     tokens = TOKEN.findall(text)
     # Names used as qualifiers ("X::"): a source that declares such a name
-    # hides the namespace or class another source means.
-    qualifiers = {tokens[k] for k in range(len(tokens) - 1) if tokens[k + 1] == "::"}
+    # hides the namespace or class another source means. Only the first
+    # name of a qualified name is looked up where the source stands; the
+    # "Y" of "X::Y::" is looked up in X, which no other source's
+    # declaration can hide.
+    qualifiers = {tokens[k] for k in range(len(tokens) - 1)
+                  if tokens[k + 1] == "::" and (k == 0 or tokens[k - 1] != "::")}
     names = {}  # name -> namespace path
     # namespace alias or using-declaration -> (namespace path, what it names)
     aliases = {}
@@ -188,6 +192,7 @@ def scan(path):
         depth = 0
         prev = None
         prevprev = None
+        before = None
         end = None
         for t in toks:
             if t in ("<",):
@@ -197,9 +202,11 @@ def scan(path):
             elif depth == 0 and t in ("(", "=", "[", "{", ";", ":"):
                 end = t
                 break
-            prevprev, prev = prev, t
+            before, prevprev, prev = prevprev, prev, t
+        member = prevprev == "." or (prevprev == ">" and before == "-")
         if (prev and re.match(r"[A-Za-z_]\w*$", prev) and prev not in KEYWORDS
-                and prevprev not in ("::", "~")):  # not X::f or X::~X
+                and prevprev not in ("::", "~")  # not X::f or X::~X
+                and not member):  # not the x.f(...) or p->f(...) of an expression
             if end == "(" and re.match(r"^[A-Z][A-Z0-9_]+$", prev):
                 return  # TEST_F(...), INSTANTIATE_TEST_SUITE_P(...): macros
             names[prev] = "/".join(path_ns)
