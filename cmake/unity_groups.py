@@ -114,11 +114,18 @@ def scan(path):
     tokens = TOKEN.findall(text)
     # Names used as qualifiers ("X::"): a source that declares such a name
     # hides the namespace or class another source means. Only the first
-    # name of a qualified name is looked up where the source stands; the
-    # "Y" of "X::Y::" is looked up in X, which no other source's
-    # declaration can hide.
+    # name of a qualified name is looked up where the source stands (the Y
+    # of "X::Y::" is looked up in X); a leading "::" names the global
+    # namespace, which holds every source's file-scope names, so the X of
+    # "::X::" counts.
+    def nested(k):
+        before = tokens[k - 2] if k > 1 else ""
+        return (k > 1 and tokens[k - 1] == "::"
+                and ((re.match(r"\w", before) is not None and before not in KEYWORDS)
+                     or before == ">"))
+
     qualifiers = {tokens[k] for k in range(len(tokens) - 1)
-                  if tokens[k + 1] == "::" and (k == 0 or tokens[k - 1] != "::")}
+                  if tokens[k + 1] == "::" and not nested(k)}
     names = {}  # name -> namespace path
     # namespace alias or using-declaration -> (namespace path, what it names)
     aliases = {}
