@@ -8,8 +8,7 @@ sources as OUT_DIR/TARGET/batch_N.cpp (rewritten only when it changes), and
 prints "TARGET<TAB>batched<TAB>SOURCE" for a source compiled through a
 batch, "TARGET<TAB>unity<TAB>FILE" for each batch file and
 "TARGET<TAB>alone<TAB>SOURCE" for a source that compiles on its own: one
-that defines macros which would reach the sources after it in a batch (or
-the headers it includes, which an earlier source may have read already) or
+that defines macros (which would reach the sources after it in a batch) or
 that fits no batch.
 
 Sources compiled in one batch share one translation unit, so two of them
@@ -42,9 +41,9 @@ KEYWORDS = {
 
 def strip(text):
     """The text without comments, literals and preprocessor lines; and the
-    macros it defines that reach past it (leaking_macros)."""
+    macros it defines."""
     out = []
-    directives = []  # ("define" | "undef" | "include", name)
+    defines = []
     i, n = 0, len(text)
     line_start = True
     while i < n:
@@ -64,9 +63,9 @@ def strip(text):
                     continue
                 break
             directive = text[i:k]
-            m = re.match(r"#\s*(define|undef|include)\b\s*([A-Za-z_]\w*)?", directive)
+            m = re.match(r"#\s*define\s+([A-Za-z_]\w*)", directive)
             if m:
-                directives.append((m.group(1), m.group(2)))
+                defines.append(m.group(1))
             out.append("\n")
             i = k + 1
             continue
@@ -97,24 +96,7 @@ def strip(text):
         else:
             out.append(c)
             i += 1
-    return "".join(out), leaking_macros(directives)
-
-
-def leaking_macros(directives):
-    """The macros of a source that reach past it or into a header: every
-    one it defines, except one defined after its last #include and
-    undefined again before its end (a helper of a table or a list of
-    declarations), which no later source and no header sees."""
-    last_include = max((k for k, (kind, _) in enumerate(directives) if kind == "include"),
-                       default=-1)
-    leaking = []
-    for k, (kind, name) in enumerate(directives):
-        if kind != "define":
-            continue
-        undone = any(later == ("undef", name) for later in directives[k + 1:])
-        if k < last_include or not undone:
-            leaking.append(name)
-    return leaking
+    return "".join(out), defines
 
 
 def scan(path):
