@@ -15,7 +15,8 @@ Sources compiled in one batch share one translation unit, so two of them
 that declare the same name at namespace scope (a constant or helper in an
 anonymous namespace, a static function, a test fixture) do not compile
 together; a name brought in by the same using-declaration (or namespace
-alias) in the same namespace may repeat. Each source's namespace-scope names are read with a small
+alias, or type alias spelt alike) in the same namespace may repeat. Each
+source's namespace-scope names are read with a small
 tokenizer (comments, strings and preprocessor lines removed); a using-
 directive counts as declaring every name the headers below HEADER_ROOT
 declare in that namespace. The reading errs towards seeing a collision:
@@ -112,8 +113,19 @@ def scan(path):
         return {}, set(), set(), [], set(), {}, {}  # a missing source fails in the compiler
     tokens = TOKEN.findall(text)
     # Names used as qualifiers ("X::"): a source that declares such a name
-    # hides the namespace or class another source means.
-    qualifiers = {tokens[k] for k in range(len(tokens) - 1) if tokens[k + 1] == "::"}
+    # hides the namespace or class another source means. Only the first
+    # name of a qualified name is looked up where the source stands (the Y
+    # of "X::Y::" is looked up in X); a leading "::" names the global
+    # namespace, which holds every source's file-scope names, so the X of
+    # "::X::" counts.
+    def nested(k):
+        before = tokens[k - 2] if k > 1 else ""
+        return (k > 1 and tokens[k - 1] == "::"
+                and ((re.match(r"\w", before) is not None and before not in KEYWORDS)
+                     or before == ">"))
+
+    qualifiers = {tokens[k] for k in range(len(tokens) - 1)
+                  if tokens[k + 1] == "::" and not nested(k)}
     names = {}  # name -> namespace path
     # namespace alias or using-declaration -> (namespace path, what it names)
     aliases = {}
@@ -131,7 +143,8 @@ def scan(path):
         toks = list(tokens_)
         if not toks:
             return
-        if toks[0] == "template":
+        templated = toks[0] == "template"
+        if templated:
             depth = 0
             for idx, t in enumerate(toks):
                 if t == "<":
@@ -147,7 +160,14 @@ def scan(path):
             if len(toks) > 2 and toks[1] == "namespace":
                 directives.add(toks[-1] if toks[-1] != ";" else toks[-2])
             elif len(toks) > 2 and toks[2] == "=":
-                names[toks[1]] = "/".join(path_ns)
+                if templated:
+                    names[toks[1]] = "/".join(path_ns)
+                else:
+                    # A type alias may be declared again for the same type in
+                    # the same namespace (an alias template may not):
+                    # sources that spell one alias alike there can share a
+                    # batch.
+                    aliases[toks[1]] = ("/".join(path_ns), "= " + " ".join(toks[3:]))
             elif len(toks) > 1:
                 # using-declaration: the last name of the qualified name. It
                 # may be declared again for the same entity, in any
@@ -179,6 +199,7 @@ def scan(path):
         depth = 0
         prev = None
         prevprev = None
+        before = None
         end = None
         for t in toks:
             if t in ("<",):
@@ -188,9 +209,11 @@ def scan(path):
             elif depth == 0 and t in ("(", "=", "[", "{", ";", ":"):
                 end = t
                 break
-            prevprev, prev = prev, t
+            before, prevprev, prev = prevprev, prev, t
+        member = prevprev == "." or (prevprev == ">" and before == "-")
         if (prev and re.match(r"[A-Za-z_]\w*$", prev) and prev not in KEYWORDS
-                and prevprev not in ("::", "~")):  # not X::f or X::~X
+                and prevprev not in ("::", "~")  # not X::f or X::~X
+                and not member):  # not the x.f(...) or p->f(...) of an expression
             if end == "(" and re.match(r"^[A-Z][A-Z0-9_]+$", prev):
                 return  # TEST_F(...), INSTANTIATE_TEST_SUITE_P(...): macros
             names[prev] = "/".join(path_ns)

@@ -18,7 +18,7 @@
 namespace dav::collada {
 namespace {
 
-constexpr size_t kMatrixValues = 16;
+constexpr size_t kNodeMatrixValues = 16;
 
 enum class TransformKind { kNone, kLookAt, kMatrix, kRotate, kScale, kSkew, kTranslate };
 
@@ -39,13 +39,13 @@ void ApplyMatrix(daeElement* element, const std::string& nodeId, RenderNode* nod
   auto* matrix = daeSafeCast<dom::domMatrix>(element);
   if (matrix == nullptr) return;
   const dom::domFloat4x4& values = matrix->getValue();
-  float m[kMatrixValues];
-  if (values.getCount() < kMatrixValues) {
+  float m[kNodeMatrixValues];
+  if (values.getCount() < kNodeMatrixValues) {
     Report("ImportNodeTransforms", "<matrix> of node \"%s\" holds %zu of its 16 values: ignored",
            nodeId.c_str(), static_cast<size_t>(values.getCount()));
     return;
   }
-  for (size_t i = 0; i < kMatrixValues; ++i) {
+  for (size_t i = 0; i < kNodeMatrixValues; ++i) {
     if (!ToFiniteFloat(values[i], &m[i])) {
       Report("ImportNodeTransforms",
              "<matrix> of node \"%s\" holds a value that is not a finite number: ignored",

@@ -24,8 +24,8 @@ constexpr int kNodes = 4;
 constexpr int kParticles = 512;
 constexpr int32_t kLife = 90;
 
-struct Scene {
-  Scene() {
+struct ParticleScene {
+  ParticleScene() {
     for (int n = 0; n < kNodes; ++n) {
       auto node = std::make_unique<NodeDefinition>();
       NodeCoreParameter& p = node->core;
@@ -97,7 +97,7 @@ struct Scene {
   int32_t frame = 1;
 };
 
-Scene* g_scene = nullptr;
+ParticleScene* g_scene = nullptr;
 
 void Job(int index, float) { g_scene->StepEffect(index); }
 
@@ -108,7 +108,7 @@ void SetRate(benchmark::State& state) {
 }
 
 void BM_ParticleUpdate(benchmark::State& state) {
-  Scene scene;
+  ParticleScene scene;
   g_scene = &scene;
   const bool pool = state.range(0) > 1;
   if (pool && !WorkerPool::Start()) {
@@ -135,7 +135,7 @@ BENCHMARK(BM_ParticleUpdate)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ParticleVertexFillAndSort(benchmark::State& state) {
-  Scene scene;
+  ParticleScene scene;
   for (int f = 0; f < kLife / 2; ++f, ++scene.frame)
     for (int e = 0; e < kEffects; ++e) scene.StepEffect(e);
   std::vector<Particle*> sorted;

@@ -25,7 +25,7 @@ void Put16(std::string* out, uint16_t value) {
   out->push_back(static_cast<char>(value >> 8));
 }
 
-void Put32(std::string* out, uint32_t value) {
+void Append32(std::string* out, uint32_t value) {
   Put16(out, static_cast<uint16_t>(value & 0xFFFF));
   Put16(out, static_cast<uint16_t>(value >> 16));
 }
@@ -60,15 +60,15 @@ void ZipWriter::Add(const std::string& name, const std::string& bytes, bool defl
   const std::string stored = deflate ? Deflate(bytes) : bytes;
   entry.storedSize = static_cast<uint32_t>(stored.size());
   entry.offset = static_cast<uint32_t>(body_.size());
-  Put32(&body_, kLocalSignature);
+  Append32(&body_, kLocalSignature);
   Put16(&body_, kVersionNeeded);
   Put16(&body_, 0);  // flags: sizes are in this header
   Put16(&body_, entry.method);
   Put16(&body_, kDosTime);
   Put16(&body_, kDosDate);
-  Put32(&body_, entry.crc);
-  Put32(&body_, entry.storedSize);
-  Put32(&body_, entry.size);
+  Append32(&body_, entry.crc);
+  Append32(&body_, entry.storedSize);
+  Append32(&body_, entry.size);
   Put16(&body_, static_cast<uint16_t>(name.size()));
   Put16(&body_, 0);  // extra field
   body_ += name;
@@ -80,33 +80,33 @@ std::string ZipWriter::Finish() const {
   std::string out = body_;
   const uint32_t directoryStart = static_cast<uint32_t>(out.size());
   for (const Entry& entry : entries_) {
-    Put32(&out, kCentralSignature);
+    Append32(&out, kCentralSignature);
     Put16(&out, kVersionNeeded);
     Put16(&out, kVersionNeeded);
     Put16(&out, 0);
     Put16(&out, entry.method);
     Put16(&out, kDosTime);
     Put16(&out, kDosDate);
-    Put32(&out, entry.crc);
-    Put32(&out, entry.storedSize);
-    Put32(&out, entry.size);
+    Append32(&out, entry.crc);
+    Append32(&out, entry.storedSize);
+    Append32(&out, entry.size);
     Put16(&out, static_cast<uint16_t>(entry.name.size()));
-    Put16(&out, 0);  // extra field
-    Put16(&out, 0);  // comment
-    Put16(&out, 0);  // disk
-    Put16(&out, 0);  // internal attributes
-    Put32(&out, 0);  // external attributes
-    Put32(&out, entry.offset);
+    Put16(&out, 0);     // extra field
+    Put16(&out, 0);     // comment
+    Put16(&out, 0);     // disk
+    Put16(&out, 0);     // internal attributes
+    Append32(&out, 0);  // external attributes
+    Append32(&out, entry.offset);
     out += entry.name;
   }
   const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directoryStart;
-  Put32(&out, kEndSignature);
+  Append32(&out, kEndSignature);
   Put16(&out, 0);
   Put16(&out, 0);
   Put16(&out, static_cast<uint16_t>(entries_.size()));
   Put16(&out, static_cast<uint16_t>(entries_.size()));
-  Put32(&out, directorySize);
-  Put32(&out, directoryStart);
+  Append32(&out, directorySize);
+  Append32(&out, directoryStart);
   Put16(&out, 0);  // comment
   return out;
 }

@@ -286,7 +286,7 @@ std::string PackageOf(const BannerFiles& files, const std::string& name) {
   return zip.Finish();
 }
 
-bool WritePackage(const std::string& root, const char* name, const std::string& bytes) {
+bool WriteBannerPackage(const std::string& root, const char* name, const std::string& bytes) {
   const std::filesystem::path file =
       std::filesystem::path(root) / kPhaseBannerFolder / (std::string(name) + ".zip");
   std::error_code error;
@@ -313,10 +313,11 @@ std::string BuildStageStartBannerPackage(int which) {
 bool WritePhaseBanners(const std::string& root) {
   bool ok = true;
   for (int which = 0; which < 4; ++which) {
-    ok = WritePackage(root, kPhaseBannerNames[which], BuildPhaseBannerPackage(which)) && ok;
+    ok = WriteBannerPackage(root, kPhaseBannerNames[which], BuildPhaseBannerPackage(which)) && ok;
   }
   for (int which = 0; which < 2; ++which) {
-    ok = WritePackage(root, kStageStartBannerNames[which], BuildStageStartBannerPackage(which)) &&
+    ok = WriteBannerPackage(root, kStageStartBannerNames[which],
+                            BuildStageStartBannerPackage(which)) &&
          ok;
   }
   return ok;

@@ -40,10 +40,10 @@ using SaveLoad::SaveLoadLayout;
 using SaveLoad::SaveLoadList;
 using TitleScreen = Title::Title;
 
-constexpr int kSaveLoadRow = 7;   // the top menu's save/load command
-constexpr int kTitleRow = 8;      // the top menu's return to the title
-constexpr int kTitleLoadRow = 1;  // the title's main menu: Load
-constexpr int kLoadRow = 0;       // the save/load menu's rows
+constexpr int kSaveLoadRow = 7;      // the top menu's save/load command
+constexpr int kTopMenuTitleRow = 8;  // the top menu's return to the title
+constexpr int kTitleLoadRow = 1;     // the title's main menu: Load
+constexpr int kLoadRow = 0;          // the save/load menu's rows
 constexpr int kSaveRow = 1;
 // More play time than a loaded machine spends in the frames of one load:
 // a clock that went on instead of going back cannot pass for the saved one.
@@ -338,7 +338,7 @@ TEST_F(SaveLoadPlayTest, ANewPlayerSavesAndLoadsBackWithThePad) {
   ASSERT_TRUE(RunUntil(TopMenuTakesInput));
   ASSERT_EQ(TopMenuShown()->GetCursor(), kSaveLoadRow);
   PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-  ASSERT_EQ(TopMenuShown()->GetCursor(), kTitleRow);
+  ASSERT_EQ(TopMenuShown()->GetCursor(), kTopMenuTitleRow);
   PadButton(SDL_CONTROLLER_BUTTON_A);
   ASSERT_TRUE(RunUntil([] {
     return TopMenuShown() != nullptr && TopMenuShown()->GetDialog() != nullptr &&

@@ -93,7 +93,6 @@ TEST(MwFsStmIo, OpenReadAndCloseAFileKeptOpen) {
   EXPECT_EQ(mwFsMem_UnregisterBlock(memory.data()), 0);
 }
 
-std::atomic<int> g_calls{0};
 std::string g_callback_thread;
 
 void OnReadEnd(uintptr_t user) {

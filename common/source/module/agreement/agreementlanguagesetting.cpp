@@ -1,6 +1,7 @@
 #include "common/source/module/agreement/agreementlanguagesetting.h"
 
 #include "common/source/module/agreement/pagestepping.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -11,7 +12,7 @@
 namespace Agreement {
 namespace {
 
-constexpr uint32_t kFirstPointer = 0x1;
+using Input::kFirstPointer;
 // Button state of the focused row.
 constexpr int16_t kFocusedState = 2;
 

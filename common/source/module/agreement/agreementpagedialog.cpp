@@ -2,6 +2,7 @@
 
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -11,7 +12,7 @@
 namespace Agreement {
 namespace {
 
-constexpr uint32_t kFirstPointer = 0x1;
+using Input::kFirstPointer;
 // Opens the language picker.
 constexpr uint32_t kLanguageButton = Input::kShowDetail;
 

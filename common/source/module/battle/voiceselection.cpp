@@ -63,7 +63,7 @@ bool FallsBackWhenUsed(char letter) {
   return letter == 'H' || letter == 'I' || letter == 'L' || letter == 'W' || letter == 'X';
 }
 
-std::string IdText(uint32_t voiceId) { return Database::PackedSpecId{voiceId}.ToString(); }
+std::string VoiceIdText(uint32_t voiceId) { return Database::PackedSpecId{voiceId}.ToString(); }
 
 template <typename Keep>
 void KeepWhenAny(std::vector<int32_t>& candidates, Keep keep) {
@@ -315,7 +315,8 @@ std::vector<RelayEntry> ChooseRelayVoice(const VoiceTable& table, const VoiceCas
       }
       if (!changed) break;
     }
-    Log(0, ">> [%d] %s (%d)", c, IdText(voiceId).c_str(), static_cast<int>(group.lines.size()));
+    Log(0, ">> [%d] %s (%d)", c, VoiceIdText(voiceId).c_str(),
+        static_cast<int>(group.lines.size()));
     if (!group.lines.empty()) groups.push_back(std::move(group));
   }
   return BuildRelayVoiceSlate(cast, std::move(groups), shortest, longest, gap);
@@ -341,7 +342,7 @@ std::vector<RelayEntry> ChooseCombinationVoice(const VoiceTable& table, const Vo
         group.lineIndexes.push_back(k);
       }
     }
-    Log(0, ">> [%d] %s (%d)", static_cast<int>(i), IdText(speaker.voiceId).c_str(),
+    Log(0, ">> [%d] %s (%d)", static_cast<int>(i), VoiceIdText(speaker.voiceId).c_str(),
         static_cast<int>(group.lines.size()));
     if (!group.lines.empty()) groups.push_back(std::move(group));
   }
@@ -421,7 +422,7 @@ std::vector<RelayEntry> BuildRelayVoiceSlate(const VoiceCast& cast,
   for (size_t i = 0; i < chosen.size(); ++i) {
     const SpeakerGroup& group = groups[chosen[i].group];
     result.push_back({group.voiceId, group.unitNumber, group.crewIndex, chosen[i].line->line});
-    Log(0, ">> [relay_%d] %s: %s", static_cast<int>(i), IdText(group.voiceId).c_str(),
+    Log(0, ">> [relay_%d] %s: %s", static_cast<int>(i), VoiceIdText(group.voiceId).c_str(),
         VoiceCode::ToString(chosen[i].line->line.code).c_str());
   }
   return result;

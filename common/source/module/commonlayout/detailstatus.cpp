@@ -31,7 +31,7 @@ using LayoutAnime::LayoutNodeFolder;
 
 constexpr const char* kLayout = DetailStatus::kPackage;
 constexpr const char* kBoarding = "boardingChip";
-constexpr Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 constexpr Color4 kUp{0.39f, 0.78f, 1.0f, 1.0f};
 constexpr Color4 kDown{1.0f, 0.39f, 0.0f, 1.0f};
 constexpr int32_t kNoValueText = 100922;

@@ -21,7 +21,7 @@
 namespace CommonLayout {
 namespace {
 
-constexpr const char* kLayout = FormChange::kPackageName;
+constexpr const char* kFormChangeLayout = FormChange::kPackageName;
 constexpr const char* kConvertSound = "sb10240.hqa";
 using Input::kDown;
 using Input::kUp;
@@ -35,7 +35,7 @@ constexpr float kMarqueeSpeed = 100.0f;
 constexpr uint8_t kAlternativeKinds[] = {2, 3, 4};
 constexpr uint8_t kChainKinds[] = {16, 17, 18};
 
-void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayFormChangeSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 template <size_t N>
 bool HasAnyKind(const Database::MachineSpec& spec, const uint8_t (&kinds)[N]) {
@@ -68,7 +68,7 @@ bool ApplyConversionB(Military::Machine* machine) {
   } else {
     machine->convertTo(*kind);
   }
-  PlaySound(kConvertSound);
+  PlayFormChangeSound(kConvertSound);
   return true;
 }
 
@@ -131,14 +131,14 @@ void FormChange::ApplyConversion(int row, bool sound) {
   } else {
     machine_->convertTo(kind);
   }
-  if (sound) PlaySound(kConvertSound);
+  if (sound) PlayFormChangeSound(kConvertSound);
 }
 
 void FormChange::Setup() {
   using namespace LayoutAnime;
-  package_->SetVisible(true, kLayout);
-  package_->SetLoop(true, kLayout);
-  package_->StartAnime(-1, kLayout, 1.0f, false);
+  package_->SetVisible(true, kFormChangeLayout);
+  package_->SetLoop(true, kFormChangeLayout);
+  package_->StartAnime(-1, kFormChangeLayout, 1.0f, false);
 
   const int count = static_cast<int>(rows_.size());
   height_ = static_cast<float>(count) * kRowHeight + kFrameHeight;
@@ -146,21 +146,21 @@ void FormChange::Setup() {
   // for a place left of it.
   x_ = std::max(0.0f, std::min(x_, kScreenWidth - kWidth));
   y_ = std::max(0.0f, std::min(y_, kScreenHeight - kBottomMargin - height_));
-  LayoutNodeBase* root = package_->GetNodeBase(kLayout, "Root");
+  LayoutNodeBase* root = package_->GetNodeBase(kFormChangeLayout, "Root");
   root->SetPosition(x_, y_, true);
   root->SetPriority(priority_, true);
   root->SetAlpha(alpha_, true);
 
-  LayoutNodeLoop* loop = package_->GetNodeLoop(kLayout, "UnitLoop");
+  LayoutNodeLoop* loop = package_->GetNodeLoop(kFormChangeLayout, "UnitLoop");
   loop->SetLoopCount(count, true);
   loop->SetItemCallback([this](LayoutNodeFolder* folder) { FillRow(folder); });
-  LayoutNodeMiddleExtend* base = package_->GetNodeMiddleExtend(kLayout, "BaseTex");
+  LayoutNodeMiddleExtend* base = package_->GetNodeMiddleExtend(kFormChangeLayout, "BaseTex");
   base->SetSize(base->GetSize().width, height_);
 
-  package_->GetNodeBase(kLayout, "NameOffset")->SetPositionY(0.0f, true);
-  LayoutNodeButton* button = package_->GetNodeButton(kLayout, "UnitButton");
+  package_->GetNodeBase(kFormChangeLayout, "NameOffset")->SetPositionY(0.0f, true);
+  LayoutNodeButton* button = package_->GetNodeButton(kFormChangeLayout, "UnitButton");
   button->SetCursorEnterCallback([this](LayoutNodeButton*) {
-    LayoutNodeLoop* rows = package_->GetNodeLoop(kLayout, "UnitLoop");
+    LayoutNodeLoop* rows = package_->GetNodeLoop(kFormChangeLayout, "UnitLoop");
     MoveCursor(rows->GetCurrentIndex());
   });
   button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) { OnRowRelease(mask); });
@@ -186,9 +186,9 @@ void FormChange::Setup() {
 void FormChange::FillRow(LayoutAnime::LayoutNodeFolder* loop) {
   const int row = static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  package_->GetNodeButton(kLayout, "UnitButton")->SetButtonState(row == cursor_ ? 2 : 1);
+  package_->GetNodeButton(kFormChangeLayout, "UnitButton")->SetButtonState(row == cursor_ ? 2 : 1);
   const Database::MachineSpec& target = rows_[static_cast<size_t>(row)].target;
-  package_->GetNodeSprite(kLayout, "UnitChip")
+  package_->GetNodeSprite(kFormChangeLayout, "UnitChip")
       ->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(target.GetId())), true);
 }
 
@@ -209,10 +209,10 @@ void FormChange::MoveCursor(int cursor) {
   if (cursor < 0 || cursor >= static_cast<int>(rows_.size()) || cursor == cursor_) return;
   cursor_ = cursor;
   ShowName();
-  const float step = package_->GetNodeLoop(kLayout, "UnitLoop")->GetItemInterval().y;
-  package_->GetNodeBase(kLayout, "NameOffset")
+  const float step = package_->GetNodeLoop(kFormChangeLayout, "UnitLoop")->GetItemInterval().y;
+  package_->GetNodeBase(kFormChangeLayout, "NameOffset")
       ->SetPositionY(static_cast<float>(cursor_) * step, true);
-  PlaySound("sa00140.hqa");
+  PlayFormChangeSound("sa00140.hqa");
 }
 
 void FormChange::Update(const Input::ButtonState& buttons, const Input::MouseState& mouse,
@@ -233,7 +233,7 @@ void FormChange::Update(const Input::ButtonState& buttons, const Input::MouseSta
     }
     case kFadingIn:
       alpha_ = std::min(1.0f, alpha_ + dt / kFadeSeconds);
-      package_->GetNodeBase(kLayout, "Root")->SetAlpha(alpha_, true);
+      package_->GetNodeBase(kFormChangeLayout, "Root")->SetAlpha(alpha_, true);
       if (alpha_ >= 1.0f) state_ = kInput;
       break;
     case kInput:
@@ -241,7 +241,7 @@ void FormChange::Update(const Input::ButtonState& buttons, const Input::MouseSta
       break;
     case kFadingOut:
       alpha_ = std::max(0.0f, alpha_ - dt / kFadeSeconds);
-      package_->GetNodeBase(kLayout, "Root")->SetAlpha(alpha_, true);
+      package_->GetNodeBase(kFormChangeLayout, "Root")->SetAlpha(alpha_, true);
       if (alpha_ <= 0.0f) state_ = kFinished;
       break;
     case kDetail:
@@ -266,7 +266,7 @@ void FormChange::HandleInput(const Input::ButtonState& buttons, const Input::Mou
   } else if ((buttons.triggered & kCancel) != 0 || (mouse.released & kSecondPointer) != 0 ||
              closeClick_) {
     closeClick_ = false;
-    PlaySound("sa00040.hqa");
+    PlayFormChangeSound("sa00040.hqa");
     state_ = kFadingOut;
   } else if ((buttons.triggered & kDetailKey) != 0 && hasTarget) {
     OpenDetail();
@@ -278,7 +278,7 @@ void FormChange::HandleInput(const Input::ButtonState& buttons, const Input::Mou
 void FormChange::OpenDetail() {
   preview_ = std::make_unique<Military::Machine>(*machine_);
   preview_->spec = rows_[static_cast<size_t>(cursor_)].target;
-  PlaySound(kConvertSound);
+  PlayFormChangeSound(kConvertSound);
   sink_ = std::make_unique<LineSink>(information_);
   detail_ = std::make_unique<StatusBase>();
   detail_->Open(preview_.get(), nullptr, sink_.get(), priority_ + 100, false,

@@ -48,7 +48,7 @@ constexpr int32_t kAptitudeNames = 100290;
 constexpr int32_t kRankLabels = 100914;
 constexpr const char* kPictureFolder = "data/images/unit_orga/m/";
 constexpr const char* kRefused = "sa00180.hqa";
-constexpr Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 
 void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 

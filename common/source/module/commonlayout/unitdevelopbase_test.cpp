@@ -42,9 +42,9 @@ using StatusTest::Names;
 using Input::kLeft;
 using Input::kRight;
 using TaskTest::kFrame;
-constexpr uint32_t kDetailKey = 0x40;
+constexpr uint32_t kDevelopDetailKey = 0x40;
 using Input::kCancel;
-constexpr const char* kLayout = UnitDevelopBase::kLayout;
+constexpr const char* kDevelopLayout = UnitDevelopBase::kLayout;
 
 // kUnit leads to kLarge (level 1), kHuge (level 10) and kCarrier (level
 // 20); nothing else has targets.
@@ -129,13 +129,13 @@ class UnitDevelopTest : public StatusTest::StatusFixture {
   }
   static LayoutAnime::LayAniPackage* Develop() { return Package(UnitDevelopBase::kPackageName); }
   static std::string Text(const char* node) {
-    return Develop()->GetNodeText(kLayout, node)->GetText();
+    return Develop()->GetNodeText(kDevelopLayout, node)->GetText();
   }
   static bool Visible(const char* node) {
-    return Develop()->GetNodeBase(kLayout, node)->IsVisible();
+    return Develop()->GetNodeBase(kDevelopLayout, node)->IsVisible();
   }
   static void FillItem(int index) {
-    LayoutAnime::LayoutNodeLoop* loop = Develop()->GetNodeLoop(kLayout, "ItemListLoop");
+    LayoutAnime::LayoutNodeLoop* loop = Develop()->GetNodeLoop(kDevelopLayout, "ItemListLoop");
     loop->SetCurrentIndex(index);
     loop->CallItemCallback();
   }
@@ -173,14 +173,15 @@ TEST_F(UnitDevelopTest, TargetsAreListedComparedAndDarkWhenOutOfReach) {
   UnitDevelopBase panel(MachineAt(10), 30, &line, 1);
   Open(panel);
   EXPECT_EQ(panel.GetTargetCount(), 3);
-  EXPECT_EQ(Develop()->GetNodeLoop(kLayout, "ItemListLoop")->GetLoopCount(), 3);
-  EXPECT_EQ(Develop()->GetNodeSwitch(kLayout, "SWBG")->GetSwitchIndex(), 1) << "the map's look";
-  EXPECT_EQ(Develop()->GetNodeBase(kLayout, "Root")->GetPriority(), 30);
+  EXPECT_EQ(Develop()->GetNodeLoop(kDevelopLayout, "ItemListLoop")->GetLoopCount(), 3);
+  EXPECT_EQ(Develop()->GetNodeSwitch(kDevelopLayout, "SWBG")->GetSwitchIndex(), 1)
+      << "the map's look";
+  EXPECT_EQ(Develop()->GetNodeBase(kDevelopLayout, "Root")->GetPriority(), 30);
   EXPECT_EQ(Text("SrcLV"), "１０");
   // Each name stands over its own side once the panel has placed it for
   // its marquee: the source's at the left, the target's at the right.
   const auto sideX = [](const char* node) {
-    const LayoutAnime::LayoutNodeBase* name = Develop()->GetNodeBase(kLayout, node);
+    const LayoutAnime::LayoutNodeBase* name = Develop()->GetNodeBase(kDevelopLayout, node);
     float x = name->GetPosition().x;
     for (const LayoutAnime::LayoutNodeBase* p = name->GetParent(); p != nullptr; p = p->GetParent())
       x += p->GetPosition().x;
@@ -190,7 +191,8 @@ TEST_F(UnitDevelopTest, TargetsAreListedComparedAndDarkWhenOutOfReach) {
   EXPECT_GT(sideX("DstName"), 960.0f);
   EXPECT_EQ(line.last, UnitDevelopBase::kLevelReached);
   EXPECT_EQ(panel.GetSourceIcons(), (std::vector<int>{1, 5, 2, 3, 4}));
-  EXPECT_FALSE(Develop()->GetNodeBase(kLayout, "SrcAtkSubFolder")->IsVisible()) << "no bonus";
+  EXPECT_FALSE(Develop()->GetNodeBase(kDevelopLayout, "SrcAtkSubFolder")->IsVisible())
+      << "no bonus";
 
   Step(panel, kRight);
   Step(panel, kRight);
@@ -216,7 +218,8 @@ TEST_F(UnitDevelopTest, TargetsAreListedComparedAndDarkWhenOutOfReach) {
   for (const auto& item : items) {
     SCOPED_TRACE(item.index);
     FillItem(item.index);
-    EXPECT_EQ(Develop()->GetNodeButton(kLayout, "ItemBtn")->GetStateIndex(), item.buttonState);
+    EXPECT_EQ(Develop()->GetNodeButton(kDevelopLayout, "ItemBtn")->GetStateIndex(),
+              item.buttonState);
     EXPECT_EQ(Text("ItemNum"), item.number);
     EXPECT_EQ(std::string(Develop()
                               ->FindSubPackage("develop_lv")
@@ -226,7 +229,8 @@ TEST_F(UnitDevelopTest, TargetsAreListedComparedAndDarkWhenOutOfReach) {
     EXPECT_EQ(Visible("ItemCursor"), item.index == 2);
     EXPECT_TRUE(Visible("ItemNew"));
     EXPECT_EQ(Visible("ItemProfileFolder"), item.profileFolder);
-    EXPECT_FLOAT_EQ(Develop()->GetNodeBase(kLayout, "ItemProduct")->GetColor().a, 100.0f / 255.0f);
+    EXPECT_FLOAT_EQ(Develop()->GetNodeBase(kDevelopLayout, "ItemProduct")->GetColor().a,
+                    100.0f / 255.0f);
   }
   // The list wraps only on a fresh press.
   Input::ButtonState held{};
@@ -247,14 +251,14 @@ TEST_F(UnitDevelopTest, AnOutOfReachTargetIsRefusedUntilItsProfileIsKnownThenCom
   Step(panel, kLeft);  // wraps to kCarrier at level 20
   ASSERT_EQ(panel.GetCursor(), 2);
   Sounds();
-  Step(panel, kDetailKey);
+  Step(panel, kDevelopDetailKey);
   EXPECT_EQ(Sounds(), Names{"sa00180.hqa"});
   EXPECT_EQ(panel.GetState(), UnitDevelopBase::kInput);
 
   ASSERT_TRUE(Briefing::ProfileListUnits::AddList(kCarrier));
   FillItem(2);
   EXPECT_TRUE(Visible("ItemProfileFolder"));
-  Step(panel, kDetailKey);
+  Step(panel, kDevelopDetailKey);
   EXPECT_EQ(panel.GetState(), UnitDevelopBase::kOpening);
   int frames = 0;
   while (Step(panel) && frames++ < 60) {
@@ -296,12 +300,12 @@ TEST_F(UnitDevelopTest, ASpecSourceStandsAtLevelOneWithoutInformation) {
   Open(panel);
   EXPECT_EQ(line.last, 0);
   EXPECT_EQ(Text("SrcLV"), "\u3000１");
-  EXPECT_EQ(Develop()->GetNodeSwitch(kLayout, "SWBG")->GetSwitchIndex(), 0);
+  EXPECT_EQ(Develop()->GetNodeSwitch(kDevelopLayout, "SWBG")->GetSwitchIndex(), 0);
   Step(panel, kRight);  // kHuge at level 10: out of reach from level 1
   EXPECT_FALSE(panel.IsReachable(1));
   EXPECT_EQ(line.last, 0);
   Sounds();
-  Step(panel, kDetailKey);
+  Step(panel, kDevelopDetailKey);
   EXPECT_EQ(Sounds(), Names{"sa00180.hqa"});
 }
 
@@ -368,7 +372,7 @@ TEST_F(UnitDevelopTest, TheStatusScreenOpensThePanelAndWalksToTheChosenTarget) {
     screen.Update(none, mouse, kFrame);
   for (int frame = 0; frame < 30; ++frame) screen.Update(none, mouse, kFrame);
   Input::ButtonState develop{};
-  develop.triggered = develop.repeat = kDetailKey;
+  develop.triggered = develop.repeat = kDevelopDetailKey;
   screen.Update(develop, mouse, kFrame);
   ASSERT_EQ(screen.GetState(), StatusBase::kDevelop);
   ASSERT_TRUE(screen.HasDevelopPanel());

@@ -37,7 +37,7 @@ using LayoutAnime::LayoutNodeSprite;
 using LayoutAnime::LayoutNodeSwitch;
 using LayoutAnime::LayoutNodeText;
 
-constexpr const char* kLayout = UnitLevelup::kPackageName;
+constexpr const char* kLevelupLayout = UnitLevelup::kPackageName;
 constexpr const char* kEffectLayout = UnitLevelup::kEffectPackageName;
 using Input::kAccelerate;
 using Input::kCancel;
@@ -66,9 +66,11 @@ constexpr uint8_t kPointBits[4] = {UnitLevelup::kL2Bit, UnitLevelup::kLeftBit,
 constexpr uint8_t kTimerBits[4] = {UnitLevelup::kRightBit, UnitLevelup::kLeftBit,
                                    UnitLevelup::kR2Bit, UnitLevelup::kL2Bit};
 
-void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayLevelupSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
-std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 1, false, true); }
+std::string LevelupNumber(int32_t value) {
+  return Language::ToFullWidthNumber(value, 1, false, true);
+}
 
 }  // namespace
 
@@ -166,19 +168,20 @@ int32_t UnitLevelup::GetPartialPoints(int p, int32_t points) const {
 }
 
 void UnitLevelup::SetNumber(const char* node, int32_t value) {
-  if (auto* text = package_->FindNodeOfClass<LayoutNodeText>(kLayout, node))
-    text->SetTextString(FullWidth(value), false);
+  if (auto* text = package_->FindNodeOfClass<LayoutNodeText>(kLevelupLayout, node))
+    text->SetTextString(LevelupNumber(value), false);
 }
 
 void UnitLevelup::SetRootAlpha(float alpha) {
-  if (LayoutNodeBase* root = package_->FindNode(kLayout, "Root")) root->SetAlpha(alpha, false);
+  if (LayoutNodeBase* root = package_->FindNode(kLevelupLayout, "Root"))
+    root->SetAlpha(alpha, false);
 }
 
 void UnitLevelup::AddPoints(int32_t amount) {
   if (cursor_ < 0 || cursor_ >= kParameters) return;
   const int p = cursor_;
   if (amount > 0 && AtMaximum(p)) return;
-  PlaySound("sa00130.hqa");
+  PlayLevelupSound("sa00130.hqa");
   const int d = amount > 0 ? 1 : -1;
   workingStepCost_ = shownStepCost_[p];
   workingPartial_ = shownPartial_[p];
@@ -252,11 +255,11 @@ bool UnitLevelup::Open() {
   package_->SetLoop(true, nullptr);
   package_->SetAnime(0, nullptr, 0.0f, false, true, 1.0f, false);
   package_->StartAnime(-1, nullptr, 1.0f, false);
-  if (LayoutNodeBase* root = package_->FindNode(kLayout, "Root")) {
+  if (LayoutNodeBase* root = package_->FindNode(kLevelupLayout, "Root")) {
     root->SetPriority(priority_, false);
     root->SetAlpha(0.0f, false);
   }
-  LayoutNodeText* name = package_->FindNodeOfClass<LayoutNodeText>(kLayout, "UnitName");
+  LayoutNodeText* name = package_->FindNodeOfClass<LayoutNodeText>(kLevelupLayout, "UnitName");
   if (name != nullptr && machine_ != nullptr)
     name->SetTextString(machine_->getName() != nullptr ? machine_->getName() : "", false);
   marquee_ = std::make_unique<ScrollText>(name, 100.0f, false);
@@ -264,17 +267,17 @@ bool UnitLevelup::Open() {
   marquee_->Reset();
 
   const int32_t level = machine_ != nullptr ? machine_->level : 0;
-  if (auto* map = package_->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "IsMap"))
+  if (auto* map = package_->FindNodeOfClass<LayoutNodeSwitch>(kLevelupLayout, "IsMap"))
     map->SetSwitchIndex(onMap_ ? 0 : 1, false);
   SetNumber("BeforeLevel", levelBefore_);
   SetNumber("BriefingLevel", level);
   if (level != levelBefore_) SetNumber("AfterLevel", level);
   for (const char* node : {"LevelupHeader", "AfterLevelFolder"})
-    if (LayoutNodeBase* folder = package_->FindNode(kLayout, node))
+    if (LayoutNodeBase* folder = package_->FindNode(kLevelupLayout, node))
       folder->SetVisible(levelBefore_ < level, false);
-  if (LayoutNodeBase* scale = package_->FindNode(kLayout, "ScaleFolder"))
+  if (LayoutNodeBase* scale = package_->FindNode(kLevelupLayout, "ScaleFolder"))
     scale->SetScale(1.0f, 1.0f);
-  if (LayoutNodeBase* animation = package_->FindNode(kLayout, "LevelupAnimation"))
+  if (LayoutNodeBase* animation = package_->FindNode(kLevelupLayout, "LevelupAnimation"))
     animation->SetVisible(false, false);
 
   const Database::MachineGrowthRow growth =
@@ -299,26 +302,26 @@ bool UnitLevelup::Open() {
   }
 
   SetNumber("PointValue", remaining_);
-  if (auto* rows = package_->FindNodeOfClass<LayoutNodeLoop>(kLayout, "StatusLoop"))
+  if (auto* rows = package_->FindNodeOfClass<LayoutNodeLoop>(kLevelupLayout, "StatusLoop"))
     rows->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) {
       OnStatusItem(static_cast<LayoutNodeLoop*>(loop)->GetCurrentIndex());
     });
-  if (auto* pips = package_->FindNodeOfClass<LayoutNodeLoop>(kLayout, "GaugeLoop"))
+  if (auto* pips = package_->FindNodeOfClass<LayoutNodeLoop>(kLevelupLayout, "GaugeLoop"))
     pips->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* loop) {
-      auto* rows = package_->FindNodeOfClass<LayoutNodeLoop>(kLayout, "StatusLoop");
+      auto* rows = package_->FindNodeOfClass<LayoutNodeLoop>(kLevelupLayout, "StatusLoop");
       OnGaugeItem(rows != nullptr ? rows->GetCurrentIndex() : 0,
                   static_cast<LayoutNodeLoop*>(loop)->GetCurrentIndex());
     });
-  if (auto* picture = package_->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "UnitTexSwitch"))
+  if (auto* picture = package_->FindNodeOfClass<LayoutNodeSwitch>(kLevelupLayout, "UnitTexSwitch"))
     picture->SetSwitchIndex(warship ? 0 : 1, false);
 
-  if (LayoutNodeBase* backdrop = package_->FindNode(kLayout, "R3Dialog")) {
+  if (LayoutNodeBase* backdrop = package_->FindNode(kLevelupLayout, "R3Dialog")) {
     backdrop->SetVisible(true, false);
     backdrop->SetAlpha(0.0f, false);
   }
   const int32_t capital = Briefing::GetCapital();
   const bool short_ = capital < resetCost_;
-  if (auto* enable = package_->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "IsEnableReset"))
+  if (auto* enable = package_->FindNodeOfClass<LayoutNodeSwitch>(kLevelupLayout, "IsEnableReset"))
     enable->SetSwitchIndex(short_ ? 1 : 0, false);
   if (short_) {
     SetNumber("RedCost", resetCost_);
@@ -328,26 +331,26 @@ bool UnitLevelup::Open() {
     SetNumber("RemainCapital", capital - resetCost_);
   }
 
-  if (auto* next = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, "NextButton")) {
+  if (auto* next = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "NextButton")) {
     next->SetAutoState(true);
     next->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) { OnNextRelease(mask); });
     next->SetCursorEnterCallback([this](LayoutNodeButton*) { OnNextEnter(); });
   }
-  if (auto* status = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, "StatusButton")) {
+  if (auto* status = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "StatusButton")) {
     status->SetAutoState(false);
     status->SetCursorEnterCallback([this](LayoutNodeButton*) {
-      if (auto* rows = package_->FindNodeOfClass<LayoutNodeLoop>(kLayout, "StatusLoop"))
+      if (auto* rows = package_->FindNodeOfClass<LayoutNodeLoop>(kLevelupLayout, "StatusLoop"))
         OnStatusEnter(rows->GetCurrentIndex());
     });
   }
-  if (auto* reset = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, "R3Button")) {
+  if (auto* reset = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "R3Button")) {
     reset->SetClickCallback([this](LayoutNodeButton*, unsigned int mask) { OnResetClick(mask); });
     reset->SetAutoState(true);
     reset->SetButtonEnabled(resetCost_ >= 1);
     reset->SetHitTestEnabled(resetCost_ >= 1);
   }
   for (int id = 0; id < 4; ++id) {
-    auto* button = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, kPointButtons[id]);
+    auto* button = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, kPointButtons[id]);
     if (button == nullptr) continue;
     button->SetAutoState(false);
     button->SetHoldCallback(
@@ -375,7 +378,7 @@ bool UnitLevelup::Open() {
     root->SetPriority(priority_ + 100, false);
   effect_->SetLoop(false, nullptr);
   effect_->StopAnime(nullptr);
-  PlaySound("sa00200.hqa");
+  PlayLevelupSound("sa00200.hqa");
 
   pictures_ = std::make_unique<LayoutAnime::LayoutTexture>(50.0f);
   if (machine_ != nullptr) {
@@ -403,11 +406,11 @@ void UnitLevelup::LoadPicture(float dt) {
     }
   } else {
     const bool warship = machine_->isWarship();
-    if (auto* front =
-            package_->FindNodeOfClass<LayoutNodeSprite>(kLayout, warship ? "WsTxd" : "MsTxd"))
+    if (auto* front = package_->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout,
+                                                                  warship ? "WsTxd" : "MsTxd"))
       front->SetTexture(texture, front->GetColor().a, false);
-    if (auto* back =
-            package_->FindNodeOfClass<LayoutNodeSprite>(kLayout, warship ? "WsTxdBg" : "MsTxdBg"))
+    if (auto* back = package_->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout,
+                                                                 warship ? "WsTxdBg" : "MsTxdBg"))
       back->SetTexture(texture, kBackgroundAlpha, true);
   }
   state_ = kFadingIn;
@@ -439,13 +442,13 @@ void UnitLevelup::HandleInput(const TaskUpdateParam& param) {
   };
 
   if (TMap::StepListCursor(&cursor_, kNextPlace + 1, buttons, kUp, kDown, false) != 0) {
-    PlaySound("sa00140.hqa");
+    PlayLevelupSound("sa00140.hqa");
   } else if ((buttons.IsTriggered(kReset) || take(&clickRequests_, kResetClick)) && !onMap_ &&
              resetCost_ >= 1) {
     const bool enough = Briefing::GetCapital() >= resetCost_;
     OpenDialog(enough ? kResetQuestion : kNoCapitalNotice, enough,
                enough ? kResetDialog : kNoCapitalDialog);
-    PlaySound("sa00010.hqa");
+    PlayLevelupSound("sa00010.hqa");
   } else if (buttons.IsTriggered(kCancel) || (mouse.released & kSecondPointer) != 0 ||
              take(&clickRequests_, kCloseClick)) {
     bool unchanged = true;
@@ -456,7 +459,7 @@ void UnitLevelup::HandleInput(const TaskUpdateParam& param) {
     } else {
       OpenDialog(kCancelQuestion, true, kCancelDialog);
     }
-    PlaySound("sa00040.hqa");
+    PlayLevelupSound("sa00040.hqa");
   } else if (cursor_ < kParameters) {
     const int p = cursor_;
     const int32_t removable = Removable(p);
@@ -479,27 +482,27 @@ void UnitLevelup::HandleInput(const TaskUpdateParam& param) {
     }
   } else if (buttons.IsTriggered(kConfirm) || take(&clickRequests_, kNextClick)) {
     cancelled_ = false;
-    PlaySound("sa00010.hqa");
+    PlayLevelupSound("sa00010.hqa");
     state_ = kClosing;
   }
   if (package_ != nullptr)
-    if (auto* next = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, "NextButton"))
+    if (auto* next = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "NextButton"))
       next->SetButtonState(cursor_ == kNextPlace ? 2 : 0);
 }
 
 void UnitLevelup::StartReset() {
-  if (auto* reset = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, "R3Button")) {
+  if (auto* reset = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "R3Button")) {
     reset->SetButtonState(1);
     reset->SetButtonEnabled(false);
     reset->SetHitTestEnabled(false);
   }
-  package_->SetLoop(false, kLayout);
-  package_->SetAnime(1, kLayout, 0.0f, true, false, 1.0f, false);
-  package_->StartAnime(0, kLayout, 1.0f, false);
-  if (LayoutNodeBase* backdrop = package_->FindNode(kLayout, "R3Dialog"))
+  package_->SetLoop(false, kLevelupLayout);
+  package_->SetAnime(1, kLevelupLayout, 0.0f, true, false, 1.0f, false);
+  package_->StartAnime(0, kLevelupLayout, 1.0f, false);
+  if (LayoutNodeBase* backdrop = package_->FindNode(kLevelupLayout, "R3Dialog"))
     backdrop->SetVisible(false, false);
-  if (auto* text = package_->FindNodeOfClass<LayoutNodeText>(kLayout, "EffectText"))
-    text->SetTextString(FullWidth(remaining_), false);
+  if (auto* text = package_->FindNodeOfClass<LayoutNodeText>(kLevelupLayout, "EffectText"))
+    text->SetTextString(LevelupNumber(remaining_), false);
   resetApplied_ = true;
   state_ = kResetAnimation;
 }
@@ -516,7 +519,7 @@ void UnitLevelup::RunDialog(const TaskUpdateParam& param) {
     return;
   }
   if (state_ != kCancelDialog)
-    if (LayoutNodeBase* backdrop = package_->FindNode(kLayout, "R3Dialog"))
+    if (LayoutNodeBase* backdrop = package_->FindNode(kLevelupLayout, "R3Dialog"))
       backdrop->SetAlpha(dialog_->GetFadeRate(), false);
   const int8_t answer = dialog_->Update(param);
   if (answer == 0) return;
@@ -581,7 +584,7 @@ void UnitLevelup::Close(float dt) {
   timer_ += dt;
   SetRootAlpha(std::max(0.0f, 1.0f - timer_ / kFadeSeconds));
   if (!cancelled_ && !resetApplied_)
-    if (LayoutNodeBase* scale = package_->FindNode(kLayout, "ScaleFolder")) {
+    if (LayoutNodeBase* scale = package_->FindNode(kLevelupLayout, "ScaleFolder")) {
       const float s = 1.0f + timer_ * 0.5f / kFadeSeconds;
       scale->SetScale(s, s);
     }
@@ -634,10 +637,11 @@ void UnitLevelup::Update(const TaskUpdateParam* param) {
       RunDialog(frame);
       break;
     case kResetAnimation:
-      if (package_->IsAnimePlaying(kLayout) && package_->GetCurrentFrame(kLayout) < kResetFrame)
+      if (package_->IsAnimePlaying(kLevelupLayout) &&
+          package_->GetCurrentFrame(kLevelupLayout) < kResetFrame)
         break;
       timer_ = 0.0f;
-      package_->SetAnime(0, kLayout, 0.0f, true, false, 1.0f, false);
+      package_->SetAnime(0, kLevelupLayout, 0.0f, true, false, 1.0f, false);
       {
         int32_t free = remaining_;
         for (int i = 0; i < kParameters; ++i) free += Allocation(i);
@@ -652,12 +656,12 @@ void UnitLevelup::Update(const TaskUpdateParam* param) {
 
 void UnitLevelup::OnStatusItem(int r) {
   if (package_ == nullptr || r < 0 || r >= kParameters) return;
-  if (auto* status = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, "StatusButton"))
+  if (auto* status = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "StatusButton"))
     status->SetButtonState(r == cursor_ ? 2 : 0);
-  if (LayoutNodeBase* folder = package_->FindNode(kLayout, "ResetFolder"))
+  if (LayoutNodeBase* folder = package_->FindNode(kLevelupLayout, "ResetFolder"))
     folder->SetVisible(false, false);
   for (int id = 0; id < 4; ++id) {
-    auto* button = package_->FindNodeOfClass<LayoutNodeButton>(kLayout, kPointButtons[id]);
+    auto* button = package_->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, kPointButtons[id]);
     if (button == nullptr) continue;
     const bool pressed = r == cursor_ && ((activeHoldBit_ | heldBits_) & kPointBits[id]) != 0;
     button->SetButtonState(pressed ? 4 : 0);
@@ -667,7 +671,7 @@ void UnitLevelup::OnStatusItem(int r) {
   const int32_t value = spec + increase;
   const int32_t level = perStep_[r] < 1 ? 0 : increase / perStep_[r];
   for (const char* node : {"IsEnableParameter", "IsParameterUp"})
-    if (auto* choice = package_->FindNodeOfClass<LayoutNodeSwitch>(kLayout, node))
+    if (auto* choice = package_->FindNodeOfClass<LayoutNodeSwitch>(kLevelupLayout, node))
       choice->SetSwitchIndex(steps_[r] < 1 ? 1 : 0, false);
   const int32_t before = value - steps_[r] * perStep_[r];
   if (steps_[r] < 1) {
@@ -683,7 +687,7 @@ void UnitLevelup::OnStatusItem(int r) {
 
 void UnitLevelup::OnGaugeItem(int r, int i) {
   if (package_ == nullptr || r < 0 || r >= kParameters) return;
-  auto* pip = package_->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "GaugeSwitch");
+  auto* pip = package_->FindNodeOfClass<LayoutNodeSwitch>(kLevelupLayout, "GaugeSwitch");
   if (pip == nullptr) return;
   int child = 0;
   if (i >= shownPartial_[r]) {
@@ -741,10 +745,10 @@ void UnitLevelup::Draw() {
 void UnitLevelup::Release() {
   if (package_ != nullptr && package_->IsReady()) {
     for (const char* node : {"WsTxd", "MsTxd"})
-      if (auto* sprite = package_->FindNodeOfClass<LayoutNodeSprite>(kLayout, node))
+      if (auto* sprite = package_->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout, node))
         sprite->SetTexture(static_cast<dav::Texture*>(nullptr), sprite->GetColor().a, false);
     for (const char* node : {"WsTxdBg", "MsTxdBg"})
-      if (auto* sprite = package_->FindNodeOfClass<LayoutNodeSprite>(kLayout, node))
+      if (auto* sprite = package_->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout, node))
         sprite->SetTexture(static_cast<dav::Texture*>(nullptr), kBackgroundAlpha, true);
   }
   if (marquee_ != nullptr) marquee_->Reset();

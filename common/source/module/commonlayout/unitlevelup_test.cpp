@@ -36,7 +36,7 @@ using Input::kReset;
 using Input::kRight;
 using Input::kRight1;
 constexpr int kAttack = 2;
-constexpr const char* kLayout = UnitLevelup::kPackageName;
+constexpr const char* kLevelupLayout = UnitLevelup::kPackageName;
 
 // Machine growth: the player's units step HP by 500, EN by 5 and the
 // others by 3; a step costs 3 points up to a value of 99 (HP: 9,900), 5
@@ -129,10 +129,10 @@ class UnitLevelupTest : public GameStateTest::GameStateFixture {
     ASSERT_TRUE(manager.IsPackageReady(name)) << name;
   }
   static LayoutAnime::LayAniPackage* Package() {
-    return LayoutAnime::GetGlobalManager().FindPackage(kLayout);
+    return LayoutAnime::GetGlobalManager().FindPackage(kLevelupLayout);
   }
   static std::string Text(const char* node) {
-    return Package()->GetNodeText(kLayout, node)->GetText();
+    return Package()->GetNodeText(kLevelupLayout, node)->GetText();
   }
   // One frame of 1/30 s with `repeat` in the repeat mask (and newly
   // pressed with `fresh`), `held` held.
@@ -169,7 +169,7 @@ class UnitLevelupTest : public GameStateTest::GameStateFixture {
     std::vector<int> pips;
     for (int i = 0; i < count; ++i) {
       panel.OnGaugeItem(row, i);
-      pips.push_back(Package()->GetNodeSwitch(kLayout, "GaugeSwitch")->GetSwitchIndex());
+      pips.push_back(Package()->GetNodeSwitch(kLevelupLayout, "GaugeSwitch")->GetSwitchIndex());
     }
     return pips;
   }
@@ -184,9 +184,9 @@ TEST_F(UnitLevelupTest, PointsFillTheGaugeBuyAStepWithItsEffectAndConfirmingRais
   UnitLevelup panel(machine_, machine_->level, 100, false);
   Open(panel);
   EXPECT_EQ(Text("PointValue"), "２０");
-  EXPECT_EQ(Package()->GetNodeSwitch(kLayout, "IsMap")->GetSwitchIndex(), 1);
-  EXPECT_FALSE(Package()->GetNodeBase(kLayout, "LevelupHeader")->IsVisible());
-  EXPECT_EQ(Package()->GetNodeSwitch(kLayout, "UnitTexSwitch")->GetSwitchIndex(), 1);
+  EXPECT_EQ(Package()->GetNodeSwitch(kLevelupLayout, "IsMap")->GetSwitchIndex(), 1);
+  EXPECT_FALSE(Package()->GetNodeBase(kLevelupLayout, "LevelupHeader")->IsVisible());
+  EXPECT_EQ(Package()->GetNodeSwitch(kLevelupLayout, "UnitTexSwitch")->GetSwitchIndex(), 1);
   // HP steps are priced by the value in hundreds: 3,000 costs 3.
   EXPECT_EQ(panel.GetShownStepCost(0), 3);
   EXPECT_EQ(panel.GetShownStepCost(kAttack), 5);
@@ -311,7 +311,7 @@ TEST_F(UnitLevelupTest, CancellingAsksUnlessNothingChangedAndRestoresTheAllocati
     // On the map every cancel asks; the second answer keeps the points.
     UnitLevelup panel(machine_, machine_->level - 1, 3000, true);
     Open(panel);
-    EXPECT_EQ(Package()->GetNodeSwitch(kLayout, "IsMap")->GetSwitchIndex(), 0);
+    EXPECT_EQ(Package()->GetNodeSwitch(kLevelupLayout, "IsMap")->GetSwitchIndex(), 0);
     Step(panel, kRight);
     Step(panel, kCancel);
     ASSERT_EQ(panel.GetState(), UnitLevelup::kCancelDialog);
@@ -336,7 +336,7 @@ TEST_F(UnitLevelupTest, AResetRefundsEveryPointAllocatedAtOpeningForCapital) {
     UnitLevelup panel(machine_, machine_->level, 0, false);
     Open(panel);
     EXPECT_EQ(panel.GetResetCost(), 750);
-    EXPECT_EQ(Package()->GetNodeSwitch(kLayout, "IsEnableReset")->GetSwitchIndex(), 1);
+    EXPECT_EQ(Package()->GetNodeSwitch(kLevelupLayout, "IsEnableReset")->GetSwitchIndex(), 1);
     EXPECT_EQ(Text("RedCost"), "７５０");
     Step(panel, kReset);
     ASSERT_EQ(panel.GetState(), UnitLevelup::kNoCapitalDialog);
@@ -396,11 +396,11 @@ TEST_F(UnitLevelupTest, AfterALevelUpTheLevelsShowAndWithoutPackagesThePanelWait
   machine_->level = 4;
   UnitLevelup panel(machine_, 2, 3000, true);
   Open(panel);
-  EXPECT_TRUE(Package()->GetNodeBase(kLayout, "LevelupHeader")->IsVisible());
-  EXPECT_TRUE(Package()->GetNodeBase(kLayout, "AfterLevelFolder")->IsVisible());
+  EXPECT_TRUE(Package()->GetNodeBase(kLevelupLayout, "LevelupHeader")->IsVisible());
+  EXPECT_TRUE(Package()->GetNodeBase(kLevelupLayout, "AfterLevelFolder")->IsVisible());
   EXPECT_EQ(Text("BeforeLevel"), "２");
   EXPECT_EQ(Text("AfterLevel"), "４");
-  EXPECT_EQ(Package()->GetNodeBase(kLayout, "Root")->GetPriority(), 3000);
+  EXPECT_EQ(Package()->GetNodeBase(kLevelupLayout, "Root")->GetPriority(), 3000);
   panel.Release();
 
   LayoutAnime::GetGlobalManager().ResetTextureCache();

@@ -13,6 +13,7 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -45,7 +46,7 @@ constexpr uint32_t kPageRight = 0x2000;
 constexpr uint32_t kRestoreDefaults = 0x8000;
 constexpr uint32_t kFast = 0x200;
 constexpr int32_t kFastStep = 5;
-constexpr uint32_t kFirstPointer = 0x1;
+using Input::kFirstPointer;
 constexpr uint8_t kFlagCancel = 0x2;
 constexpr uint8_t kFlagDefaults = 0x10;
 constexpr float kTextureBudgetMiB = 50.0f;

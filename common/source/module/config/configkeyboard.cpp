@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/savetasks.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -28,7 +29,7 @@ constexpr int8_t kAnswerFirst = 1;
 constexpr int8_t kAnswerSecond = 2;
 constexpr int32_t kDefaultVisibleRows = 10;
 constexpr uint32_t kRightClick = 0x2;
-constexpr uint32_t kFirstPointer = 0x1;
+using Input::kFirstPointer;
 constexpr uint8_t kFlagDecide = 0x1;
 constexpr uint8_t kFlagCancel = 0x4;
 constexpr float kRowPitch = 64.0f;

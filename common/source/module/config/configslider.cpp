@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr const char* kLayout = ConfigSlider::kPackageName;
-constexpr uint32_t kFirstPointer = 0x1;
+constexpr const char* kSliderLayout = ConfigSlider::kPackageName;
+using Input::kFirstPointer;
 
 }  // namespace
 
@@ -62,14 +63,14 @@ bool ConfigSlider::Update() {
 
 void ConfigSlider::Bind(LayoutAnime::LayAniPackage* package) {
   for (const auto& [name, step] : {std::pair{"MinusButton", -1}, std::pair{"PlusButton", 1}}) {
-    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayout, name);
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kSliderLayout, name);
     button->SetClickCallback(
         [this, step = step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
           if (mask == kFirstPointer) pendingStep_ += step;
         });
     button->SetAutoState(true);
   }
-  LayoutAnime::LayoutNodeButton* cursor = package->GetNodeButton(kLayout, "cursol_gauge");
+  LayoutAnime::LayoutNodeButton* cursor = package->GetNodeButton(kSliderLayout, "cursol_gauge");
   cursor->SetPressCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
     if (mask == kFirstPointer && state_ == kOpen) dragging_ = true;
   });
@@ -82,20 +83,20 @@ void ConfigSlider::Open(int32_t value, int32_t maximum, int32_t priority, float 
   value_ = std::clamp(value, 0, maximum_);
   origin_ = x + kGaugeOffset;
   if (LayoutAnime::LayAniPackage* package = Package()) {
-    if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root")) {
+    if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kSliderLayout, "Root")) {
       root->SetPriority(priority, false);
       root->SetPosition(x, y, false);
     }
-    if (LayoutAnime::LayoutNodeBase* mark = package->FindNode(kLayout, "IsVisibleChoiseMark"))
+    if (LayoutAnime::LayoutNodeBase* mark = package->FindNode(kSliderLayout, "IsVisibleChoiseMark"))
       mark->SetVisible(choiceMark, false);
-    package->SetVisible(true, kLayout);
+    package->SetVisible(true, kSliderLayout);
   }
   state_ = kOpen;
   Redraw();
 }
 
 void ConfigSlider::Close() {
-  if (LayoutAnime::LayAniPackage* package = Package()) package->SetVisible(false, kLayout);
+  if (LayoutAnime::LayAniPackage* package = Package()) package->SetVisible(false, kSliderLayout);
   state_ = kClosed;
   dragging_ = false;
   pendingStep_ = 0;
@@ -117,7 +118,7 @@ void ConfigSlider::DragTo(float pointerX) {
 
 void ConfigSlider::SetAlpha(float alpha) {
   if (LayoutAnime::LayAniPackage* package = Package())
-    if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
+    if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kSliderLayout, "Root"))
       root->SetAlpha(alpha, false);
 }
 
@@ -125,11 +126,13 @@ void ConfigSlider::Redraw() {
   LayoutAnime::LayAniPackage* package = Package();
   if (package == nullptr) return;
   const float width = static_cast<float>(value_) * kGaugeLength / static_cast<float>(maximum_);
-  if (auto* gauge = package->FindNodeOfClass<LayoutAnime::LayoutNodeFillRect>(kLayout, "GaugeRect"))
+  if (auto* gauge =
+          package->FindNodeOfClass<LayoutAnime::LayoutNodeFillRect>(kSliderLayout, "GaugeRect"))
     gauge->SetSize(width, gauge->GetSize().height, false);
-  if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "ValueText"))
+  if (auto* text =
+          package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kSliderLayout, "ValueText"))
     text->SetText(std::to_string(value_).c_str(), false);
-  if (LayoutAnime::LayoutNodeBase* cursor = package->FindNode(kLayout, "CursorExternal"))
+  if (LayoutAnime::LayoutNodeBase* cursor = package->FindNode(kSliderLayout, "CursorExternal"))
     cursor->SetPositionX(kGaugeOffset + width, false);
 }
 

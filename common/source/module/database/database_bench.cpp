@@ -26,7 +26,7 @@ namespace {
 
 using Database::SpecId;
 
-constexpr int kUnits = 2000;
+constexpr int kBenchUnits = 2000;
 constexpr int kCharacters = 800;
 constexpr int kStages = 600;
 constexpr int kAbilities = 1500;
@@ -128,11 +128,11 @@ class LoadedTables {
           Package({Empty("CATL", 0x01030000, 12, {}), Empty("BTBG", 0x01000000, 12, {})}));
     Bytes mcsl;
     Header(mcsl, "MCSL", 0x02050003);
-    const size_t warships = 32 + 108 * static_cast<size_t>(kUnits);
-    mcsl.Put(8, kUnits, 4);
+    const size_t warships = 32 + 108 * static_cast<size_t>(kBenchUnits);
+    mcsl.Put(8, kBenchUnits, 4);
     mcsl.Put(24, warships, 4);
     mcsl.Put(28, warships, 4);
-    for (int i = 0; i < kUnits; ++i) mcsl.Id(32 + 108 * static_cast<size_t>(i), UnitId(i));
+    for (int i = 0; i < kBenchUnits; ++i) mcsl.Id(32 + 108 * static_cast<size_t>(i), UnitId(i));
     mcsl.Put(warships, 0, 4);
     // Growth points for levels 2..99 from 28, no level bonuses after them.
     Bytes mcgr;
@@ -197,7 +197,7 @@ void BM_FindMachineSpec(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Database::FindMachineSpec(UnitId(i)));
-    i = (i + 7919) % kUnits;
+    i = (i + 7919) % kBenchUnits;
   }
 }
 BENCHMARK(BM_FindMachineSpec);
@@ -205,7 +205,7 @@ BENCHMARK(BM_FindMachineSpec);
 void BM_FindMachineSpecByText(benchmark::State& state) {
   Tables();
   std::vector<std::string> texts;
-  for (int i = 0; i < kUnits; ++i) texts.push_back(Database::formatSpecId(UnitId(i)));
+  for (int i = 0; i < kBenchUnits; ++i) texts.push_back(Database::formatSpecId(UnitId(i)));
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Database::FindMachineSpecByText(texts[i].c_str()));

@@ -249,7 +249,7 @@ constexpr size_t kNewAt = 14;
 constexpr size_t kClearCountAt = 16;
 constexpr size_t kWatchedAt = 36;
 constexpr size_t kCountAt = 5600;
-constexpr int kLevels = 4;
+constexpr int kRecordLevels = 4;
 constexpr int kCompleteWord = 0;
 constexpr int kNextStageWord = 31;
 constexpr int kStageValueWord = 33;
@@ -289,7 +289,7 @@ bool AnyOfFirstThreeCleared(const uint8_t* e) {
 }
 int32_t ClearCountSum(const uint8_t* e) {
   int32_t sum = 0;
-  for (int level = 0; level < kLevels; ++level)
+  for (int level = 0; level < kRecordLevels; ++level)
     sum += ReadS32(e, kClearCountAt + 4 * static_cast<size_t>(level));
   return sum;
 }
@@ -305,7 +305,7 @@ void CompletionCheck() {
   }
   if (GameState::GetFlagWord(kCompleteWord) != 0) {
     const uint8_t* last = Find(kFinalStageId);
-    if (last != nullptr && IsCleared(kFinalStageId, kLevels) &&
+    if (last != nullptr && IsCleared(kFinalStageId, kRecordLevels) &&
         GameState::GetFlagWord(kFinalClearedWord) == 0)
       GameState::SetFlagWord(kFinalClearedWord, 1);
   }
@@ -360,7 +360,7 @@ void AddStage(int32_t id) {
 
 uint16_t GetStatus(int32_t id, int level) {
   const uint8_t* e = Find(id);
-  if (e == nullptr || level < 0 || level >= kLevels) {
+  if (e == nullptr || level < 0 || level >= kRecordLevels) {
     native::Log("error:StageClearBuffer::GetStatus id[%d]またはlevel[%d]が不正です。\n", id, level);
     return 0;
   }
@@ -370,21 +370,21 @@ uint16_t GetStatus(int32_t id, int level) {
 bool IsCleared(int32_t id, int level) {
   const uint8_t* e = Find(id);
   if (e == nullptr || level < 0) return false;
-  if (level < kLevels) return Status(e, level) == 2;
+  if (level < kRecordLevels) return Status(e, level) == 2;
   return AnyOfFirstThreeCleared(e) || Status(e, 3) == 2;
 }
 
 bool IsOpened(int32_t id, int level) {
   const uint8_t* e = Find(id);
   if (e == nullptr || level < 0) return false;
-  if (level < kLevels) return Status(e, level) == 1;
-  for (int l = 0; l < kLevels; ++l)
+  if (level < kRecordLevels) return Status(e, level) == 1;
+  for (int l = 0; l < kRecordLevels; ++l)
     if (Status(e, l) > 0) return true;
   return false;
 }
 
 bool IsClearedFromLevel(int32_t id, int level) {
-  for (int l = std::max(level, 0); l < kLevels; ++l)
+  for (int l = std::max(level, 0); l < kRecordLevels; ++l)
     if (IsCleared(id, l)) return true;
   return false;
 }
@@ -405,8 +405,9 @@ int32_t GetStageClearCountLevel(int32_t id, int level) {
     return 0;
   }
   // Callers pass 0..3; anything else reads as 0 rather than a neighbour.
-  return level >= 0 && level < kLevels ? ReadS32(e, kClearCountAt + 4 * static_cast<size_t>(level))
-                                       : 0;
+  return level >= 0 && level < kRecordLevels
+             ? ReadS32(e, kClearCountAt + 4 * static_cast<size_t>(level))
+             : 0;
 }
 
 uint8_t IsNew(int32_t id) {
@@ -437,7 +438,7 @@ void SetWatchedStartEvent(int32_t id, bool flag) {
 }
 
 void SetClear(int32_t id, int level) {
-  if (level < 0 || level >= kLevels) {
+  if (level < 0 || level >= kRecordLevels) {
     native::Log("error:StageClearBuffer::SetClear levelが不正です。[%d]\n", level);
     return;
   }
@@ -469,7 +470,7 @@ void SetOpen(int32_t id) {
 
 void StageClearCountIncrement(int32_t id, int level) {
   uint8_t* e = Find(id);
-  if (e == nullptr || level < 0 || level >= kLevels) {
+  if (e == nullptr || level < 0 || level >= kRecordLevels) {
     native::Log("error:StageClearBuffer::StageClearCountIncrement idが不正です。[%d]\n", id);
     return;
   }

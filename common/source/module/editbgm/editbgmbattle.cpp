@@ -39,14 +39,7 @@
 namespace EditBGM {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kClearedSound = "sa00050.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
-constexpr const char* kSetSound = "sa00100.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr const char* kSortSound = "sa00110.hqa";
-constexpr const char* kStepSound = "sa00080.hqa";
 constexpr uint32_t kSortMask = Input::kCallFunction;
 constexpr uint32_t kNamesMask = Input::kSwitch;
 constexpr uint32_t kPreviewMask = Input::kShowDetail;
@@ -54,19 +47,13 @@ constexpr uint32_t kLinkMask = Input::kAccelerate;
 constexpr uint32_t kResetMask = Input::kReset;
 constexpr int32_t kNoName = 100922;
 constexpr int32_t kTrackGone = 109492;
-constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 constexpr int32_t kListFadeGroup = 0;
 constexpr float kListFadeSeconds = 0.2f;
 // The nodes the list's fade shows and hides.
 constexpr const char* kFadedNodes[] = {"List_Base", "DragItem"};
 // A chip's four texts: the cursor chip's (the marquee's) and the others'.
 constexpr const char* kChipTexts[] = {"ChipName_T", "ChipStatus_T", "ChipName_F", "ChipStatus_F"};
-
-const char* Message(int32_t id) {
-  const Language::StringTable* table = Language::FindTable("messagestring");
-  const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
-  return text != nullptr ? text : "";
-}
 
 std::string TrackName(int32_t number) {
   const Database::MyCharaPart entry = Database::FindMyCharaPartsEntry(static_cast<int16_t>(number));

@@ -32,15 +32,8 @@
 namespace EditBGM {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kClearedSound = "sa00050.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
-constexpr const char* kStepSound = "sa00080.hqa";
-constexpr const char* kSetSound = "sa00100.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr float kMarqueeSpeed = 100.0f;
-const LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 const LayoutAnime::Color4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 // The management menu's place, and the seven stage situations with their
@@ -48,12 +41,6 @@ const LayoutAnime::Color4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr int32_t kBriefingSpot = 109483;
 constexpr int32_t kSeriesSpot = 109484;
 constexpr int32_t kStageSpots[] = {109485, 109486, 109487, 109488, 109489, 109490, 109491};
-
-const char* Message(int32_t id) {
-  const Language::StringTable* table = Language::FindTable("messagestring");
-  const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
-  return text != nullptr ? text : "";
-}
 
 }  // namespace
 

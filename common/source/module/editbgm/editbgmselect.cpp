@@ -35,17 +35,11 @@
 namespace EditBGM {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kClearedSound = "sa00050.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kTabSound = "sa00080.hqa";
-constexpr const char* kSetSound = "sa00100.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr uint32_t kChorusMask = Input::kStart;
-constexpr uint32_t kPreviewMask = Input::kShowDetail;
+constexpr uint32_t kSelectPreviewMask = Input::kShowDetail;
 constexpr uint32_t kDefaultMask = Input::kReset;
-constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 constexpr LayoutAnime::Color4 kRed{1.0f, 0.25f, 0.25f, 1.0f};
 constexpr const char* kTabButtons[EditBGMSelect::kTabCount] = {"BtnMainPart", "BtnSPPart",
                                                                "BtnDLCPart", "BtnUserPart"};
@@ -69,12 +63,6 @@ bool IsPlainTrack(const Database::MyCharaPart& entry, bool fromPack) {
          (entry.GetFlags() &
           (Database::MyCharaPart::kSettingsTrack | Database::MyCharaPart::kNotListed)) == 0 &&
          (entry.GetContentPack() != 0) == fromPack;
-}
-
-const char* Message(int32_t id) {
-  const Language::StringTable* table = Language::FindTable("messagestring");
-  const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
-  return text != nullptr ? text : "";
 }
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
@@ -793,7 +781,7 @@ void EditBGMSelect::Browse(const Input::ButtonState& buttons) {
   }
   if ((pressed & Input::kConfirm) != 0) return Pick();
   if ((pressed & kDefaultMask) != 0) return Close(0, param_.defaultTrack, kDecideSound);
-  if ((pressed & kPreviewMask) != 0) return Preview();
+  if ((pressed & kSelectPreviewMask) != 0) return Preview();
   if (tab_ == kTabSettings && (pressed & kChorusMask) != 0) return ToggleChorus();
   if ((pressed & Input::kCancel) != 0) return OnReturn(returnButton_, 1);
   if (tab_ == kTabOwn ? MoveUser(buttons) : MoveGrid(buttons)) ShowTab();

@@ -7,6 +7,8 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -109,6 +111,12 @@ void EditBGMTask::Finish() {
 }
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+const char* Message(int32_t id) {
+  const Language::StringTable* table = Language::FindTable("messagestring");
+  const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
+  return text != nullptr ? text : "";
+}
 
 void RegisterScenes() {
   Scene::SetFactory(Scene::kEditBgm,

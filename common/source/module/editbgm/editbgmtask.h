@@ -132,6 +132,19 @@ class EditBGMTaskHandler : public BriefingTask::BriefingTaskHandler {
 // Plays a sound effect by file name.
 void PlaySe(const char* name);
 
+// The editor's sound effects, by file name.
+inline constexpr const char* kDecideSound = "sa00010.hqa";
+inline constexpr const char* kCancelSound = "sa00040.hqa";
+inline constexpr const char* kClearedSound = "sa00050.hqa";
+inline constexpr const char* kRefusedSound = "sa00070.hqa";
+inline constexpr const char* kStepSound = "sa00080.hqa";
+inline constexpr const char* kSetSound = "sa00100.hqa";
+inline constexpr const char* kCursorSound = "sa00140.hqa";
+
+// The text of message `id` in "messagestring"; empty when the table is not
+// loaded or has no such message. Never null.
+const char* Message(int32_t id);
+
 // Registers the music editor with the scene switch (scene 12).
 void RegisterScenes();
 

@@ -21,10 +21,7 @@
 namespace EditBGM {
 namespace {
 
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
 constexpr const char* kVolumeSound = "sa00130.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr float kMarqueeSpeed = 100.0f;
 constexpr float kBarLength = 675.0f;
 // The volume gauge's external package and its layout.

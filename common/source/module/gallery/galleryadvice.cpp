@@ -26,15 +26,10 @@
 namespace Gallery {
 namespace {
 
-constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kMoveSound = "sa00080.hqa";
 constexpr int kBeltAdvice = 3;
 constexpr float kBarLength = 788.0f;
 constexpr int32_t kTeamTexts[2] = {103730, 103740};
 constexpr float kMarqueeSpeed = 100.0f;
-
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 bool UnitInProfiles(const Database::SpecId& id) {
   return Briefing::ProfileListUnits::Get().Contains(id);

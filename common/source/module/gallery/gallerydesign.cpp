@@ -29,13 +29,11 @@ constexpr float kSlideSeconds = 0.1f;
 constexpr float kMarqueeSpeed = 100.0f;
 constexpr int32_t kStatMax = 999;
 constexpr const char* kPictureFolder = "data/images/unit_orga/m/";
-const LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 const LayoutAnime::Color4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 const LayoutAnime::Color4 kPlusColor{0.392f, 0.784f, 1.0f, 1.0f};
 const LayoutAnime::Color4 kMinusColor{1.0f, 0.392f, 0.0f, 1.0f};
 constexpr std::array<int32_t, GalleryDesign::kRows> kRowOffsets = {-2, -1, 0, 1, 2, 3};
-
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 bool IsRegistered(const Database::SpecId& id) {
   return Briefing::ProfileListUnits::Get().Contains(id);

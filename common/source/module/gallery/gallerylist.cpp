@@ -41,7 +41,7 @@ namespace {
 
 constexpr int32_t kFadeGroup = 0;
 constexpr float kFadeSeconds = 0.2f;
-constexpr float kMarqueeSpeed = 100.0f;
+constexpr float kListMarqueeSpeed = 100.0f;
 constexpr int32_t kCommandPriority = 20000;
 // The status panel over the suspended list.
 constexpr int32_t kStatusPriority = 1000;
@@ -66,11 +66,9 @@ constexpr int32_t kHelpCharacters = 303700;
 constexpr int32_t kHelpOthers = 303640;
 // The belt animation of the lists, and the advice hand-over's.
 constexpr int kBeltList = 2;
-constexpr int kBeltAdvice = 3;
-constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int kBeltAdviceHandOver = 3;
+using LayoutAnime::kWhite;
 constexpr LayoutAnime::Color4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
-
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -246,7 +244,7 @@ void GalleryListBase::Start() {
   }
   for (size_t i = 0; i < std::size(kMarqueeTexts); ++i)
     if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayoutName, kMarqueeTexts[i]))
-      marquees_[i] = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false);
+      marquees_[i] = std::make_unique<CommonLayout::ScrollText>(text, kListMarqueeSpeed, false);
   if (const Database::Series series = Database::FindSeries(series_)) {
     if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "SeriesName")) {
       name->SetPosition(0.0f, 0.0f, true);
@@ -879,7 +877,7 @@ void GalleryListUnit::StartAdvice(Advice advice) {
   if (entry == nullptr || entry->GetShownSpec().IsNone()) return;
   advice_kind_ = advice;
   package_->SetAnime(2, kLayoutName, 0.0f, true, false, 1.0f, false);
-  PlayBeltAnime(kBeltAdvice, true, false);
+  PlayBeltAnime(kBeltAdviceHandOver, true, false);
   StartSequence([this](BriefingTask::BriefingTaskParam&) {
     LayoutAnime::LayoutNodeBase* common = Node("common");
     switch (sequenceStep_) {

@@ -33,11 +33,6 @@ namespace {
 // The screen the layouts are made for.
 constexpr float kDesignWidth = 1920.0f;
 constexpr float kDesignHeight = 1080.0f;
-constexpr const char* kMoveSound = "sa00080.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kMovieFolder = "data/movie/event/";
 constexpr const char* kMovieExtension = ".umv";
 // The watched-movie list keeps names of at most 15 characters.

@@ -33,7 +33,7 @@ constexpr int kBeltRecords = 5;
 // Priority of the common panels the gallery shows.
 constexpr int32_t kPanelPriority = 0;
 constexpr LayoutAnime::Color4 kGrey{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f};
-constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 
 }  // namespace
 

@@ -31,11 +31,6 @@
 namespace Gallery {
 namespace {
 
-constexpr const char* kMoveSound = "sa00080.hqa";
-constexpr const char* kCursorSound = "sa00140.hqa";
-constexpr const char* kDecideSound = "sa00010.hqa";
-constexpr const char* kCancelSound = "sa00040.hqa";
-constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr int kBeltList = 2;
 constexpr int kBeltMenu = 1;
 constexpr int kCategoryProfile = 3;

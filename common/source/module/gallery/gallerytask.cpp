@@ -102,6 +102,8 @@ void GalleryTask::Close() {
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
 void RegisterScenes() {
   Scene::SetFactory(Scene::kGallery, []() -> BaseTaskHandler* { return new GalleryTask; });
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
 
@@ -133,6 +134,16 @@ class GalleryTaskHandler : public BriefingTask::BriefingTaskHandler {
 
 // Plays a sound effect by file name.
 void PlaySe(const char* name);
+
+// The gallery's sound effects, by file name.
+inline constexpr const char* kDecideSound = "sa00010.hqa";
+inline constexpr const char* kCancelSound = "sa00040.hqa";
+inline constexpr const char* kRefusedSound = "sa00070.hqa";
+inline constexpr const char* kMoveSound = "sa00080.hqa";
+inline constexpr const char* kCursorSound = "sa00140.hqa";
+
+// The text, or the empty text for null.
+std::string Text(const char* text);
 
 // Registers the gallery with the scene switch (scene 11).
 void RegisterScenes();

@@ -61,7 +61,7 @@ namespace fs = std::filesystem;
 namespace client = native::client;
 
 using TaskTest::kFrame;
-constexpr int64_t kNow = 5000;
+constexpr int64_t kGroupStateNow = 5000;
 using Form = GroupDispatchGroupState;
 using Controller = GroupStateController;
 using GroupDispatchTest::CollectDrawnTexts;
@@ -107,7 +107,7 @@ class GroupStateTest : public RulesTest::RulesFixture {
     // The labels' message ids are read through the common data's table.
     CommonDataManager::Initialize();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    SetStateObserverClock([] { return std::optional<int64_t>(kNow); });
+    SetStateObserverClock([] { return std::optional<int64_t>(kGroupStateNow); });
     GroupDispatchStartGroup() = -1;
   }
   void TearDown() override {
@@ -126,9 +126,11 @@ class GroupStateTest : public RulesTest::RulesFixture {
 
   // Group `group` out until after now (`items` used), or back.
   static void SendOut(int group, int32_t items = 0) {
-    WriteDispatch(group, 100, 1, kNow - 100, kNow + 100, items);
+    WriteDispatch(group, 100, 1, kGroupStateNow - 100, kGroupStateNow + 100, items);
   }
-  static void SendBack(int group) { WriteDispatch(group, 100, 1, kNow - 200, kNow - 100, 0); }
+  static void SendBack(int group) {
+    WriteDispatch(group, 100, 1, kGroupStateNow - 200, kGroupStateNow - 100, 0);
+  }
 
   // The controller as the menu starts it, loaded, with every form shown.
   void StartController() {

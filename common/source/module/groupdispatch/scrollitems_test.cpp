@@ -46,7 +46,7 @@ namespace GroupDispatch {
 namespace {
 
 constexpr const char* kHost = "scroll_item_host";
-constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC
+constexpr int64_t kBoardNow = 1768003200;  // 2026-01-10 00:00 UTC
 
 constexpr uint32_t Packed(uint32_t year, uint32_t month, uint32_t day, uint32_t hour) {
   return year << 20 | month << 16 | day << 11 | hour << 6;
@@ -113,7 +113,7 @@ class ScrollItemsTest : public RulesTest::RulesFixture {
     for (int frame = 0; frame < 100 && !manager.IsPackageReady(kHost); ++frame)
       manager.UpdateNoInput(0.0f);
     ASSERT_TRUE(manager.IsPackageReady(kHost));
-    SetStateObserverClock([] { return std::optional<int64_t>(kNow); });
+    SetStateObserverClock([] { return std::optional<int64_t>(kBoardNow); });
     GetStateObserver().Refresh();
   }
   void TearDown() override {
@@ -181,8 +181,8 @@ TEST_F(ScrollItemsTest, AMissionRowShowsLevelDaysAchievementAndTheGroupOnIt) {
   const auto indexOf = [&](uint16_t id) {
     return static_cast<int32_t>((FindMissionStatus(id) - section) / 28);
   };
-  WriteDispatch(2, 51, 1, kNow - 10, kNow + 100, 0);  // out
-  WriteDispatch(3, 52, 1, kNow - 100, kNow - 10, 0);  // returned
+  WriteDispatch(2, 51, 1, kBoardNow - 10, kBoardNow + 100, 0);  // out
+  WriteDispatch(3, 52, 1, kBoardNow - 100, kBoardNow - 10, 0);  // returned
 
   MissionItem item;
   item.Attach(Row("mission_item"));
@@ -270,7 +270,7 @@ TEST_F(ScrollItemsTest, PicturesShowOnceTheChipServiceHasLoadedThem) {
   LayoutSample::ZipWriter zip;
   zip.Add("gd0050_s", LayoutSample::RawTexture(16, 8, [](int, int) { return 0x808080FFu; }));
   folder_.Write("data/images/group_dispatch/mission_s/gd0050_s.txd", zip.Finish());
-  WriteDispatch(0, 50, 1, kNow - 10, kNow + 100, 0);
+  WriteDispatch(0, 50, 1, kBoardNow - 10, kBoardNow + 100, 0);
   IChipService& chips = GetChipService();
   chips.Acquire();
   {
@@ -355,7 +355,7 @@ TEST_F(ScrollItemsTest, LevelGaugeAndDaysToGoAtTheirEdges) {
   }
   const Database::GroupSendingMission soon = Database::FindGroupSendingMission(54);
   EXPECT_EQ(GetDaysToGo(soon, std::nullopt), std::nullopt) << "no now";
-  EXPECT_EQ(GetDaysToGo(Database::FindGroupSendingMission(55), kNow), std::nullopt);
+  EXPECT_EQ(GetDaysToGo(Database::FindGroupSendingMission(55), kBoardNow), std::nullopt);
   EXPECT_EQ(GetDaysToGo(soon, INT64_MIN), kMaxDaysToGo) << "clamped, no overflow";
   EXPECT_EQ(GetDaysToGo(soon, INT64_MAX), 0);
   // The row shows nothing without a current time.
@@ -369,8 +369,8 @@ TEST_F(ScrollItemsTest, LevelGaugeAndDaysToGoAtTheirEdges) {
 
 TEST_F(ScrollItemsTest, AGroupRowShowsItsKindSituationAndLeader) {
   MakeGroups();
-  WriteDispatch(2, 50, 1, kNow - 10, kNow + 100, 0);
-  WriteDispatch(3, 50, 1, kNow - 100, kNow - 10, 0);
+  WriteDispatch(2, 50, 1, kBoardNow - 10, kBoardNow + 100, 0);
+  WriteDispatch(3, 50, 1, kBoardNow - 100, kBoardNow - 10, 0);
   GroupSettingItem item;
   item.Attach(Row("group_item"));
   ASSERT_NE(item.GetLayout(), nullptr);
@@ -422,9 +422,9 @@ TEST_F(ScrollItemsTest, AGroupRowShowsItsKindSituationAndLeader) {
 
 TEST_F(ScrollItemsTest, ASituationRowPutsTheRemainingTimeWhereTheItemsUsedSay) {
   MakeGroups();
-  WriteDispatch(0, 54, 1, kNow - 10, kNow + 3723, 2);  // out, items used
-  WriteDispatch(1, 56, 1, kNow - 10, kNow + 60, 0);    // out
-  WriteDispatch(2, 50, 1, kNow - 100, kNow - 10, 2);   // returned
+  WriteDispatch(0, 54, 1, kBoardNow - 10, kBoardNow + 3723, 2);  // out, items used
+  WriteDispatch(1, 56, 1, kBoardNow - 10, kBoardNow + 60, 0);    // out
+  WriteDispatch(2, 50, 1, kBoardNow - 100, kBoardNow - 10, 2);   // returned
   SituationItem item;
   item.Attach(Row("situation_item"));
   ASSERT_NE(item.GetLayout(), nullptr);

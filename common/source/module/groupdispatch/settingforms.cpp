@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kMoveSound = "sa00140.hqa";
 constexpr const char* kRefusedSound = "sa00070.hqa";
 
-void PlaySound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayFormSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void Show(LayoutAnime::LayoutNodeBase* node, bool visible) {
   if (node != nullptr) node->SetVisible(visible, false);
@@ -202,12 +202,12 @@ void GroupDispatchGroupSettingForm::MoveCursor(int32_t index) {
   item_->SetName(group);
   if (LayoutAnime::LayAniPackage* package = GetReadyPackage())
     package->PlayAnime(0, true, kLayoutName, false, false, 0.0f, 1.0f);
-  PlaySound(kMoveSound);
+  PlayFormSound(kMoveSound);
 }
 
 void GroupDispatchGroupSettingForm::ChooseGroup() {
   if (row_ >= kGroups || !preview_->CanStart()) {
-    PlaySound(kRefusedSound);
+    PlayFormSound(kRefusedSound);
     return;
   }
   chosen_ = row_;
@@ -217,7 +217,7 @@ void GroupDispatchGroupSettingForm::ChooseGroup() {
 void GroupDispatchGroupSettingForm::CancelSetting(bool buzzer) {
   const std::shared_ptr<GroupDispatchModel> model = GetModel();
   if (model == nullptr || !model->GetGroup().has_value()) {
-    if (buzzer) PlaySound(kRefusedSound);
+    if (buzzer) PlayFormSound(kRefusedSound);
     return;
   }
   chosen_.reset();
@@ -227,7 +227,7 @@ void GroupDispatchGroupSettingForm::CancelSetting(bool buzzer) {
 void GroupDispatchGroupSettingForm::RequestOrganise() {
   SetPackageInput(false);
   organise_.Invoke(this, System::EventArgs{});
-  PlaySound(Design::kDecideSound);
+  PlayFormSound(Design::kDecideSound);
 }
 
 void GroupDispatchGroupSettingForm::OnInput(float dt, Design::ButtonInput* input) {
@@ -373,7 +373,7 @@ void GroupDispatchItemSettingForm::OnReady(LayoutAnime::LayAniObject* layout) {
 void GroupDispatchItemSettingForm::Step(int32_t amount) {
   const int32_t before = count_;
   count_ = std::clamp(count_ + amount, 0, GetMax());
-  PlaySound(count_ != before ? kChangedSound : kRefusedSound);
+  PlayFormSound(count_ != before ? kChangedSound : kRefusedSound);
 }
 
 bool GroupDispatchItemSettingForm::CanConfirm() const { return !forGroup_ || count_ > 0; }
@@ -383,7 +383,7 @@ void GroupDispatchItemSettingForm::Confirm() {
   // use them on the group out; here the stock must only hold them.
   const std::shared_ptr<GroupDispatchModel> model = GetModel();
   if (model == nullptr || !CanConfirm() || GetItemObserver().GetStock() < count_) {
-    PlaySound(kRefusedSound);
+    PlayFormSound(kRefusedSound);
     return;
   }
   model->SetItemCount(count_);
@@ -403,7 +403,7 @@ void GroupDispatchItemSettingForm::OnInput(float dt, Design::ButtonInput* input)
   // taken on its own.
   if (stepped) {
     count_ = count;
-    PlaySound(kChangedSound);
+    PlayFormSound(kChangedSound);
     input->consumed = true;
     return;
   }
@@ -411,7 +411,7 @@ void GroupDispatchItemSettingForm::OnInput(float dt, Design::ButtonInput* input)
     Confirm();
     input->consumed = true;
   } else if (b.triggered & (Input::kRight | Input::kLeft | Input::kRight1 | Input::kLeft1)) {
-    PlaySound(kRefusedSound);
+    PlayFormSound(kRefusedSound);
     input->consumed = true;
   }
 }

@@ -27,7 +27,7 @@ namespace {
 using DatabaseTest::Image;
 using DatabaseTest::TableHeader;
 
-constexpr int32_t kStage = 12345;
+constexpr int32_t kSentStage = 12345;
 
 // The stage list of one stage, 12345 of the series "G1300", loaded by the
 // start-up load; the campaign's clear counters empty.
@@ -35,7 +35,7 @@ class KpiStageSendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Image stages = TableHeader(Database::kStageList, 12 + 104);
-    stages.S32(8, 1).S32(12, kStage).U32(16, Database::parseSeriesCode("G1300", false));
+    stages.S32(8, 1).S32(12, kSentStage).U32(16, Database::parseSeriesCode("G1300", false));
     DatabaseTest::WriteResidentFiles(folder_, {{Database::kStageList, stages.Bytes()}});
     ASSERT_TRUE(Database::loadResidentData());
     allocateBriefingBuffers();
@@ -53,17 +53,17 @@ class KpiStageSendTest : public ::testing::Test {
 };
 
 TEST_F(KpiStageSendTest, TheLookupReadsTheRecordAndTheClearCountWhenItRuns) {
-  const StageLookup lookup = LookUpStage(kStage, 1);
-  Briefing::StageClearBuffer::AddStage(kStage);
-  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 1);
-  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 1);
+  const StageLookup lookup = LookUpStage(kSentStage, 1);
+  Briefing::StageClearBuffer::AddStage(kSentStage);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kSentStage, 1);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kSentStage, 1);
   const std::optional<StageValues> found = lookup();
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->stageText, "012_34");
   EXPECT_EQ(found->seriesText, "G1300");
   EXPECT_EQ(found->clearCount, 2) << "counted when the builder runs";
-  EXPECT_EQ(LookUpStage(kStage, 2)().value().clearCount, 0);
-  EXPECT_FALSE(LookUpStage(kStage + 1, 1)().has_value()) << "the id is used as it is";
+  EXPECT_EQ(LookUpStage(kSentStage, 2)().value().clearCount, 0);
+  EXPECT_FALSE(LookUpStage(kSentStage + 1, 1)().has_value()) << "the id is used as it is";
   EXPECT_FALSE(LookUpStage(99999, 1)().has_value());
 }
 
@@ -77,13 +77,13 @@ TEST_F(KpiStageSendTest, StageEventsAndEndingsAreBuiltFromTheRecords) {
   GetOfflineDataBank().Clear();
   Agreement::GetSystemParameter().SetAnalyticsConsent(true);
   Initialize();
-  Briefing::StageClearBuffer::AddStage(kStage);
-  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 0);
-  Briefing::StageClearBuffer::StageClearCountIncrement(kStage, 0);
+  Briefing::StageClearBuffer::AddStage(kSentStage);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kSentStage, 0);
+  Briefing::StageClearBuffer::StageClearCountIncrement(kSentStage, 0);
 
   native::testing::LogCapture logged;
-  SendStagePlayCount(kStage, 0);
-  SendStageFirstClearTime(kStage, 0, 600);
+  SendStagePlayCount(kSentStage, 0);
+  SendStageFirstClearTime(kSentStage, 0, 600);
   SendEndingReached(Database::parseSeriesCode("G1300", false));
   EXPECT_TRUE(
       logged.Contains("KPI_IF 43 ステージ初回クリア所要時間 : "

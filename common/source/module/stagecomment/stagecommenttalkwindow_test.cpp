@@ -14,6 +14,7 @@
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/testsupport/drawnstagetalk.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkscreen.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -27,8 +28,8 @@ namespace StageComment {
 namespace {
 
 // A long frame keeps the drawn frames few under the sanitizers.
-constexpr float kFrame = 1.0f / 20.0f;
-constexpr uint32_t kSampleStage = 1010;  // its opening talk is 001_010
+using StageCommentTest::kFrame;
+using StageCommentTest::kSampleStage;
 
 class StageTalkWindowTest : public StageCommentTest::DrawnStageTalkTest {
  protected:

@@ -23,6 +23,7 @@
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkframe.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkscreen.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
 #include "common/source/module/telemetry/kpicatalogue.h"
 #include "common/source/module/telemetry/kpiservice.h"
@@ -48,10 +49,9 @@
 namespace StageComment {
 namespace {
 
-using TaskTest::kFrame;
 // The sample stage, whose opening talk is 001_010 and whose closing talk
 // (a series ending) is 001_013.
-constexpr uint32_t kSampleStage = 1010;
+using StageCommentTest::kSampleStage;
 const std::vector<std::string> kOpeningLines = {
     "Scouts report enemy units at the ridge. We move at dawn.",
     "Copy that. Your squad is cleared for launch.",
@@ -103,7 +103,9 @@ class StageTalkTest : public ::testing::Test {
     ASSERT_NE(task_, nullptr);
     task_->Start();
   }
-  void Frame(uint32_t pressed = 0) { StageCommentTest::StepStageTalk(*task_, kFrame, pressed); }
+  void Frame(uint32_t pressed = 0) {
+    StageCommentTest::StepStageTalk(*task_, TaskTest::kFrame, pressed);
+  }
   bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
   // Reads the talk as a player does: each page once it is up, then
   // Confirm until the scene has ended. The pages read, in order.
@@ -305,10 +307,10 @@ end
         [&] {
           Input::MouseState mouse;
           Input::ClearMouseState(mouse);
-          LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+          LayoutAnime::GetGlobalManager().Update(TaskTest::kFrame, mouse);
           Input::ButtonState buttons{};
           buttons.held = held;
-          task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
+          task_->Update(TaskUpdateParam{&buttons, &mouse, TaskTest::kFrame});
           // Counted from the first frame the scene is shown.
           if (task_->GetState() >= StageCommentTask::kFadeIn || frames > 0) ++frames;
           if (!running && task_->GetState() == StageCommentTask::kRunning) {

@@ -19,6 +19,7 @@
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/testsupport/drawnstagetalk.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkscreen.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/input/inputstate.h"
@@ -33,7 +34,7 @@
 namespace StageComment {
 namespace {
 
-constexpr float kFrame = 1.0f / 20.0f;
+using StageCommentTest::kFrame;
 constexpr uint32_t kSecondStage = 1020;  // its opening talk is 001_020
 const std::string kUpperText = "Hale, the ridge is quiet. Too quiet.";
 const std::string kLowerText = "Then we hit them before they wake. Launch!";

@@ -50,7 +50,7 @@ std::string Header(const std::string& userId) {
 std::string Text(const Kpi::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // [header, [status]] or [header, [status, text]].
-std::string Answer(int64_t status, const std::string* text = nullptr) {
+std::string StatusAnswer(int64_t status, const std::string* text = nullptr) {
   msgpack::sbuffer buffer;
   msgpack::packer<msgpack::sbuffer> pk(buffer);
   pk.pack_array(2);
@@ -60,7 +60,9 @@ std::string Answer(int64_t status, const std::string* text = nullptr) {
   if (text) pk.pack(*text);
   return std::string(buffer.data(), buffer.size());
 }
-std::string Answer(int64_t status, const std::string& text) { return Answer(status, &text); }
+std::string StatusAnswer(int64_t status, const std::string& text) {
+  return StatusAnswer(status, &text);
+}
 
 // ---- A telemetry server on 127.0.0.1 ---------------------------------------------------
 
@@ -71,11 +73,11 @@ class TelemetryServer {
  public:
   static constexpr const char* kUserId = "U-1234";
   TelemetryServer() {
-    Set("sys/get_env", [this] { return testsupport::Reply(200, Answer(0, Url("/env/"))); });
-    Set("user/login", [] { return testsupport::Reply(200, Answer(0, kUserId)); });
-    Set("user/create", [] { return testsupport::Reply(200, Answer(0, "U-5678")); });
+    Set("sys/get_env", [this] { return testsupport::Reply(200, StatusAnswer(0, Url("/env/"))); });
+    Set("user/login", [] { return testsupport::Reply(200, StatusAnswer(0, kUserId)); });
+    Set("user/create", [] { return testsupport::Reply(200, StatusAnswer(0, "U-5678")); });
     for (const char* path : {"sys/agree_kpi", "sys/kpi", "sys/offlinekpi"})
-      Set(path, [] { return testsupport::Reply(200, Answer(0)); });
+      Set(path, [] { return testsupport::Reply(200, StatusAnswer(0)); });
   }
   void Set(const std::string& call, std::function<ServerReply()> reply) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -273,21 +275,26 @@ TEST_F(KpiServiceTest, AnUnknownUserIsCreatedAndOtherAnswersLeaveItLoggedOut) {
     const char* agreedAs;  // user id of the consent report, when one is sent
   };
   const Case cases[] = {
-      {"known", Answer(0, "U-1"), "", true, {"sys/get_env", "user/login", "sys/agree_kpi"}, "U-1"},
+      {"known",
+       StatusAnswer(0, "U-1"),
+       "",
+       true,
+       {"sys/get_env", "user/login", "sys/agree_kpi"},
+       "U-1"},
       {"created",
-       Answer(201),
-       Answer(0, "U-2"),
+       StatusAnswer(201),
+       StatusAnswer(0, "U-2"),
        true,
        {"sys/get_env", "user/login", "user/create", "sys/agree_kpi"},
        "U-2"},
       {"creation refused",
-       Answer(201),
-       Answer(5, "U-3"),
+       StatusAnswer(201),
+       StatusAnswer(5, "U-3"),
        false,
        {"sys/get_env", "user/login", "user/create"},
        nullptr},
-      {"log-in refused", Answer(9, "U-4"), "", false, {"sys/get_env", "user/login"}, nullptr},
-      {"empty user id", Answer(0, ""), "", false, {"sys/get_env", "user/login"}, nullptr},
+      {"log-in refused", StatusAnswer(9, "U-4"), "", false, {"sys/get_env", "user/login"}, nullptr},
+      {"empty user id", StatusAnswer(0, ""), "", false, {"sys/get_env", "user/login"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,16 +330,17 @@ TEST_F(KpiServiceTest, BadAnswersOversizeBodiesAndTimeOutsStoreEvents) {
       {"not msgpack", [] { return testsupport::Reply(200, "<html></html>"); }},
       {"nil", [] { return testsupport::Reply(200, "\xc0"); }},
       {"status other than 0",
-       [this] { return testsupport::Reply(200, Answer(3, server_.Url("/env/"))); }},
-      {"empty environment URL", [] { return testsupport::Reply(200, Answer(0)); }},
+       [this] { return testsupport::Reply(200, StatusAnswer(3, server_.Url("/env/"))); }},
+      {"empty environment URL", [] { return testsupport::Reply(200, StatusAnswer(0)); }},
       {"environment URL on another host",
-       [&] { return testsupport::Reply(200, Answer(0, otherHost)); }},
+       [&] { return testsupport::Reply(200, StatusAnswer(0, otherHost)); }},
       {"environment URL without its slash",
-       [this] { return testsupport::Reply(200, Answer(0, server_.Url("/env"))); }},
-      {"server error", [] { return testsupport::Reply(503, Answer(0, "x")); }},
+       [this] { return testsupport::Reply(200, StatusAnswer(0, server_.Url("/env"))); }},
+      {"server error", [] { return testsupport::Reply(503, StatusAnswer(0, "x")); }},
       {"body over 64 KiB",
        [this] {
-         return testsupport::Reply(200, Answer(0, server_.Url("/env/") + std::string(70000, 'p')));
+         return testsupport::Reply(200,
+                                   StatusAnswer(0, server_.Url("/env/") + std::string(70000, 'p')));
        }},
       {"no answer", [] { return testsupport::Act(testsupport::ServerAction::kHang); }},
   };
@@ -383,7 +391,7 @@ TEST_F(KpiServiceTest, BadAnswersOversizeBodiesAndTimeOutsStoreEvents) {
 // the main thread goes on; a failed post keeps its record for the next
 // save, a damaged record is dropped.
 TEST_F(KpiServiceTest, StoredEventsAreUploadedFromTheSaveWorker) {
-  server_.Set("sys/get_env", [] { return testsupport::Reply(200, Answer(1)); });
+  server_.Set("sys/get_env", [] { return testsupport::Reply(200, StatusAnswer(1)); });
   StartWithConsent(true);
   Kpi::Login();
   ASSERT_FALSE(Kpi::IsLoggedIn());
@@ -402,7 +410,7 @@ TEST_F(KpiServiceTest, StoredEventsAreUploadedFromTheSaveWorker) {
   ASSERT_EQ(stored[2].interfaceId, 14);
 
   server_.Set("sys/get_env",
-              [this] { return testsupport::Reply(200, Answer(0, server_.Url("/env/"))); });
+              [this] { return testsupport::Reply(200, StatusAnswer(0, server_.Url("/env/"))); });
   Kpi::Login();
   ASSERT_TRUE(Kpi::IsLoggedIn());
 
@@ -434,7 +442,7 @@ TEST_F(KpiServiceTest, StoredEventsAreUploadedFromTheSaveWorker) {
   }
   EXPECT_EQ(Stored(), 3u);
 
-  server_.Set("sys/offlinekpi", [] { return testsupport::Reply(200, Answer(0)); });
+  server_.Set("sys/offlinekpi", [] { return testsupport::Reply(200, StatusAnswer(0)); });
   logged.Clear();
   const size_t before = server_.Requests().size();
   EXPECT_TRUE(uploadOnAWorker());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/movie/movieplayer.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/drawer/fullscreenquad.h"
@@ -15,7 +16,7 @@ namespace Title {
 namespace {
 
 constexpr int32_t kOverlayGroup = 0;
-constexpr uint32_t kFirstPointer = 0x1;
+using Input::kFirstPointer;
 constexpr float kFarPlane = 10000.0f;
 constexpr float kFieldOfView = 0.7853982f;
 

@@ -22,6 +22,7 @@
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -50,9 +51,9 @@ constexpr float kGroupSeconds[] = {0.5f, 0.5f, 0.3f, 0.3f, 0.3f};
 
 constexpr uint32_t kUp = Input::kUp;
 constexpr uint32_t kDown = Input::kDown;
-constexpr uint32_t kDecide = Input::kConfirm;
+constexpr uint32_t kTitleDecide = Input::kConfirm;
 constexpr uint32_t kCancel = Input::kCancel;
-constexpr uint32_t kFirstPointer = 0x1;
+using Input::kFirstPointer;
 constexpr uint32_t kSecondPointer = 0x2;
 constexpr uint8_t kClicked = 0x1;
 constexpr uint8_t kClosed = 0x2;
@@ -569,7 +570,7 @@ bool Title::MoveMenuCursor(const Input::ButtonState& buttons, int* cursor, int c
 bool Title::IsDecide(const Input::ButtonState& buttons) {
   const bool clicked = (pointerFlags_ & kClicked) != 0;
   pointerFlags_ &= static_cast<uint8_t>(~kClicked);
-  return (buttons.triggered & kDecide) != 0 || clicked;
+  return (buttons.triggered & kTitleDecide) != 0 || clicked;
 }
 
 bool Title::IsCancel(const Input::ButtonState& buttons, const Input::MouseState& mouse) {
@@ -608,7 +609,7 @@ void Title::HandleMainMenu(const Input::ButtonState& buttons, const Input::Mouse
       if (quickLoadSlot_ < 0 && (saveFlags_ & kSlotZeroSave) == 0) {
         PlaySe(kRefusedSound);
         dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-            kDialogPriority, kNoSaveText, kAnswerFirst, kDecide,
+            kDialogPriority, kNoSaveText, kAnswerFirst, kTitleDecide,
             CommonLayout::CommonDialog::DefaultPosition,
             CommonLayout::CommonDialog::DefaultPosition, true, true);
         state_ = kNoSaveNotice;
@@ -666,7 +667,7 @@ void Title::HandleSubMenu(const Input::ButtonState& buttons, const Input::MouseS
     case 3:
       PlaySe(kDecideSound);
       dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-          kDialogPriority, "d00971", kAnswerFirst, kDecide, kAnswerSecond, kCancel,
+          kDialogPriority, "d00971", kAnswerFirst, kTitleDecide, kAnswerSecond, kCancel,
           CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
           true, true);
       state_ = kDeleteConfirm;

@@ -25,19 +25,19 @@
 
 namespace {
 
-constexpr int32_t kVoices = 34;
+constexpr int32_t kMixerVoices = 34;
 constexpr int32_t kSourceRate = 44100;
 constexpr int32_t kRackRate = 48000;
 constexpr int32_t kStep = 256;
 constexpr int32_t kSourceLength = kSourceRate;  // one second, looped
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kMixerPi = 3.14159265358979323846;
 
 std::vector<float> BenchTone(int32_t voice, int32_t channel) {
   std::vector<float> out(static_cast<size_t>(kSourceLength));
   const double hz = 110.0 * (1.0 + voice * 0.37) * (1.0 + 0.01 * channel);
   for (int32_t i = 0; i < kSourceLength; ++i)
     out[static_cast<size_t>(i)] =
-        static_cast<float>(0.2 * std::sin(2 * kPi * hz * i / kSourceRate));
+        static_cast<float>(0.2 * std::sin(2 * kMixerPi * hz * i / kSourceRate));
   return out;
 }
 
@@ -105,10 +105,10 @@ void BM_Mxr_renderer(benchmark::State& state) {
   mwMxrBus_CommitOutput(mwMxr_GetBus(mixer, 1));
   mwMxr_UpdateBusOrder(mixer);
 
-  std::vector<BenchSource> sources(kVoices);
-  std::vector<std::vector<uint8_t>> voice_work(kVoices);
+  std::vector<BenchSource> sources(kMixerVoices);
+  std::vector<std::vector<uint8_t>> voice_work(kMixerVoices);
   const MwAuraVoiceConfig voice_config{60, 2, kSourceRate, 0, 0, nullptr};
-  for (int32_t v = 0; v < kVoices; ++v) {
+  for (int32_t v = 0; v < kMixerVoices; ++v) {
     BenchSource& s = sources[static_cast<size_t>(v)];
     voice_work[static_cast<size_t>(v)].resize(
         static_cast<size_t>(mxr->calculate_voice_work_size(&voice_config)));
@@ -172,14 +172,15 @@ struct PlainBiquad {
 
 // Low-pass and band-pass of the audio cookbook at the rack's rate.
 PlainBiquad LowPass(double hz, double q) {
-  const double w = 2 * kPi * hz / kRackRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+  const double w = 2 * kMixerPi * hz / kRackRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
   const double a0 = 1 + alpha;
   return PlainBiquad{(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0,
                      (1 - alpha) / a0};
 }
 PlainBiquad BandPass(double low, double high) {
   const double centre = std::sqrt(low * high), q = centre / (high - low);
-  const double w = 2 * kPi * centre / kRackRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+  const double w = 2 * kMixerPi * centre / kRackRate, alpha = std::sin(w) / (2 * q),
+               c = std::cos(w);
   const double a0 = 1 + alpha;
   return PlainBiquad{alpha / a0, 0, -alpha / a0, -2 * c / a0, (1 - alpha) / a0};
 }
@@ -191,8 +192,8 @@ struct PlainVoice {
 };
 
 void BM_Mxr_plain(benchmark::State& state) {
-  std::vector<PlainVoice> voices(kVoices);
-  for (int32_t v = 0; v < kVoices; ++v)
+  std::vector<PlainVoice> voices(kMixerVoices);
+  for (int32_t v = 0; v < kMixerVoices; ++v)
     for (int32_t c = 0; c < 2; ++c) {
       PlainVoice& p = voices[static_cast<size_t>(v)];
       p.planes[c] = BenchTone(v, c);

@@ -16,7 +16,7 @@ namespace BriefingRoom {
 namespace {
 
 constexpr int32_t kStatusPriority = 2000;
-constexpr uint32_t kTutorialPriority = 4096;
+constexpr uint32_t kDevelopTutorialPriority = 4096;
 // Where the question's pickup stands in its box: below the question, above
 // the buttons.
 constexpr float kPickupX = 40.0f;
@@ -99,7 +99,7 @@ bool BriefingDevelop::ReadyForInput() {
   // The window decides by itself whether the tutorial is still unseen and
   // ends at once otherwise; the panel waits while it exists.
   tutorialAsked_ = true;
-  GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorial, kTutorialPriority),
+  GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorial, kDevelopTutorialPriority),
                         kScreenTutorial, true, GetId());
   state_ = kTutorialOpen;
   return false;

@@ -24,8 +24,8 @@ namespace BriefingRoom {
 namespace {
 
 constexpr float kFadeSeconds = 0.2f;
-constexpr int32_t kTutorialPriority = 4096;
-constexpr int32_t kStatusPriority = 1000;
+constexpr int32_t kExchangeTutorialPriority = 4096;
+constexpr int32_t kExchangeStatusPriority = 1000;
 constexpr float kDimmed = 100.0f / 255.0f;
 constexpr float kExchangeMarqueeSpeed = 100.0f;
 constexpr float kStatusEntranceTime = 1.0f / 12.0f;
@@ -425,9 +425,9 @@ void BriefingExchange::OpenStatus() {
     state_ = kBrowsing;
     return;
   }
-  GetManager()->AddTask(
-      new BriefingStatusPanel(offers_[static_cast<size_t>(cursor_)].GetId(), kStatusPriority, 0),
-      kScreenStatus, true, GetId());
+  GetManager()->AddTask(new BriefingStatusPanel(offers_[static_cast<size_t>(cursor_)].GetId(),
+                                                kExchangeStatusPriority, 0),
+                        kScreenStatus, true, GetId());
   state_ = kStatusOpen;
   // The panel draws over the room on its own; this screen's layouts and
   // its frame work stay out until the panel hands back (OnResume).
@@ -452,8 +452,9 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kFadingIn:
       if (!fade_->IsEnd(0)) break;
-      GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorial, kTutorialPriority),
-                            kScreenTutorial, true, GetId());
+      GetManager()->AddTask(
+          new BriefingCommon::TutorialWindow(kTutorial, kExchangeTutorialPriority), kScreenTutorial,
+          true, GetId());
       state_ = kTutorialOpen;
       break;
     case kTutorialOpen:

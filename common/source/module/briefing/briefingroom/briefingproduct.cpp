@@ -38,12 +38,12 @@
 namespace BriefingRoom {
 namespace {
 
-constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 constexpr LayoutAnime::Color4 kColorRed{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr LayoutAnime::Color4 kColorGrey{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f};
 
 constexpr int32_t kTutorialId = 600270;
-constexpr uint32_t kTutorialPriority = 4096;
+constexpr uint32_t kProductTutorialPriority = 4096;
 constexpr int32_t kProductionQuest = 6520;
 constexpr int kQuestFreeWord = 4;
 constexpr int32_t kQuestBit = 4;
@@ -367,8 +367,9 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kStateOpening:
       if (IsFadeEnded()) {
-        GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorialId, kTutorialPriority),
-                              kScreenTutorial, true, GetId());
+        GetManager()->AddTask(
+            new BriefingCommon::TutorialWindow(kTutorialId, kProductTutorialPriority),
+            kScreenTutorial, true, GetId());
         state_ = kStateTutorial;
       }
       break;

@@ -33,7 +33,7 @@
 namespace BriefingRoom {
 namespace {
 
-constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+using LayoutAnime::kWhite;
 constexpr LayoutAnime::Color4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
 constexpr LayoutAnime::Color4 kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 

@@ -9,7 +9,7 @@
 namespace BriefingTask {
 namespace {
 
-void PlaySound(const char* sound) {
+void PlayCursorSound(const char* sound) {
   if (sound) Sound::Specific::GetSe().Play(sound, nullptr);
 }
 
@@ -67,7 +67,7 @@ int MoveCursorIndex(const Input::ButtonState& buttons, uint32_t decrementMask,
   const int next = Stepped(*index, step, count, wrap, wrapOnNewPress, newPress);
   if (next == *index) return 0;
   *index = next;
-  PlaySound(sound);
+  PlayCursorSound(sound);
   return step;
 }
 
@@ -82,7 +82,7 @@ int MoveCursorIndexScroll(const Input::ButtonState& buttons, uint32_t decrementM
   const bool newPress = (buttons.triggered & (decrementMask | incrementMask)) != 0;
   if (outside && wrapOnNewPress && !newPress) return 0;
   if (!ScrollStep(step, cursor, top, count, visible, wrap)) return 0;
-  PlaySound(sound);
+  PlayCursorSound(sound);
   return step;
 }
 
@@ -93,7 +93,7 @@ bool MoveCursorIndexByMask(const Input::ButtonState& buttons, uint32_t mask, int
   const int next = Stepped(*index, step, count, wrap, wrapOnNewPress, newPress);
   if (next == *index) return false;
   *index = next;
-  PlaySound(sound);
+  PlayCursorSound(sound);
   return true;
 }
 
@@ -102,7 +102,7 @@ bool StepIndexValue(int step, int* index, int count, bool wrap, const char* soun
   const int next = Stepped(*index, step, count, wrap, false, true);
   if (next == *index) return false;
   *index = next;
-  PlaySound(sound);
+  PlayCursorSound(sound);
   return true;
 }
 
@@ -110,7 +110,7 @@ bool StepIndexValueScroll(int step, int* cursor, int* top, int count, int visibl
                           const char* sound) {
   if (!cursor || !top || step == 0) return false;
   if (!ScrollStep(step, cursor, top, count, visible, wrap)) return false;
-  PlaySound(sound);
+  PlayCursorSound(sound);
   return true;
 }
 

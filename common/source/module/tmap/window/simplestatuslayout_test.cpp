@@ -28,14 +28,8 @@
 namespace TMap {
 namespace {
 
-struct Box {
-  std::string name;
-  float left, top, right, bottom;
-};
-
-bool Meet(const Box& a, const Box& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
+using TMapTest::Box;
+using TMapTest::Meet;
 
 class SimpleStatusLayoutTest : public ::testing::Test {
  protected:

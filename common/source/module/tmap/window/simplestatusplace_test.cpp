@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/simplestatus.h"
+#include "common/source/module/tmap/window/testsupport/simplestatuspackage.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
@@ -41,21 +42,12 @@ using LayoutAnime::LayoutNodeBase;
 constexpr float kScreenWidth = 1920.0f;
 constexpr float kScreenHeight = 1080.0f;
 
-struct Box {
-  std::string name;
-  float left, top, right, bottom;
-};
+using TMapTest::Box;
+using TMapTest::Meet;
 
-bool Meet(const Box& a, const Box& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 bool Within(const Box& inner, const Box& outer) {
   return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
          inner.bottom <= outer.bottom;
-}
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << b.name << " (" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom
-             << ")";
 }
 
 // The rectangles the shown shapes of a layout cover on the screen: fills

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+constexpr float kRotationDegreesToRadians = 3.1415927f / 180.0f;
 // Package times are counted at 60 frames per second.
 constexpr float kPackageFramesPerSecond = 60.0f;
 constexpr const char* kNoLoopMessage =
@@ -160,7 +160,7 @@ void EffectPlayer3D::SetAngle(float degrees) {
     rotation_ = dav::math::Quaternion{};
     return;
   }
-  const double half = double{degrees * kDegreesToRadians} / 2.0;
+  const double half = double{degrees * kRotationDegreesToRadians} / 2.0;
   rotation_ = dav::math::Quaternion{0.0f, static_cast<float>(std::sin(half)), 0.0f,
                                     static_cast<float>(std::cos(half))};
 }

@@ -46,7 +46,7 @@ using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
 using LayoutAnime::LayoutNodeText;
 
-constexpr const char* kLayout = CharacterAbilityAcquisition::kLayoutName;
+constexpr const char* kAbilityAcquisitionLayout = CharacterAbilityAcquisition::kLayoutName;
 // The first-time explanation of abilities.
 constexpr int32_t kAcquisitionTutorial = 600300;
 // The slot editor removes an ability with the reset button.
@@ -92,7 +92,7 @@ constexpr NoticeForm kTallNotice = {254.0f, 126.0f, 318.0f, 469.0f};
 constexpr int kSlotButton = 0;
 constexpr int kCandidateButton = 1;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayAcquisitionSe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 // The banner: the effects' engine scales, the seconds of one layout frame,
 // the time the ball jumps to when the banner is skipped, and the text the
@@ -175,7 +175,7 @@ uint8_t ArmyIndexOf(const Military::Character& character) {
 }
 
 LayoutNodeBase* Node(LayAniPackage* package, const char* name) {
-  return package != nullptr ? package->FindNode(kLayout, name) : nullptr;
+  return package != nullptr ? package->FindNode(kAbilityAcquisitionLayout, name) : nullptr;
 }
 
 void ShowNode(LayAniPackage* package, const char* name, bool visible) {
@@ -184,19 +184,20 @@ void ShowNode(LayAniPackage* package, const char* name, bool visible) {
 
 void SetText(LayAniPackage* package, const char* name, const char* text) {
   if (package == nullptr) return;
-  if (auto* t = package->FindNodeOfClass<LayoutNodeText>(kLayout, name))
+  if (auto* t = package->FindNodeOfClass<LayoutNodeText>(kAbilityAcquisitionLayout, name))
     t->SetText(text != nullptr ? text : "", false);
 }
 
 void SetButtonState(LayAniPackage* package, const char* name, int16_t state) {
   if (package == nullptr) return;
-  if (auto* b = package->FindNodeOfClass<LayoutNodeButton>(kLayout, name)) b->SetButtonState(state);
+  if (auto* b = package->FindNodeOfClass<LayoutNodeButton>(kAbilityAcquisitionLayout, name))
+    b->SetButtonState(state);
 }
 
 // The "Button" of the external close button, and its package.
 LayoutNodeButton* CloseButton(LayAniPackage* package, LayAniPackage** sub) {
   auto* external = package != nullptr ? package->FindNodeOfClass<LayoutAnime::LayoutNodeExternal>(
-                                            kLayout, "CloseButton")
+                                            kAbilityAcquisitionLayout, "CloseButton")
                                       : nullptr;
   LayAniPackage* inner = external != nullptr ? external->GetPackage() : nullptr;
   const char* name = external != nullptr ? external->GetExternalName() : nullptr;
@@ -400,7 +401,7 @@ void CharacterAbilityAcquisition::OnLayoutReady(const TaskParam& param) {
   }
   ShowNode(package, "AnnounceForm", false);
   ShowNode(package, "SelectionForm", false);
-  if (auto* name = package->FindNodeOfClass<LayoutNodeText>(kLayout, "CNLabel")) {
+  if (auto* name = package->FindNodeOfClass<LayoutNodeText>(kAbilityAcquisitionLayout, "CNLabel")) {
     const char* text = character_->getName();
     name->SetText(text != nullptr ? text : "", false);
     nameScroll_ = std::make_unique<CommonLayout::ScrollText>(name, kMarqueeSpeed, false);
@@ -413,22 +414,25 @@ void CharacterAbilityAcquisition::OnLayoutReady(const TaskParam& param) {
     });
   }
   for (const char* name : {"NAButton", "CAButton"}) {
-    if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, name)) {
+    if (auto* button =
+            package->FindNodeOfClass<LayoutNodeButton>(kAbilityAcquisitionLayout, name)) {
       button->SetAcceptMask(Input::kFirstPointer | Input::kSecondPointer);
       button->SetClickCallback(
           [this](LayoutNodeButton* b, unsigned int mask) { OnListButtonClick(b, mask); });
       button->SetCursorEnterCallback([this](LayoutNodeButton* b) { OnListButtonEnter(b); });
     }
   }
-  if (auto* remove = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "CARBButton")) {
+  if (auto* remove =
+          package->FindNodeOfClass<LayoutNodeButton>(kAbilityAcquisitionLayout, "CARBButton")) {
     remove->SetClickCallback([this](LayoutNodeButton*, unsigned int) {
       if (step_ == kSelection && !Busy()) RemoveCandidate();
     });
   }
-  if (auto* finish = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "SFDButtonBase")) {
+  if (auto* finish =
+          package->FindNodeOfClass<LayoutNodeButton>(kAbilityAcquisitionLayout, "SFDButtonBase")) {
     finish->SetCursorEnterCallback([this](LayoutNodeButton*) {
       if (step_ != kSelection || Busy() || mode_ == kChoosingSlot) return;
-      if (mode_ != kOnFinish) PlaySe("sa00140.hqa");
+      if (mode_ != kOnFinish) PlayAcquisitionSe("sa00140.hqa");
       mode_ = kOnFinish;
     });
     finish->SetClickCallback([this](LayoutNodeButton* b, unsigned int mask) {
@@ -438,7 +442,8 @@ void CharacterAbilityAcquisition::OnLayoutReady(const TaskParam& param) {
       Finish(true);
     });
   }
-  if (auto* ok = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "OKButton")) {
+  if (auto* ok =
+          package->FindNodeOfClass<LayoutNodeButton>(kAbilityAcquisitionLayout, "OKButton")) {
     ok->SetClickCallback([this](LayoutNodeButton* b, unsigned int mask) {
       if (mask != Input::kFirstPointer) return;
       const int32_t before = step_;
@@ -594,7 +599,7 @@ void CharacterAbilityAcquisition::Decide() {
     for (uint16_t id : candidates_) character_->equipAbility(id);
     candidates_.clear();
     if (root != nullptr) root->StartTiming(kTimingFadeIn, 0.0f, kFadeSeconds, this, false, true);
-    PlaySe("sa00110.hqa");
+    PlayAcquisitionSe("sa00110.hqa");
     return;
   }
   const std::string heading = Database::GetMessageText(kHeadingText);
@@ -620,7 +625,8 @@ void CharacterAbilityAcquisition::ShowNotice(bool small, const std::string& text
     announce->SetVisible(true, false);
     announce->SetPositionY(form.formY, false);
   }
-  if (auto* formText = package->FindNodeOfClass<LayoutNodeText>(kLayout, "FormText")) {
+  if (auto* formText =
+          package->FindNodeOfClass<LayoutNodeText>(kAbilityAcquisitionLayout, "FormText")) {
     formText->SetPositionY(form.textY, false);
     formText->SetTextAreaSize(formText->GetTextAreaSize().width, form.textHeight, false);
     formText->SetText(text.c_str(), false);
@@ -628,7 +634,7 @@ void CharacterAbilityAcquisition::ShowNotice(bool small, const std::string& text
   if (LayoutNodeBase* decision = Node(package, "DecisionButton"))
     decision->SetPositionY(form.buttonY, false);
   SetText(package, "ButtonText", Database::GetMessageText(buttonText));
-  if (auto* ok = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "OKButton"))
+  if (auto* ok = package->FindNodeOfClass<LayoutNodeButton>(kAbilityAcquisitionLayout, "OKButton"))
     ok->SetHitTestEnabled(true);
   ShowNode(package, "FormBaseS", small);
   ShowNode(package, "FormBaseM", !small);
@@ -639,7 +645,7 @@ void CharacterAbilityAcquisition::CloseAutoEquipNotice() {
   if (root == nullptr || root->IsTimingActive(kTimingFadeIn, this)) return;
   root->StartTiming(stockList_.empty() ? kTimingFadeOut : kTimingNoticeOut, 0.0f, kFadeSeconds,
                     this, false, true);
-  PlaySe("sa00010.hqa");
+  PlayAcquisitionSe("sa00010.hqa");
   step_ = kStockNotice;
 }
 
@@ -650,7 +656,7 @@ void CharacterAbilityAcquisition::CloseStockNotice() {
     return;
   root->StartTiming(stockList_.empty() ? kTimingFadeOut : kTimingNoticeOut, 0.0f, kFadeSeconds,
                     this, false, true);
-  PlaySe("sa00010.hqa");
+  PlayAcquisitionSe("sa00010.hqa");
   step_ = kStockNotice;
 }
 
@@ -684,7 +690,7 @@ void CharacterAbilityAcquisition::ShowStockNotice() {
   } else {
     root->StartTiming(kTimingFadeIn, kNoticeDelay, kFadeSeconds, this, false, true);
   }
-  PlaySe("sa00110.hqa");
+  PlayAcquisitionSe("sa00110.hqa");
 }
 
 void CharacterAbilityAcquisition::SetUpSelection() {
@@ -692,13 +698,15 @@ void CharacterAbilityAcquisition::SetUpSelection() {
   ShowNode(package, "SelectionForm", true);
   package->SetLoop(true, nullptr);
   package->StartAnime(0, nullptr, 1.0f, false);
-  if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "NormalAbilities")) {
+  if (auto* loop =
+          package->FindNodeOfClass<LayoutNodeLoop>(kAbilityAcquisitionLayout, "NormalAbilities")) {
     loop->SetLoopCount(slotCount_, false);
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { OnSlotItem(loop->GetCurrentIndex()); });
   }
   const int count = static_cast<int>(candidates_.size());
-  if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "CandidateAbilities")) {
+  if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kAbilityAcquisitionLayout,
+                                                            "CandidateAbilities")) {
     loop->SetLoopCount(std::min(count, kVisibleRows), false);
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { OnCandidateItem(loop->GetCurrentIndex()); });
@@ -714,7 +722,7 @@ void CharacterAbilityAcquisition::SetUpSelection() {
     root->StartTiming(kTimingFadeIn, 0.0f, kFadeSeconds, this, false, true);
   step_ = kSelection;
   ShowDetails();
-  PlaySe("sa00110.hqa");
+  PlayAcquisitionSe("sa00110.hqa");
 }
 
 void CharacterAbilityAcquisition::UpdateSelection(const TaskParam& param) {
@@ -727,10 +735,10 @@ void CharacterAbilityAcquisition::UpdateSelection(const TaskParam& param) {
   if (mode_ == kChoosingSlot) {
     if (StepListCursor(&slotIndex_, slotCount_, *param.buttons, Input::kUp, Input::kDown, true) !=
         0) {
-      PlaySe("sa00140.hqa");
+      PlayAcquisitionSe("sa00140.hqa");
     } else if (cancel) {
       mode_ = kChoosingCandidate;
-      PlaySe("sa00040.hqa");
+      PlayAcquisitionSe("sa00040.hqa");
     } else if (decide) {
       PlaceCandidate();
     }
@@ -741,11 +749,11 @@ void CharacterAbilityAcquisition::UpdateSelection(const TaskParam& param) {
     if ((repeat & Input::kUp) != 0) {
       mode_ = kChoosingCandidate;
       candidateIndex_ = count - 1;
-      PlaySe("sa00140.hqa");
+      PlayAcquisitionSe("sa00140.hqa");
     } else if ((repeat & Input::kDown) != 0) {
       mode_ = kChoosingCandidate;
       candidateIndex_ = 0;
-      PlaySe("sa00140.hqa");
+      PlayAcquisitionSe("sa00140.hqa");
     } else if (cancel) {
       AskToQuit();
     } else if (decide) {
@@ -785,7 +793,7 @@ void CharacterAbilityAcquisition::UpdateCandidateInput(const TaskParam& param, b
       candidateIndex_ = count - 1;
       mode_ = kOnFinish;
     }
-    PlaySe("sa00140.hqa");
+    PlayAcquisitionSe("sa00140.hqa");
     return;
   }
   if (scrollBar_ != nullptr) {
@@ -794,7 +802,7 @@ void CharacterAbilityAcquisition::UpdateCandidateInput(const TaskParam& param, b
       candidateTop_ = top;
       candidateIndex_ = std::clamp(candidateIndex_, candidateTop_,
                                    std::min(count, candidateTop_ + kVisibleRows) - 1);
-      PlaySe("sa00140.hqa");
+      PlayAcquisitionSe("sa00140.hqa");
       scrolled_ = true;
     }
   }
@@ -826,7 +834,7 @@ void CharacterAbilityAcquisition::PickCandidate() {
       break;
     }
   }
-  PlaySe("sa00010.hqa");
+  PlayAcquisitionSe("sa00010.hqa");
 }
 
 void CharacterAbilityAcquisition::PlaceCandidate() {
@@ -836,7 +844,7 @@ void CharacterAbilityAcquisition::PlaceCandidate() {
   slots_[static_cast<size_t>(slotIndex_)] = {candidates_[static_cast<size_t>(candidateIndex_)],
                                              true};
   mode_ = kChoosingCandidate;
-  PlaySe("sa00020.hqa");
+  PlayAcquisitionSe("sa00020.hqa");
 }
 
 void CharacterAbilityAcquisition::RemoveCandidate() {
@@ -844,7 +852,7 @@ void CharacterAbilityAcquisition::RemoveCandidate() {
   const int slot = FindSlotOf(candidates_[static_cast<size_t>(candidateIndex_)]);
   if (slot < 0) return;
   slots_[static_cast<size_t>(slot)] = {character_->getEquippedAbility(slot).getEffectCode(), false};
-  PlaySe("sa00040.hqa");
+  PlayAcquisitionSe("sa00040.hqa");
 }
 
 void CharacterAbilityAcquisition::SetEditorInput(bool on) {
@@ -852,7 +860,7 @@ void CharacterAbilityAcquisition::SetEditorInput(bool on) {
 }
 
 void CharacterAbilityAcquisition::Finish(bool withSound) {
-  if (withSound) PlaySe("sa00010.hqa");
+  if (withSound) PlayAcquisitionSe("sa00010.hqa");
   if (TaskRegistry* root = GetRoot())
     root->StartTiming(kTimingEditorOut, 0.0f, kFadeSeconds, this, false, true);
   step_ = kStockNotice;
@@ -1020,16 +1028,16 @@ void CharacterAbilityAcquisition::OnListButtonEnter(LayoutNodeButton* button) {
   LayAniPackage* package = GetPackage();
   const bool slot = button->GetButtonNumber() == kSlotButton;
   auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(
-      kLayout, slot ? "NormalAbilities" : "CandidateAbilities");
+      kAbilityAcquisitionLayout, slot ? "NormalAbilities" : "CandidateAbilities");
   if (loop == nullptr) return;
   const int row = loop->GetCurrentIndex();
   if (slot && mode_ == kChoosingSlot) {
-    if (row != slotIndex_) PlaySe("sa00140.hqa");
+    if (row != slotIndex_) PlayAcquisitionSe("sa00140.hqa");
     slotIndex_ = row;
   } else if (!slot && mode_ != kChoosingSlot) {
     const int index = row + candidateTop_;
     if (index >= static_cast<int>(candidates_.size())) return;
-    if (index != candidateIndex_ || mode_ != kChoosingCandidate) PlaySe("sa00140.hqa");
+    if (index != candidateIndex_ || mode_ != kChoosingCandidate) PlayAcquisitionSe("sa00140.hqa");
     candidateIndex_ = index;
     mode_ = kChoosingCandidate;
   }

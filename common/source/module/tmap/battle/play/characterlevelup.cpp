@@ -40,11 +40,11 @@ using LayoutAnime::LayoutNodeSprite;
 using LayoutAnime::LayoutNodeSwitch;
 using LayoutAnime::LayoutNodeText;
 
-constexpr const char* kLayout = CharacterLevelup::kLayoutName;
-constexpr uint32_t kPadUp = 0x4;
-constexpr uint32_t kPadDown = 0x10;
-constexpr uint32_t kPadDecide = 0x80;
-constexpr int32_t kRootPriority = 3000;
+constexpr const char* kLevelupLayout = CharacterLevelup::kLayoutName;
+constexpr uint32_t kLevelupPadUp = 0x4;
+constexpr uint32_t kLevelupPadDown = 0x10;
+constexpr uint32_t kLevelupPadDecide = 0x80;
+constexpr int32_t kLevelupPriority = 3000;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kPopSeconds = 0.2f;
 constexpr float kPopInterval = 0.1f;
@@ -80,29 +80,30 @@ constexpr LoopNodes kLoopNodes[2] = {
     {"StatusLoop1", "StatusName1", "IsParameterUp1", "NormalValue1", "TotalValue1", "AddValue1",
      "ParameterEffect1", "ParameterUp1"}};
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayLevelupSe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void SetText(LayAniPackage* package, const char* node, const std::string& text) {
-  if (auto* t = package->FindNodeOfClass<LayoutNodeText>(kLayout, node))
+  if (auto* t = package->FindNodeOfClass<LayoutNodeText>(kLevelupLayout, node))
     t->SetText(text.c_str(), false);
 }
 
 void ShowNode(LayAniPackage* package, const char* node, bool visible) {
-  if (LayoutNodeBase* n = package->FindNode(kLayout, node)) n->SetVisible(visible, false);
+  if (LayoutNodeBase* n = package->FindNode(kLevelupLayout, node)) n->SetVisible(visible, false);
 }
 
 void SetSwitch(LayAniPackage* package, const char* node, int index) {
-  if (auto* s = package->FindNodeOfClass<LayoutNodeSwitch>(kLayout, node))
+  if (auto* s = package->FindNodeOfClass<LayoutNodeSwitch>(kLevelupLayout, node))
     s->SetSwitchIndex(index, false);
 }
 
 void ApplyPop(LayAniPackage* package, const char* effect, const char* upFolder,
               const CharacterLevelup::StatPop& pop) {
-  if (LayoutNodeBase* e = package->FindNode(kLayout, effect)) {
+  if (LayoutNodeBase* e = package->FindNode(kLevelupLayout, effect)) {
     e->SetScale(pop.scale, pop.scale);
     e->SetAlpha(pop.alpha, false);
   }
-  if (LayoutNodeBase* f = package->FindNode(kLayout, upFolder)) f->SetPositionY(pop.offsetY, false);
+  if (LayoutNodeBase* f = package->FindNode(kLevelupLayout, upFolder))
+    f->SetPositionY(pop.offsetY, false);
 }
 
 LayAniPackage* BoundPackage(const LayoutTask& task) {
@@ -177,12 +178,13 @@ void CharacterLevelup::OnUpdate(const TaskParam& param) {
       UpdateBanner(param, true);
       break;
     case kPops: {
-      const bool decide = param.buttons != nullptr && (param.buttons->triggered & kPadDecide) != 0;
+      const bool decide =
+          param.buttons != nullptr && (param.buttons->triggered & kLevelupPadDecide) != 0;
       const bool click =
           param.mouse != nullptr && (param.mouse->released & Input::kFirstPointer) != 0;
       if (!decide && !click) break;
       if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
-      if (LayoutNodeBase* r = package->FindNode(kLayout, "Root")) r->SetAlpha(1.0f, false);
+      if (LayoutNodeBase* r = package->FindNode(kLevelupLayout, "Root")) r->SetAlpha(1.0f, false);
       pops_.fill(StatPop{0.0f, 0.0f, 0.0f});
       ApplyCommandPop();
       step_ = kSkipped;
@@ -207,13 +209,13 @@ void CharacterLevelup::SetUp() {
   package->SetLoop(true, nullptr);
   package->StartAnime(-1, nullptr, 1.0f, false);
   package->SetVisible(true, nullptr);
-  if (LayoutNodeBase* root = package->FindNode(kLayout, "Root")) {
-    root->SetPriority(kRootPriority, false);
+  if (LayoutNodeBase* root = package->FindNode(kLevelupLayout, "Root")) {
+    root->SetPriority(kLevelupPriority, false);
     root->SetAlpha(0.0f, false);
   }
   SetText(package, "BeforeLevel", ToFullWidthNumber(before_[0], 0));
   SetText(package, "AfterLevel", ToFullWidthNumber(character_->level, 0));
-  if (auto* name = package->FindNodeOfClass<LayoutNodeText>(kLayout, "CharacterName")) {
+  if (auto* name = package->FindNodeOfClass<LayoutNodeText>(kLevelupLayout, "CharacterName")) {
     const char* text = character_->getName();
     name->SetText(text != nullptr ? text : "", false);
     nameScroll_ = std::make_unique<CommonLayout::ScrollText>(name, kMarqueeSpeed, false);
@@ -233,7 +235,7 @@ void CharacterLevelup::SetUp() {
   SetText(package, "CommandEffect", command);
   SetText(package, "CommandAddValue", ToFullWidthNumber(delta_[0], 0));
   for (int l = 0; l < 2; ++l) {
-    if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, kLoopNodes[l].loop)) {
+    if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLevelupLayout, kLoopNodes[l].loop)) {
       loop->SetItemCallback([this, l, loop](LayoutAnime::LayoutNodeFolder*) {
         ShowStatRow(l, loop->GetCurrentIndex());
       });
@@ -241,22 +243,22 @@ void CharacterLevelup::SetUp() {
   }
   const int count = static_cast<int>(skills_.size());
   const int rows = std::min(count, kVisibleSkills);
-  if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "SkillLoop")) {
+  if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLevelupLayout, "SkillLoop")) {
     loop->SetLoopCount(rows, false);
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { ShowSkillRow(loop->GetCurrentIndex()); });
   }
   const float missing = static_cast<float>(kVisibleSkills - rows);
   ShowNode(package, "SkillOffset", rows > 0);
-  if (LayoutNodeBase* offset = package->FindNode(kLayout, "SkillOffset"))
+  if (LayoutNodeBase* offset = package->FindNode(kLevelupLayout, "SkillOffset"))
     offset->SetPositionY(kSkillOffsetY + kSkillRowStep * missing, false);
-  if (auto* base = package->FindNodeOfClass<LayoutNodeSprite>(kLayout, "SkillGetBase"))
+  if (auto* base = package->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout, "SkillGetBase"))
     base->SetSize(base->GetSize().width, kSkillBaseHeight - kSkillRowStep * missing);
   auto onNext = [this](LayoutNodeButton*, unsigned int mask) {
     if (step_ == kWaiting && mask == Input::kFirstPointer) nextReleased_ = true;
   };
   // Both buttons show their focus under the pointer by themselves.
-  if (auto* next = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "NextButton")) {
+  if (auto* next = package->FindNodeOfClass<LayoutNodeButton>(kLevelupLayout, "NextButton")) {
     next->SetReleaseCallback(onNext);
     next->SetAutoState(true);
   }
@@ -290,9 +292,9 @@ void CharacterLevelup::UpdatePortrait() {
     native::Log("[CharacterLevelup] 画像の読み込みに失敗しました。\n");
   } else {
     LayAniPackage* package = GetPackage();
-    if (auto* sprite = package->FindNodeOfClass<LayoutNodeSprite>(kLayout, "CharacterTxd"))
+    if (auto* sprite = package->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout, "CharacterTxd"))
       sprite->SetTexture(texture->texture, 0.0f, false);
-    if (auto* shade = package->FindNodeOfClass<LayoutNodeSprite>(kLayout, "CharacterBgTxd"))
+    if (auto* shade = package->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout, "CharacterBgTxd"))
       shade->SetTexture(texture->texture, kPortraitShadeAlpha, true);
   }
   step_ = kBannerStart;
@@ -312,7 +314,8 @@ void CharacterLevelup::UpdateBanner(const TaskParam& param, bool playing) {
     }
     return;
   }
-  const bool decide = param.buttons != nullptr && (param.buttons->triggered & kPadDecide) != 0;
+  const bool decide =
+      param.buttons != nullptr && (param.buttons->triggered & kLevelupPadDecide) != 0;
   const bool click = param.mouse != nullptr && (param.mouse->released & Input::kFirstPointer) != 0;
   if (decide || click) effect->Stop();
 }
@@ -325,16 +328,18 @@ void CharacterLevelup::StartFadeIn() {
 
 void CharacterLevelup::UpdateWaiting(const TaskParam& param) {
   const int count = static_cast<int>(skills_.size());
-  if (param.buttons != nullptr && StepListCursor(&skillTop_, count - (kVisibleSkills - 1),
-                                                 *param.buttons, kPadUp, kPadDown, false) != 0) {
-    PlaySe("sa00140.hqa");
+  if (param.buttons != nullptr &&
+      StepListCursor(&skillTop_, count - (kVisibleSkills - 1), *param.buttons, kLevelupPadUp,
+                     kLevelupPadDown, false) != 0) {
+    PlayLevelupSe("sa00140.hqa");
     return;
   }
-  const bool decide = param.buttons != nullptr && (param.buttons->triggered & kPadDecide) != 0;
+  const bool decide =
+      param.buttons != nullptr && (param.buttons->triggered & kLevelupPadDecide) != 0;
   if (decide || nextReleased_) {
     if (TaskRegistry* root = GetRoot())
       root->StartTiming(kTimingFadeOut, 0.0f, kFadeSeconds, this, false, false);
-    PlaySe("sa00010.hqa");
+    PlayLevelupSe("sa00010.hqa");
     step_ = kFadingOut;
     return;
   }
@@ -342,7 +347,7 @@ void CharacterLevelup::UpdateWaiting(const TaskParam& param) {
     const int32_t top = scrollBar_->CheckInput().resultTop;
     if (top != skillTop_) {
       skillTop_ = top;
-      PlaySe("sa00140.hqa");
+      PlayLevelupSe("sa00140.hqa");
     }
   }
 }
@@ -356,7 +361,7 @@ void CharacterLevelup::OnTiming(TimingParameter* timing) {
   const float p = timing->progress;
   const int32_t id = timing->key.id;
   LayAniPackage* package = BoundPackage(*this);
-  LayoutNodeBase* root = package != nullptr ? package->FindNode(kLayout, "Root") : nullptr;
+  LayoutNodeBase* root = package != nullptr ? package->FindNode(kLevelupLayout, "Root") : nullptr;
   if (id == kTimingFadeIn) {
     if (root != nullptr) root->SetAlpha(p, false);
     if (!timing->IsFinished()) return;
@@ -378,7 +383,7 @@ void CharacterLevelup::OnTiming(TimingParameter* timing) {
       pop.alpha = p < 0.3f ? p + 0.5f : (1.0f - p) * 0.8f / 0.7f;
     }
     if (k == 0) {
-      if (timing->IsNew()) PlaySe("sa00201.hqa");
+      if (timing->IsNew()) PlayLevelupSe("sa00201.hqa");
       ApplyCommandPop();
     }
     if (k == kStatCount - 1 && timing->IsFinished()) step_ = kWaiting;
@@ -411,7 +416,7 @@ void CharacterLevelup::ShowSkillRow(int row) {
   const Military::SkillRef& skill = skills_[index];
   const char* name = skill.getName();
   SetText(package, "SkillName", name != nullptr ? name : "");
-  if (auto* icon = package->FindNodeOfClass<LayoutNodeSprite>(kLayout, "SkillIcon"))
+  if (auto* icon = package->FindNodeOfClass<LayoutNodeSprite>(kLevelupLayout, "SkillIcon"))
     icon->SetTextureRef(Drawing::TextureCache::GetSkillIcon(skill.getEffectCode()), true);
 }
 

@@ -15,7 +15,7 @@ namespace TMap {
 
 namespace {
 
-constexpr uint32_t kPadDecide = 0x80;
+constexpr uint32_t kUnitLevelupPadDecide = 0x80;
 
 bool HasPanelPackages() {
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
@@ -72,7 +72,8 @@ void UnitLevelup::Update(const TaskParam& param) {
         state_ = kOpenPanel;
         break;
       }
-      const bool decide = param.buttons != nullptr && (param.buttons->triggered & kPadDecide) != 0;
+      const bool decide =
+          param.buttons != nullptr && (param.buttons->triggered & kUnitLevelupPadDecide) != 0;
       const bool click =
           param.mouse != nullptr && (param.mouse->released & Input::kFirstPointer) != 0;
       if (decide || click) effect->Stop();

@@ -25,7 +25,7 @@ constexpr const char* kEnemyPilot = "G1400C00100";
 constexpr const char* kPlayerPilot = "G1300C00100";
 constexpr uint8_t kGroundMap = 2;
 constexpr uint8_t kEnemyArmy = 3;
-constexpr int kFrameLimit = 1000;
+constexpr int kScriptedFrameLimit = 1000;
 
 const ComPlanStep* FindStep(const std::vector<ComPlanStep>& plan, Kind kind) {
   for (const ComPlanStep& step : plan) {
@@ -64,7 +64,7 @@ class ComScriptedTest : public MoveTest::MoveWorldTest {
     ComPlanner planner;
     planner.Start(unit);
     for (int frames = 0; !planner.Update(); ++frames) {
-      if (frames >= kFrameLimit) {
+      if (frames >= kScriptedFrameLimit) {
         ADD_FAILURE() << "the planner never finished";
         break;
       }

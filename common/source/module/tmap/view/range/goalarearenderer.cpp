@@ -16,7 +16,7 @@ namespace TMap {
 namespace {
 
 constexpr uint16_t kStageType = 103;
-constexpr uint8_t kLinearFilter = 1;
+constexpr uint8_t kGoalAreaFilter = 1;
 constexpr float kSplit = 0.5f;
 // The free-placement frame overhangs its area by this much on each side.
 constexpr float kOverhang = 2.0f;
@@ -42,8 +42,8 @@ std::unique_ptr<dav::Sprite3dMiddleSplit3x3> MakeNinePatch(dav::Texture* texture
   sprite->splitU = kSplit;
   sprite->splitV = kSplit;
   sprite->SetPosition(x, 0.0f, z);
-  sprite->textureBinding.minFilter = kLinearFilter;
-  sprite->textureBinding.magFilter = kLinearFilter;
+  sprite->textureBinding.minFilter = kGoalAreaFilter;
+  sprite->textureBinding.magFilter = kGoalAreaFilter;
   sprite->renderObject.priority = RangePriority::kGoalArea;
   sprite->SetColor(0.0f, 0.0f, 0.0f, 0.0f);
   sprite->MarkDirty();

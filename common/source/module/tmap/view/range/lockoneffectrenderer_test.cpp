@@ -15,7 +15,7 @@ using TMapTest::kMarkLargeForm;
 
 // A frame time that adds up exactly, so the 0.125 s steps fall on frames.
 constexpr float kFrame = 0.0625f;
-const LockonEffectRenderer::Colour kColour{0.5f, 0.25f, 0.0f, 1.0f};
+const LockonEffectRenderer::Colour kLockonColour{0.5f, 0.25f, 0.0f, 1.0f};
 
 float AlphaOf(const dav::Sprite3dMiddleSplit3x3& sprite) {
   return sprite.GetTemplate().GetMaterial().alpha;
@@ -37,7 +37,7 @@ TEST_F(LockonEffectRendererTest, MarkersPopInOneAfterAnotherThenPulse) {
   Unit* a = NewUnit(RulesTest::kUnit, 3, {0, 0});
   Unit* b = NewUnit(RulesTest::kUnit, 3, {2, 0});
   Unit* c = NewUnit(kMarkLargeForm, 3, {3, 2});
-  LockonEffectRenderer r({a, b, c}, kColour);
+  LockonEffectRenderer r({a, b, c}, kLockonColour);
   EXPECT_EQ(r.GetTypeId(), 0xFFFF);
   EXPECT_FALSE(r.IsInputEnabled());
   struct Case {
@@ -88,7 +88,7 @@ TEST_F(LockonEffectRendererTest, MarkersPopInOneAfterAnotherThenPulse) {
 TEST_F(LockonEffectRendererTest, MarkersFrameTheFootprintAtBuildTime) {
   Unit* large = NewUnit(kMarkLargeForm, 3, {2, 1});
   ASSERT_EQ(large->GetFootprint().width, 2);
-  LockonEffectRenderer r({large}, kColour);
+  LockonEffectRenderer r({large}, kLockonColour);
   // X = 1.8 cells, Z = 0.8 cells, W = 2.4 cells, H = 1.4 cells (10 units).
   const dav::Sprite3dMiddleSplit3x3& inner = r.GetInner(0);
   EXPECT_FLOAT_EQ(inner.position.x, 18.0f);
@@ -113,7 +113,7 @@ TEST_F(LockonEffectRendererTest, OwnersAddHideShowAndRebuildMarkers) {
   Unit* a = NewUnit(RulesTest::kUnit, 3, {0, 0});
   Unit* b = NewUnit(RulesTest::kUnit, 3, {2, 0});
   Unit* added = NewUnit(RulesTest::kUnit, 3, {4, 0});
-  LockonEffectRenderer r({a, b}, kColour);
+  LockonEffectRenderer r({a, b}, kLockonColour);
   const TaskParam none;
   Run(r, 8);
   r.Draw(none);
@@ -165,7 +165,7 @@ TEST_F(LockonEffectRendererTest, OwnersAddHideShowAndRebuildMarkers) {
   EXPECT_EQ(r.GetDrawnCount(), 1u);
   EXPECT_FLOAT_EQ(r.GetInner(0).GetTemplate().GetMaterial().ambient.g, 1.0f);
 
-  LockonEffectRenderer empty(std::vector<Unit*>{}, kColour);
+  LockonEffectRenderer empty(std::vector<Unit*>{}, kLockonColour);
   Run(empty, 2);
   empty.Draw(none);
   EXPECT_EQ(empty.GetDrawnCount(), 0u);

@@ -33,7 +33,7 @@ namespace {
 using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 
-constexpr const char* kLayout = SelectCounterActionWindow::kLayoutName;
+constexpr const char* kCounterActionLayout = SelectCounterActionWindow::kLayoutName;
 constexpr uint32_t kPadUp = MapControllerOperation::kPadUp;
 constexpr uint32_t kPadDown = MapControllerOperation::kPadDown;
 constexpr uint32_t kPadDecide = MapControllerOperation::kPadDecide;
@@ -44,7 +44,7 @@ constexpr int32_t kRootPriority = 3600;
 constexpr const char* kPanelName = "playerSideInfo";
 constexpr int kAbilityRows = 6;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayCounterActionSe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 
@@ -77,16 +77,18 @@ void SelectCounterActionWindow::UnbindLayout() {
   LayAniPackage* package = GetPackage();
   if (package == nullptr || !bound_) return;
   bound_ = false;
-  if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "CommandLoop"))
+  if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kCounterActionLayout,
+                                                                         "CommandLoop"))
     loop->SetItemCallback(nullptr);
   if (auto* lines = AbilityLines()) lines->SetItemCallback(nullptr);
   // The package stays: the name goes back to rest for the next window.
   if (unitName_ != nullptr) unitName_->Reset();
-  if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "CommandButton")) {
+  if (auto* button =
+          package->FindNodeOfClass<LayoutNodeButton>(kCounterActionLayout, "CommandButton")) {
     button->SetCursorEnterCallback(nullptr);
     button->SetReleaseCallback(nullptr);
   }
-  package->SetVisible(false, kLayout);
+  package->SetVisible(false, kCounterActionLayout);
 }
 
 bool SelectCounterActionWindow::StackAlive() const {
@@ -191,15 +193,16 @@ void SelectCounterActionWindow::OnLayoutReady(const TaskParam& param) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
   bound_ = true;
-  package->SetLoop(true, kLayout);
-  package->StartAnime(0, kLayout, 1.0f, false);
-  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
+  package->SetLoop(true, kCounterActionLayout);
+  package->StartAnime(0, kCounterActionLayout, 1.0f, false);
+  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kCounterActionLayout, "Root"))
     root->SetPriority(kRootPriority, false);
   SetAlpha(state_ == kEnter || state_ == kFadingIn ? fade_ / kFadeSeconds : 1.0f);
   Show(state_ != kWaiting);
   // The attacked unit's panel: no weapon line; ability line i shows what
   // of the unit's acts against attacker-side entry i.
-  if (LayoutAnime::LayoutNodeBase* weapon = package->FindNode(kLayout, "IsEnableWeapon"))
+  if (LayoutAnime::LayoutNodeBase* weapon =
+          package->FindNode(kCounterActionLayout, "IsEnableWeapon"))
     weapon->SetVisible(false, false);
   if (auto* lines = AbilityLines()) {
     lines->SetItemCallback([this, lines](LayoutAnime::LayoutNodeFolder*) {
@@ -210,18 +213,20 @@ void SelectCounterActionWindow::OnLayoutReady(const TaskParam& param) {
     });
   }
   FillPanel(0.0f);
-  if (auto* rows = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "CommandLoop")) {
+  if (auto* rows = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kCounterActionLayout,
+                                                                         "CommandLoop")) {
     rows->SetLoopCount(static_cast<int>(choices_.size()), false);
     rows->SetItemCallback(
         [this, rows](LayoutAnime::LayoutNodeFolder*) { DrawRow(rows->GetCurrentIndex()); });
-    if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "CommandButton")) {
+    if (auto* button =
+            package->FindNodeOfClass<LayoutNodeButton>(kCounterActionLayout, "CommandButton")) {
       button->SetCursorEnterCallback([this, rows](LayoutNodeButton*) {
         const int row = rows->GetCurrentIndex();
         if (state_ != kChoosing || row == cursor_ || row < 0 ||
             row >= static_cast<int>(choices_.size()))
           return;
         cursor_ = row;
-        PlaySe("sa00140.hqa");
+        PlayCounterActionSe("sa00140.hqa");
         SetDefenderEntry(Military::MachineWeapon{});
       });
       button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
@@ -236,12 +241,14 @@ void SelectCounterActionWindow::OnLayoutReady(const TaskParam& param) {
 void SelectCounterActionWindow::DrawRow(int row) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr || row < 0 || row >= static_cast<int>(choices_.size())) return;
-  if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "CommandButton"))
+  if (auto* button =
+          package->FindNodeOfClass<LayoutNodeButton>(kCounterActionLayout, "CommandButton"))
     button->SetButtonState(row == cursor_ ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
   // The plate under the cursor's row, below its label.
-  if (auto* plate = package->FindNode(kLayout, "CursorPlate"))
+  if (auto* plate = package->FindNode(kCounterActionLayout, "CursorPlate"))
     plate->SetVisible(row == cursor_, true);
-  if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "CommandText"))
+  if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kCounterActionLayout,
+                                                                         "CommandText"))
     text->SetText(Database::GetMessageText(choices_[static_cast<size_t>(row)].labelId), false);
 }
 
@@ -251,22 +258,22 @@ void SelectCounterActionWindow::SetAlpha(float alpha) {
   if (darkRenderer_ != nullptr) darkRenderer_->SetAlpha(alpha);
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
+  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kCounterActionLayout, "Root"))
     root->SetAlpha(alpha, true);
 }
 
 LayoutAnime::LayoutNodeLoop* SelectCounterActionWindow::AbilityLines() const {
   LayAniPackage* package = GetPackage();
-  return package != nullptr
-             ? package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "AbilityLoop")
-             : nullptr;
+  return package != nullptr ? package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(
+                                  kCounterActionLayout, "AbilityLoop")
+                            : nullptr;
 }
 
 void SelectCounterActionWindow::FillPanel(float seconds) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr || owner_ == nullptr || !bound_) return;
   CommonLayout::ScrollText* name =
-      BattleConfirmation::FillSideInfo(package->FindNode(kLayout, kPanelName), owner_,
+      BattleConfirmation::FillSideInfo(package->FindNode(kCounterActionLayout, kPanelName), owner_,
                                        Military::MachineWeapon{}, kAbilityRows, &unitName_);
   if (name != nullptr) name->Update(seconds);
 }
@@ -281,7 +288,7 @@ void SelectCounterActionWindow::OnDraw(const TaskParam& param) {
 }
 
 void SelectCounterActionWindow::Show(bool shown) {
-  if (LayAniPackage* package = GetPackage()) package->SetVisible(shown, kLayout);
+  if (LayAniPackage* package = GetPackage()) package->SetVisible(shown, kCounterActionLayout);
 }
 
 void SelectCounterActionWindow::OnUpdate(const TaskParam& param) {
@@ -313,7 +320,7 @@ void SelectCounterActionWindow::OnUpdate(const TaskParam& param) {
       Show(true);
       if (owner_ != nullptr && GetCameraControl() != nullptr)
         FocusCameraOnCell(owner_->cell, false, false);
-      PlaySe("sa00100.hqa");
+      PlayCounterActionSe("sa00100.hqa");
       state_ = kFadingIn;
       [[fallthrough]];
     }
@@ -358,7 +365,7 @@ void SelectCounterActionWindow::Choose(const TaskParam& param) {
   if (StepListCursor(&cursor_, static_cast<int>(choices_.size()), *buttons, kPadUp, kPadDown,
                      false) != 0) {
     SetDefenderEntry(Military::MachineWeapon{});
-    PlaySe("sa00140.hqa");
+    PlayCounterActionSe("sa00140.hqa");
     return;
   }
   const bool decide = (buttons->triggered & kPadDecide) != 0 || (flags_ & kFlagPointerDecide) != 0;
@@ -367,7 +374,7 @@ void SelectCounterActionWindow::Choose(const TaskParam& param) {
 }
 
 void SelectCounterActionWindow::Decide() {
-  PlaySe("sa00010.hqa");
+  PlayCounterActionSe("sa00010.hqa");
   history_.push_back(kEnter);
   switch (CurrentKind()) {
     case CounterActionKind::Counter:

@@ -49,14 +49,14 @@ namespace {
 
 using Op = MapControllerOperation;
 using Window = SelectCounterActionWindow;
-constexpr float kFrame = 1.0f / 59.94f;
-constexpr auto kWaitLimit = std::chrono::seconds(30);
+constexpr float kCounterActionFrame = 1.0f / 59.94f;
+constexpr auto kCounterActionWaitLimit = std::chrono::seconds(30);
 
 // Layout updates until the package `name` is ready, 30 seconds of wall
 // time at most.
 bool LoadPackage(LayoutAnime::LayAniManager& layouts, const char* name) {
   return testsupport::RunFramesUntil([&] { return layouts.IsPackageReady(name); },
-                                     [&] { layouts.UpdateNoInput(0.0f); }, kWaitLimit);
+                                     [&] { layouts.UpdateNoInput(0.0f); }, kCounterActionWaitLimit);
 }
 
 // The player's unit P at (3, 3) of a 10 x 8 plain, attacked by the enemy E
@@ -112,7 +112,7 @@ class SelectCounterActionWindowTest : public MoveTest::MoveStageTest {
   }
   void Frame(uint32_t held) {
     held_ = held;
-    RunInputFrame(kFrame);
+    RunInputFrame(kCounterActionFrame);
   }
   void Press(uint32_t bit) {
     Frame(bit);
@@ -121,7 +121,7 @@ class SelectCounterActionWindowTest : public MoveTest::MoveStageTest {
   template <typename Pred>
   bool RunUntil(Pred done) {
     return testsupport::RunFramesUntil([&] { return static_cast<bool>(done()); },
-                                       [this] { Frame(0); }, kWaitLimit);
+                                       [this] { Frame(0); }, kCounterActionWaitLimit);
   }
   bool Live(const Task* task) const { return registry_.IsTaskAlive(task); }
   template <typename T>
@@ -400,7 +400,7 @@ class CounterPanelTest : public SelectCounterActionWindowTest {
   // Frames for `seconds` of map time, drawn when `draw` (the forecast's
   // panel fills itself while it draws).
   void RunFor(float seconds, bool draw = false) {
-    for (float t = 0.0f; t < seconds; t += kFrame) {
+    for (float t = 0.0f; t < seconds; t += kCounterActionFrame) {
       Frame(0);
       if (draw) registry_.DrawTasks(0);
     }

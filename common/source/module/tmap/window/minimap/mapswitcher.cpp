@@ -27,7 +27,7 @@ using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
 
-constexpr const char* kLayout = MiniMiniMap::kLayoutName;
+constexpr const char* kMiniMiniMapLayout = MiniMiniMap::kLayoutName;
 constexpr float kSlideSeconds = 0.2f;
 constexpr float kTimingSeconds = 0.1f;
 // Above the map's own 2-D layers, with the map's other windows.
@@ -106,9 +106,9 @@ void MiniMiniMap::SetMapList(std::vector<int32_t> list) {
 
 void MiniMiniMap::LayOutStrip(LayAniPackage* package) {
   const int count = static_cast<int>(shownMaps_.size());
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MapLoop"))
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kMiniMiniMapLayout, "MapLoop"))
     loop->SetLoopCount(count, false);
-  if (auto* folder = package->FindNode(kLayout, "R2Folder"))
+  if (auto* folder = package->FindNode(kMiniMiniMapLayout, "R2Folder"))
     folder->SetPositionX(static_cast<float>(count) * kThumbnailPitch + kRightGlyphX, false);
 }
 
@@ -119,24 +119,25 @@ void MiniMiniMap::SetThumbnails(std::vector<const Drawing::Texture*> thumbnails)
 void MiniMiniMap::SetUpLayout() {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  package->SetVisible(true, kLayout);
-  if (auto* root = package->FindNode(kLayout, "Root")) root->SetPriority(kRootPriority, false);
+  package->SetVisible(true, kMiniMiniMapLayout);
+  if (auto* root = package->FindNode(kMiniMiniMapLayout, "Root"))
+    root->SetPriority(kRootPriority, false);
   LayOutStrip(package);
-  if (LayoutNodeLoop* maps = package->GetNodeLoop(kLayout, "MapLoop")) {
+  if (LayoutNodeLoop* maps = package->GetNodeLoop(kMiniMiniMapLayout, "MapLoop")) {
     maps->SetItemCallback(
         [this, maps](LayoutAnime::LayoutNodeFolder*) { SetUpMapItem(maps->GetCurrentIndex()); });
   }
-  if (LayoutNodeLoop* links = package->GetNodeLoop(kLayout, "LinkMapLoop")) {
+  if (LayoutNodeLoop* links = package->GetNodeLoop(kMiniMiniMapLayout, "LinkMapLoop")) {
     links->SetVisible(false, true);
     links->SetItemCallback(
         [this, links](LayoutAnime::LayoutNodeFolder*) { SetUpLinkItem(links->GetCurrentIndex()); });
   }
-  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MapButton")) {
+  if (LayoutNodeButton* button = package->GetNodeButton(kMiniMiniMapLayout, "MapButton")) {
     button->SetReleaseCallback(
         [this](LayoutNodeButton*, unsigned int mask) { OnMapButtonReleased(mask); });
   }
-  package->SetLoop(true, kLayout);
-  package->StartAnime(-1, kLayout, 1.0f, false);
+  package->SetLoop(true, kMiniMiniMapLayout);
+  package->StartAnime(-1, kMiniMiniMapLayout, 1.0f, false);
 }
 
 void MiniMiniMap::OnTerminate(const TaskParam& param) {
@@ -144,11 +145,11 @@ void MiniMiniMap::OnTerminate(const TaskParam& param) {
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MapLoop"))
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kMiniMiniMapLayout, "MapLoop"))
     loop->SetItemCallback(nullptr);
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "LinkMapLoop"))
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kMiniMiniMapLayout, "LinkMapLoop"))
     loop->SetItemCallback(nullptr);
-  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MapButton"))
+  if (LayoutNodeButton* button = package->GetNodeButton(kMiniMiniMapLayout, "MapButton"))
     button->SetReleaseCallback(nullptr);
 }
 
@@ -210,16 +211,16 @@ void MiniMiniMap::UpdateStrip(const TaskParam& param) {
                      : std::min(slideX_ - kHiddenY * d, 0.0f);
   const bool fade = shownMaps_.size() < 2 || MustFade();
   alpha_ = fade ? std::max(alpha_ - d, 0.0f) : std::min(alpha_ + d, 1.0f);
-  if (auto* root = package->FindNode(kLayout, "Root")) {
+  if (auto* root = package->FindNode(kMiniMiniMapLayout, "Root")) {
     root->SetPositionY(slideX_, false);
     root->SetAlpha(alpha_, true);
   }
   const uint32_t buttons = SwitchButtons();
   if (alpha_ > 0.0f) {
     const bool second = buttons == kSecondPair;
-    if (auto* glyph = package->GetNodeController(kLayout, "L2Icon"))
+    if (auto* glyph = package->GetNodeController(kMiniMiniMapLayout, "L2Icon"))
       glyph->SetButtonId(buttons == 0 ? -1 : second ? kLeftSecondGlyph : kLeftGlyph);
-    if (auto* glyph = package->GetNodeController(kLayout, "R2Icon"))
+    if (auto* glyph = package->GetNodeController(kMiniMiniMapLayout, "R2Icon"))
       glyph->SetButtonId(buttons == 0 ? -1 : second ? kRightSecondGlyph : kRightGlyph);
   }
   if (alpha_ > 0.0f && (param.buttons->held & buttons) != 0 && HasFocusOf(kFirstCommand) &&
@@ -257,7 +258,7 @@ bool MiniMiniMap::OpenLinkView() {
     slotShown_[static_cast<size_t>(s)] = index >= 0 && index < static_cast<int>(linkedMaps_.size());
   }
   LayAniPackage* package = GetPackage();
-  if (LayoutNodeLoop* links = package->GetNodeLoop(kLayout, "LinkMapLoop")) {
+  if (LayoutNodeLoop* links = package->GetNodeLoop(kMiniMiniMapLayout, "LinkMapLoop")) {
     const auto at = std::find(shownMaps_.begin(), shownMaps_.end(), selected_);
     const auto position = static_cast<float>(at - shownMaps_.begin());
     links->SetVisible(true, false);
@@ -275,7 +276,7 @@ void MiniMiniMap::UpdateLinkView(const TaskParam& param) {
   if (MustSlideOut()) {
     // Covered by another screen: the view closes without a switch.
     if (LayAniPackage* package = GetPackage())
-      if (LayoutNodeLoop* links = package->GetNodeLoop(kLayout, "LinkMapLoop"))
+      if (LayoutNodeLoop* links = package->GetNodeLoop(kMiniMiniMapLayout, "LinkMapLoop"))
         links->SetVisible(false, true);
     linkedMaps_.clear();
     state_ = kStrip;
@@ -320,7 +321,7 @@ void MiniMiniMap::OnTiming(TimingParameter* timing) {
   const bool end = timing->IsFinished();
   LayAniPackage* package = GetPackage();
   LayoutNodeLoop* links =
-      package != nullptr ? package->GetNodeLoop(kLayout, "LinkMapLoop") : nullptr;
+      package != nullptr ? package->GetNodeLoop(kMiniMiniMapLayout, "LinkMapLoop") : nullptr;
   auto setOffsets = [this](float scale) {
     for (int s = 0; s < kLinkSlots; ++s)
       slotOffsets_[static_cast<size_t>(s)] =
@@ -361,15 +362,15 @@ void MiniMiniMap::SetUpMapItem(int index) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr || index < 0 || index >= static_cast<int>(shownMaps_.size())) return;
   const int32_t map = shownMaps_[static_cast<size_t>(index)];
-  ShowThumbnail(package->GetNodeSprite(kLayout, "MinimapTex"),
+  ShowThumbnail(package->GetNodeSprite(kMiniMiniMapLayout, "MinimapTex"),
                 map < static_cast<int32_t>(thumbnails_.size())
                     ? thumbnails_[static_cast<size_t>(map)]
                     : nullptr);
   // The selected map lit; the others plain, and still taking the pointer.
-  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MapButton"))
+  if (LayoutNodeButton* button = package->GetNodeButton(kMiniMiniMapLayout, "MapButton"))
     button->SetButtonState(map == selected_ ? LayoutNodeButton::kFocused
                                             : LayoutNodeButton::kNormal);
-  if (auto* mark = package->FindNode(kLayout, "IsNotLinkedMap")) {
+  if (auto* mark = package->FindNode(kMiniMiniMapLayout, "IsNotLinkedMap")) {
     const bool linked = std::find(linkedMaps_.begin(), linkedMaps_.end(), map) != linkedMaps_.end();
     mark->SetVisible(state_ != kStrip && !linked, true);
   }
@@ -378,7 +379,7 @@ void MiniMiniMap::SetUpMapItem(int index) {
 void MiniMiniMap::SetUpLinkItem(int slot) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr || slot < 0 || slot >= kLinkSlots) return;
-  auto* folder = package->FindNode(kLayout, "OffsetFolder");
+  auto* folder = package->FindNode(kMiniMiniMapLayout, "OffsetFolder");
   if (folder == nullptr) return;
   const bool shown = slotShown_[static_cast<size_t>(slot)];
   folder->SetVisible(shown, true);
@@ -388,11 +389,11 @@ void MiniMiniMap::SetUpLinkItem(int slot) {
   const int32_t map = index >= 0 && index < static_cast<int>(linkedMaps_.size())
                           ? linkedMaps_[static_cast<size_t>(index)]
                           : -1;
-  ShowThumbnail(package->GetNodeSprite(kLayout, "LinkMinimapTex"),
+  ShowThumbnail(package->GetNodeSprite(kMiniMiniMapLayout, "LinkMinimapTex"),
                 map >= 0 && map < static_cast<int32_t>(thumbnails_.size())
                     ? thumbnails_[static_cast<size_t>(map)]
                     : nullptr);
-  if (auto* mark = package->GetNodeSwitch(kLayout, "IsSelectedMap"))
+  if (auto* mark = package->GetNodeSwitch(kMiniMiniMapLayout, "IsSelectedMap"))
     mark->SetSwitchIndex(map == selected_ ? 0 : 1, false);
 }
 
@@ -400,7 +401,8 @@ void MiniMiniMap::OnMapButtonReleased(unsigned int mask) {
   if (mask != Input::kFirstPointer || state_ != kStrip) return;
   if (!HasFocusOf(kSortie) && !HasFocusOf(kFirstCommand)) return;
   LayAniPackage* package = GetPackage();
-  LayoutNodeLoop* maps = package != nullptr ? package->GetNodeLoop(kLayout, "MapLoop") : nullptr;
+  LayoutNodeLoop* maps =
+      package != nullptr ? package->GetNodeLoop(kMiniMiniMapLayout, "MapLoop") : nullptr;
   if (maps == nullptr) return;
   const int index = maps->GetCurrentIndex();
   if (index < 0 || index >= static_cast<int>(shownMaps_.size())) return;

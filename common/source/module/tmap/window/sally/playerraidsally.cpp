@@ -41,7 +41,7 @@ using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
 
-constexpr const char* kLayout = PlayerRaidSally::kLayoutName;
+constexpr const char* kRaidSallyLayout = PlayerRaidSally::kLayoutName;
 constexpr const char* kDecideSound = "sa00010.hqa";
 constexpr const char* kCancelSound = "sa00040.hqa";
 constexpr const char* kRefusedSound = "sa00070.hqa";
@@ -59,7 +59,7 @@ constexpr float kMenuOffsetX = 200.0f;
 constexpr float kMenuOffsetY = 120.0f;
 constexpr float kMenuRowStep = 76.0f;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayRaidSallySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 Unit* UnitOf(const Military::Member* member) {
   return member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
@@ -153,10 +153,11 @@ void PlayerRaidSally::Terminate(const TaskParam& param) {
   Detach();
   MapControllerOperation::Terminate(param);
   if (LayAniPackage* package = package_.GetPackage()) {
-    if (auto* loop = package->GetNodeLoop(kLayout, "MemberLoop")) loop->SetItemCallback(nullptr);
+    if (auto* loop = package->GetNodeLoop(kRaidSallyLayout, "MemberLoop"))
+      loop->SetItemCallback(nullptr);
     for (const char* name :
          {"MemberButton", "XLMemberButton", "XXLMemberButton", "CommandButton", "DecideButton"}) {
-      if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+      if (LayoutNodeButton* button = package->GetNodeButton(kRaidSallyLayout, name)) {
         button->SetCursorEnterCallback(nullptr);
         button->SetReleaseCallback(nullptr);
       }
@@ -165,7 +166,7 @@ void PlayerRaidSally::Terminate(const TaskParam& param) {
       if (LayoutNodeButton* button = close->GetNodeButton("Xmark_button", "Button"))
         button->SetReleaseCallback(nullptr);
     }
-    package->SetVisible(false, kLayout);
+    package->SetVisible(false, kRaidSallyLayout);
   }
   package_.Release();
   SetStatusWindowEnabled(true);
@@ -300,20 +301,22 @@ void PlayerRaidSally::UpdateHint() {
   LayAniPackage* package = Package();
   if (package == nullptr) return;
   const bool canTransform = CanTransform();
-  if (auto* mark = package->FindNode(kLayout, "IsTransform")) mark->SetVisible(canTransform, false);
+  if (auto* mark = package->FindNode(kRaidSallyLayout, "IsTransform"))
+    mark->SetVisible(canTransform, false);
   // The form-change hint: its opening (animation 1) once, then its pulse
   // (animation 2) for as long as the member at the cursor can change
   // form; the still look (animation 0) otherwise.
   if (!canTransform) {
-    if (hintState != kHintStill) package->SetAnime(0, kLayout, 0.0f, true, true, 1.0f, false);
+    if (hintState != kHintStill)
+      package->SetAnime(0, kRaidSallyLayout, 0.0f, true, true, 1.0f, false);
     hintState = kHintStill;
   } else if (hintState == kHintStill) {
-    package->SetAnime(1, kLayout, 0.0f, true, false, 1.0f, false);
+    package->SetAnime(1, kRaidSallyLayout, 0.0f, true, false, 1.0f, false);
     hintState = kHintOpening;
   } else if (hintState == kHintOpening) {
-    const auto* root = package->FindNode(kLayout, "Root");
+    const auto* root = package->FindNode(kRaidSallyLayout, "Root");
     if (root != nullptr && root->GetAnimeTime() > kHintOpeningSeconds) {
-      package->SetAnime(2, kLayout, 0.0f, true, true, 1.0f, false);
+      package->SetAnime(2, kRaidSallyLayout, 0.0f, true, true, 1.0f, false);
       hintState = kHintPulse;
     }
   }
@@ -321,13 +324,13 @@ void PlayerRaidSally::UpdateHint() {
 
 void PlayerRaidSally::SetRootAlpha(float alpha) {
   if (LayAniPackage* package = Package()) {
-    if (auto* root = package->FindNode(kLayout, "Root")) root->SetAlpha(alpha, true);
+    if (auto* root = package->FindNode(kRaidSallyLayout, "Root")) root->SetAlpha(alpha, true);
   }
 }
 
 void PlayerRaidSally::SetRootVisible(bool visible) {
   if (LayAniPackage* package = Package()) {
-    if (auto* root = package->FindNode(kLayout, "Root")) root->SetVisible(visible, true);
+    if (auto* root = package->FindNode(kRaidSallyLayout, "Root")) root->SetVisible(visible, true);
   }
 }
 
@@ -340,45 +343,47 @@ void PlayerRaidSally::SetStatusWindowEnabled(bool enabled) {
 }
 
 void PlayerRaidSally::SetListInput(bool on) {
-  if (LayAniPackage* package = Package()) package->SetInputEnable(on, true, kLayout);
+  if (LayAniPackage* package = Package()) package->SetInputEnable(on, true, kRaidSallyLayout);
 }
 
 void PlayerRaidSally::SetUpLayout() {
   LayAniPackage* package = package_.GetPackage();
   if (package == nullptr) return;
   shown_ = true;
-  package->SetVisible(true, kLayout);
+  package->SetVisible(true, kRaidSallyLayout);
   SetRootAlpha(0.0f);
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MemberLoop")) {
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kRaidSallyLayout, "MemberLoop")) {
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { SetupMemberItem(loop->GetCurrentIndex()); });
   }
   for (const char* name : {"MemberButton", "XLMemberButton", "XXLMemberButton"}) {
-    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+    if (LayoutNodeButton* button = package->GetNodeButton(kRaidSallyLayout, name)) {
       button->SetCursorEnterCallback([this](LayoutNodeButton*) {
         if (state != kStateList) return;
         LayAniPackage* p = Package();
-        LayoutNodeLoop* loop = p != nullptr ? p->GetNodeLoop(kLayout, "MemberLoop") : nullptr;
+        LayoutNodeLoop* loop =
+            p != nullptr ? p->GetNodeLoop(kRaidSallyLayout, "MemberLoop") : nullptr;
         if (loop == nullptr || loop->GetCurrentIndex() == cursorSlot) return;
         cursorSlot = loop->GetCurrentIndex();
-        PlaySe(kCursorSound);
+        PlayRaidSallySe(kCursorSound);
       });
       button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
         if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagMemberClicked;
       });
     }
   }
-  if (LayoutNodeButton* command = package->GetNodeButton(kLayout, "CommandButton")) {
+  if (LayoutNodeButton* command = package->GetNodeButton(kRaidSallyLayout, "CommandButton")) {
     command->SetCursorEnterCallback([this](LayoutNodeButton*) {
       LayAniPackage* p = Package();
-      LayoutNodeLoop* loop = p != nullptr ? p->GetNodeLoop(kLayout, "MemberLoop") : nullptr;
+      LayoutNodeLoop* loop =
+          p != nullptr ? p->GetNodeLoop(kRaidSallyLayout, "MemberLoop") : nullptr;
       if (state == kStateList && loop != nullptr) cursorSlot = loop->GetCurrentIndex();
     });
     command->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
       if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagMenuClicked;
     });
   }
-  if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton")) {
+  if (LayoutNodeButton* decide = package->GetNodeButton(kRaidSallyLayout, "DecideButton")) {
     decide->SetAutoState(true);
     decide->SetCursorEnterCallback([this](LayoutNodeButton*) {
       if (state == kStateList) cursorSlot = kDecideSlot;
@@ -388,7 +393,7 @@ void PlayerRaidSally::SetUpLayout() {
     });
   }
   UpdateCountText();
-  if (auto* hint = package->FindNode(kLayout, "IsTransform"))
+  if (auto* hint = package->FindNode(kRaidSallyLayout, "IsTransform"))
     hint->SetVisible(CanTransform(), true);
   if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
@@ -408,7 +413,7 @@ void PlayerRaidSally::SetupMemberItem(int item) {
   const auto at = std::find(slotStarts.begin(), slotStarts.end(), item);
   if (at == slotStarts.end()) {
     for (const char* name : {"UnitSizeSwitch", "IsVisibleCommandButton"}) {
-      if (auto* node = package->FindNode(kLayout, name)) node->SetVisible(false, true);
+      if (auto* node = package->FindNode(kRaidSallyLayout, name)) node->SetVisible(false, true);
     }
     return;
   }
@@ -429,15 +434,15 @@ void PlayerRaidSally::SetupMemberItem(int item) {
     onMapSwitch = "IsSallyXXL";
     form = 2;
   }
-  if (auto* sizeSwitch = package->GetNodeSwitch(kLayout, "UnitSizeSwitch"))
+  if (auto* sizeSwitch = package->GetNodeSwitch(kRaidSallyLayout, "UnitSizeSwitch"))
     sizeSwitch->SetSwitchIndex(form, false);
   const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
   const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
   const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
   if (form == 0) {
-    ShowSpecChip(package, kLayout, unitChip, machine != nullptr ? &machineId : nullptr);
-  } else if (auto* chip = package->GetNodeSprite(kLayout, unitChip)) {
+    ShowSpecChip(package, kRaidSallyLayout, unitChip, machine != nullptr ? &machineId : nullptr);
+  } else if (auto* chip = package->GetNodeSprite(kRaidSallyLayout, unitChip)) {
     // The large forms show the member's own picture of its size.
     chip->SetVisible(machine != nullptr, true);
     if (machine != nullptr) {
@@ -447,13 +452,13 @@ void PlayerRaidSally::SetupMemberItem(int item) {
                        unitTexture->GetTexture(name.c_str()).second, true);
     }
   }
-  if (auto* sfs = package->FindNode(kLayout, "IsEnableSfs"))
+  if (auto* sfs = package->FindNode(kRaidSallyLayout, "IsEnableSfs"))
     sfs->SetVisible(machine != nullptr && !machine->isSfsCapable(), true);
-  ShowSpecChip(package, kLayout, characterChip, pilot != nullptr ? &pilotId : nullptr);
+  ShowSpecChip(package, kRaidSallyLayout, characterChip, pilot != nullptr ? &pilotId : nullptr);
   if (form == 0) {
     const Military::Member* partner = member != nullptr ? member->getSfsPartner(true) : nullptr;
     const Military::Machine* partnerMachine = partner != nullptr ? partner->getMachine() : nullptr;
-    if (auto* chip = package->GetNodeSprite(kLayout, "SfsChip")) {
+    if (auto* chip = package->GetNodeSprite(kRaidSallyLayout, "SfsChip")) {
       chip->SetVisible(partnerMachine != nullptr, true);
       if (partnerMachine != nullptr)
         chip->SetTextureRef(
@@ -461,27 +466,29 @@ void PlayerRaidSally::SetupMemberItem(int item) {
     }
   }
   const bool onMap = member != nullptr && IsOnMap(UnitOf(member));
-  if (auto* sally = package->GetNodeSwitch(kLayout, onMapSwitch))
+  if (auto* sally = package->GetNodeSwitch(kRaidSallyLayout, onMapSwitch))
     sally->SetSwitchIndex(onMap ? 0 : 1, false);
-  if (LayoutNodeButton* b = package->GetNodeButton(kLayout, button)) {
+  if (LayoutNodeButton* b = package->GetNodeButton(kRaidSallyLayout, button)) {
     const bool enabled = member != nullptr && (onMap || capacity >= usedSlots + SlotSize(member));
     const bool focused = item == cursorSlot;
     b->SetButtonState(
         enabled ? (focused ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal)
                 : (focused ? LayoutNodeButton::kFocusedDisabled : LayoutNodeButton::kDisabled));
   }
-  if (auto* node = package->FindNode(kLayout, "UnitSizeSwitch")) node->SetVisible(true, true);
+  if (auto* node = package->FindNode(kRaidSallyLayout, "UnitSizeSwitch"))
+    node->SetVisible(true, true);
   // An empty slot has no member to open the menu of: no command button.
-  if (auto* node = package->FindNode(kLayout, "IsVisibleCommandButton"))
+  if (auto* node = package->FindNode(kRaidSallyLayout, "IsVisibleCommandButton"))
     node->SetVisible(member != nullptr, true);
   // The plate under the cursor's row, below its chips and labels.
-  if (auto* base = package->FindNode(kLayout, "SelectedBaseTex"))
+  if (auto* base = package->FindNode(kRaidSallyLayout, "SelectedBaseTex"))
     base->SetVisible(item == cursorSlot, true);
 }
 
 void PlayerRaidSally::UpdateCountText() {
   LayAniPackage* package = Package();
-  auto* text = package != nullptr ? package->GetNodeText(kLayout, "SallyCountText") : nullptr;
+  auto* text =
+      package != nullptr ? package->GetNodeText(kRaidSallyLayout, "SallyCountText") : nullptr;
   if (text == nullptr) return;
   const char* format = Database::GetMessageText(kCountText);
   if (format == nullptr || *format == '\0') format = kCountFallback;
@@ -615,7 +622,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     ptrdiff_t index = at != slotStarts.end() ? at - slotStarts.begin() : 0;
     index = ((index + axis) % n + n) % n;
     cursorSlot = slotStarts[static_cast<size_t>(index)];
-    PlaySe(kCursorSound);
+    PlayRaidSallySe(kCursorSound);
     return;
   }
   const bool pointerClose =
@@ -628,14 +635,14 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
       flags &= static_cast<uint8_t>(~kFlagCancelled);
       fadeTime = 0.0f;
       state = kStateTakeAllOff;
-      PlaySe(kDecideSound);
+      PlayRaidSallySe(kDecideSound);
     } else if (IsCrewed(member) && IsOnMap(UnitOf(member))) {
       auto* off = new DisappearUnit(UnitOf(member), DisappearUnit::kKindAtOnce, true, true);
       off->disappearFlags |= DisappearUnit::kFlagKeepPlacement;
       if (TaskRegistry* root = GetRoot()) root->AddTask(off, kPriorityLast);
       usedSlots -= SlotSize(member);
       UpdateCountText();
-      PlaySe(kDecideSound);
+      PlayRaidSallySe(kDecideSound);
     } else if (IsCrewed(member) && capacity >= usedSlots + SlotSize(member)) {
       Unit* own = EnsureUnit(member);
       Unit* carrier = UnitOf(member->getSfsPartner(false));
@@ -647,9 +654,9 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
       }
       state = unit != nullptr ? kStateLoadFigure : kStateList;
       if (unit != nullptr) figures.Start(unit, unit->rider);
-      PlaySe(unit != nullptr ? kDecideSound : kRefusedSound);
+      PlayRaidSallySe(unit != nullptr ? kDecideSound : kRefusedSound);
     } else {
-      PlaySe(kRefusedSound);
+      PlayRaidSallySe(kRefusedSound);
     }
     return;
   }
@@ -658,7 +665,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     state = kStateTakeAllOff;
     flags |= kFlagCancelled;
     flags &= static_cast<uint8_t>(~kFlagCloseReleased);
-    PlaySe(kCancelSound);
+    PlayRaidSallySe(kCancelSound);
     return;
   }
   if ((b.triggered & kPadFormChange) != 0) OpenFormChange(true, true);
@@ -668,7 +675,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     OpenMemberMenu();
   }
   if (LayAniPackage* package = Package()) {
-    if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton"))
+    if (LayoutNodeButton* decide = package->GetNodeButton(kRaidSallyLayout, "DecideButton"))
       decide->SetButtonState(cursorSlot == kDecideSlot ? LayoutNodeButton::kFocused
                                                        : LayoutNodeButton::kNormal);
   }
@@ -687,7 +694,7 @@ void PlayerRaidSally::OpenFormChange(bool chain, bool alternatives) {
   if (!CanTransform() || package == nullptr || root == nullptr) return;
   float x = 0.0f;
   float y = 0.0f;
-  if (const auto* anchor = package->FindNode(kLayout, "placement_change")) {
+  if (const auto* anchor = package->FindNode(kRaidSallyLayout, "placement_change")) {
     x = anchor->GetPosition().x;
     y = anchor->GetPosition().y;
   }
@@ -696,7 +703,7 @@ void PlayerRaidSally::OpenFormChange(bool chain, bool alternatives) {
   list->SetEventListener(this);
   root->AddTask(list, kPriorityLast);
   SetListInput(false);
-  PlaySe(kDecideSound);
+  PlayRaidSallySe(kDecideSound);
 }
 
 void PlayerRaidSally::OpenStatus() {
@@ -707,7 +714,7 @@ void PlayerRaidSally::OpenStatus() {
   panel->SetEventListener(this);
   root->AddTask(panel, kPriorityLast);
   SetListInput(false);
-  PlaySe(kDecideSound);
+  PlayRaidSallySe(kDecideSound);
 }
 
 void PlayerRaidSally::OpenMemberMenu() {
@@ -716,7 +723,7 @@ void PlayerRaidSally::OpenMemberMenu() {
   if (MemberAtCursor() == nullptr || package == nullptr || root == nullptr) return;
   float x = 0.0f;
   float y = 0.0f;
-  if (const auto* anchor = package->FindNode(kLayout, "placement_change")) {
+  if (const auto* anchor = package->FindNode(kRaidSallyLayout, "placement_change")) {
     x = anchor->GetPosition().x;
     y = anchor->GetPosition().y;
   }
@@ -732,7 +739,7 @@ void PlayerRaidSally::OpenMemberMenu() {
   menu->AddItem(kCommandStatus, true, 0, 0, 0, -1);
   root->AddTask(menu, kPriorityLast);
   SetListInput(false);
-  PlaySe(kDecideSound);
+  PlayRaidSallySe(kDecideSound);
 }
 
 void PlayerRaidSally::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
@@ -774,7 +781,7 @@ void PlayerRaidSally::OnDecide(Unit* atCursor) {
 void PlayerRaidSally::OnCancel(Unit* atCursor) {
   (void)atCursor;
   if (state == kStatePlacing) {
-    PlaySe(kCancelSound);
+    PlayRaidSallySe(kCancelSound);
     ShowMemberList();
   }
 }
@@ -817,7 +824,7 @@ void PlayerRaidSally::PlaceAtCursor() {
   const bool onCells = IsPointCell(point->cells, pos, nullptr);
   const bool onBig = IsPointCell(point->bigCells, pos, nullptr);
   if (cell == nullptr || (!onCells && !onBig)) {
-    PlaySe(kRefusedSound);
+    PlayRaidSallySe(kRefusedSound);
     return;
   }
   const bool largest = unit->GetSizeClass() == kLargestSizeClass;
@@ -841,7 +848,7 @@ void PlayerRaidSally::PlaceAtCursor() {
       entry = map->GetCellEntryState(cell, unit, unit->direction);
     }
     if (ForeignUnitInFootprint(cell, unit->direction)) {
-      PlaySe(kRefusedSound);
+      PlayRaidSallySe(kRefusedSound);
       return;
     }
     if (entry != Map::kEntryFree && entry != Map::kEntryPassOnly) {
@@ -850,12 +857,12 @@ void PlayerRaidSally::PlaceAtCursor() {
       uint8_t direction = unit->direction;
       IsPointCell(onCells ? point->cells : point->bigCells, pos, &direction);
       unit->SetDirection(direction, true);
-      PlaySe(kDecideSound);
+      PlayRaidSallySe(kDecideSound);
       MakeRoom();
       return;
     }
   }
-  PlaySe(kDecideSound);
+  PlayRaidSallySe(kDecideSound);
   dialog_ = ShowMapNotice(notice);
   if (dialog_ != nullptr) {
     dialog_->SetEventListener(this);
@@ -877,17 +884,17 @@ void PlayerRaidSally::TurningInput(const TaskParam& param) {
                               : static_cast<uint8_t>(Map::kEntryInvalid);
     if (entry == Map::kEntryFree ||
         (entry == Map::kEntryPassOnly && !ForeignUnitInFootprint(cell, unit->direction))) {
-      PlaySe(kDecideSound);
+      PlayRaidSallySe(kDecideSound);
       MakeRoom();
     } else {
-      PlaySe(kRefusedSound);
+      PlayRaidSallySe(kRefusedSound);
     }
     return;
   }
   if ((b.triggered & kPadCancel) != 0 ||
       (param.mouse != nullptr && (param.mouse->released & Input::kSecondPointer) != 0)) {
     state = kStatePlacing;
-    PlaySe(kCancelSound);
+    PlayRaidSallySe(kCancelSound);
   }
 }
 

@@ -42,7 +42,7 @@ using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
 
-constexpr const char* kLayout = PlayerSally::kLayoutName;
+constexpr const char* kSallyLayout = PlayerSally::kLayoutName;
 constexpr const char* kPointLayout = "groupSallyPoint";
 // The unit picture's registry budget (MiB) and the picture's opacity.
 constexpr float kUnitTextureBudget = 20.0f;
@@ -55,7 +55,7 @@ PlayerSally::QuestionFactory gQuestion = nullptr;
 PlayerSally::AnswerReader gAnswer = nullptr;
 PlayerSally::BriefingStarter gBriefing = nullptr;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlaySallySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 bool IsRaidGroup(const Military::Group* group) { return group != nullptr && group->isRaid(); }
 
@@ -145,12 +145,14 @@ void PlayerSally::Draw(const TaskParam& param) {
 void PlayerSally::Terminate(const TaskParam& param) {
   nameScroll.reset();
   if (LayAniPackage* package = package_.GetPackage()) {
-    if (auto* loop = package->GetNodeLoop(kLayout, "GroupLoop")) loop->SetItemCallback(nullptr);
-    if (auto* loop = package->GetNodeLoop(kLayout, "UnitChipLoop")) loop->SetItemCallback(nullptr);
-    if (auto* loop = package->GetNodeLoop(kLayout, "LRLoop")) loop->SetItemCallback(nullptr);
+    if (auto* loop = package->GetNodeLoop(kSallyLayout, "GroupLoop"))
+      loop->SetItemCallback(nullptr);
+    if (auto* loop = package->GetNodeLoop(kSallyLayout, "UnitChipLoop"))
+      loop->SetItemCallback(nullptr);
+    if (auto* loop = package->GetNodeLoop(kSallyLayout, "LRLoop")) loop->SetItemCallback(nullptr);
     for (const char* name :
          {"GroupButton", "StageStartButton", "BriefingButton", "GroupPointButton"}) {
-      if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+      if (LayoutNodeButton* button = package->GetNodeButton(kSallyLayout, name)) {
         button->SetCursorEnterCallback(nullptr);
         button->SetReleaseCallback(nullptr);
       }
@@ -160,7 +162,7 @@ void PlayerSally::Terminate(const TaskParam& param) {
         button->SetReleaseCallback(nullptr);
     }
     // A layout kept by the layout manager (resident) must not stay on screen.
-    package->SetVisible(false, kLayout);
+    package->SetVisible(false, kSallyLayout);
   }
   package_.Release();
   Task::Terminate(param);
@@ -190,7 +192,7 @@ void PlayerSally::StartFade(int32_t id, float from, float to) {
 
 void PlayerSally::SetRootAlpha(float alpha) {
   if (LayAniPackage* package = GetPackage()) {
-    if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
+    if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kSallyLayout, "Root"))
       root->SetAlpha(alpha, true);
   }
 }
@@ -232,19 +234,19 @@ void PlayerSally::SetUpLayout() {
   LayAniPackage* package = package_.GetPackage();
   if (package == nullptr) return;
   flags |= kFlagShown;
-  package->SetLoop(true, kLayout);
-  package->StartAnime(-1, kLayout, 1.0f, false);
-  package->SetVisible(true, kLayout);
-  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root")) {
+  package->SetLoop(true, kSallyLayout);
+  package->StartAnime(-1, kSallyLayout, 1.0f, false);
+  package->SetVisible(true, kSallyLayout);
+  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kSallyLayout, "Root")) {
     root->SetAlpha(0.0f, true);
     root->SetPriority(kRootPriority, false);
   }
-  if (LayoutNodeLoop* groups = package->GetNodeLoop(kLayout, "GroupLoop")) {
+  if (LayoutNodeLoop* groups = package->GetNodeLoop(kSallyLayout, "GroupLoop")) {
     groups->SetItemCallback([this, groups](LayoutAnime::LayoutNodeFolder*) {
       SetupGroupItem(groups->GetCurrentIndex());
     });
   }
-  if (LayoutNodeLoop* chips = package->GetNodeLoop(kLayout, "UnitChipLoop")) {
+  if (LayoutNodeLoop* chips = package->GetNodeLoop(kSallyLayout, "UnitChipLoop")) {
     chips->SetItemCallback([this, chips](LayoutAnime::LayoutNodeFolder*) {
       SetupUnitChipItem(chips->GetCurrentIndex());
     });
@@ -252,35 +254,35 @@ void PlayerSally::SetUpLayout() {
   int highest = -1;
   for (const SallyPoint* p : points)
     if (p != nullptr) highest = std::max<int>(highest, p->ordinal);
-  if (LayoutNodeLoop* rows = package->GetNodeLoop(kLayout, "LRLoop")) {
+  if (LayoutNodeLoop* rows = package->GetNodeLoop(kSallyLayout, "LRLoop")) {
     rows->SetLoopCount(highest + 1, false);
     rows->SetItemCallback(
         [this, rows](LayoutAnime::LayoutNodeFolder*) { SetupPointItem(rows->GetCurrentIndex()); });
   }
-  if (LayoutAnime::LayoutNodeBase* icon = package->FindNode(kLayout, "IsVisibleLRIcon"))
+  if (LayoutAnime::LayoutNodeBase* icon = package->FindNode(kSallyLayout, "IsVisibleLRIcon"))
     icon->SetVisible(highest > 0, true);
   secondShoulderPair_ = SystemBuffer::GetConfigParameter().Get(kShoulderOptionByte) != 0;
   if (secondShoulderPair_) {
-    if (auto* glyph = package->GetNodeController(kLayout, "L1Icon"))
+    if (auto* glyph = package->GetNodeController(kSallyLayout, "L1Icon"))
       glyph->SetButtonId(kPreviousPointSecondGlyph);
-    if (auto* glyph = package->GetNodeController(kLayout, "R1Icon"))
+    if (auto* glyph = package->GetNodeController(kSallyLayout, "R1Icon"))
       glyph->SetButtonId(kNextPointSecondGlyph);
   }
   const std::pair<const char*, int> buttons[] = {
       {"GroupButton", 0}, {"StageStartButton", 1}, {"BriefingButton", 2}};
   for (const auto& [name, id] : buttons) {
-    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+    if (LayoutNodeButton* button = package->GetNodeButton(kSallyLayout, name)) {
       button->SetCursorEnterCallback([this, id = id](LayoutNodeButton*) { OnGroupCursor(id); });
       button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
         if (state == kStateInput && mask == Input::kFirstPointer) flags |= kFlagButtonReleased;
       });
     }
   }
-  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "GroupPointButton")) {
+  if (LayoutNodeButton* button = package->GetNodeButton(kSallyLayout, "GroupPointButton")) {
     button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
       if (state != kStateInput || mask != Input::kFirstPointer) return;
       LayAniPackage* p = GetPackage();
-      LayoutNodeLoop* rows = p != nullptr ? p->GetNodeLoop(kLayout, "LRLoop") : nullptr;
+      LayoutNodeLoop* rows = p != nullptr ? p->GetNodeLoop(kSallyLayout, "LRLoop") : nullptr;
       if (rows == nullptr) return;
       // The screen switches between ordinals 0 and 1 only; a row of a
       // higher ordinal (a point list numbered beyond them) shows its state
@@ -310,13 +312,13 @@ void PlayerSally::SetupGroupItem(int row) {
   if (package == nullptr) return;
   SortieHost* host = Host();
   if (row >= 0 && row <= 3) {
-    if (auto* text = package->GetNodeText(kLayout, "group_text"))
+    if (auto* text = package->GetNodeText(kSallyLayout, "group_text"))
       text->SetText(Database::GetMessageText(kGroupTitleText + 10 * row), false);
-    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "GroupButton"))
+    if (LayoutNodeButton* button = package->GetNodeButton(kSallyLayout, "GroupButton"))
       button->SetButtonState(row == groupIndex ? LayoutNodeButton::kFocused
                                                : LayoutNodeButton::kNormal);
     // The plate under the cursor's row, below its labels and chips.
-    if (auto* plate = package->FindNode(kLayout, "CursorPlate"))
+    if (auto* plate = package->FindNode(kSallyLayout, "CursorPlate"))
       plate->SetVisible(row == groupIndex, true);
     const Military::Group* group = GetPlayerSortieGroup(row);
     const Military::Member* leader = GetSortieLeader(group);
@@ -333,18 +335,19 @@ void PlayerSally::SetupGroupItem(int row) {
     } else {
       enabled = true;
     }
-    if (auto* folder = package->FindNode(kLayout, "DisableAlphaFolder"))
+    if (auto* folder = package->FindNode(kSallyLayout, "DisableAlphaFolder"))
       folder->SetAlpha(enabled ? 1.0f : 100.0f / 255.0f, true);
-    if (auto* mark = package->FindNode(kLayout, "IsDisableGroup")) mark->SetVisible(!enabled, true);
-    if (auto* raid = package->GetNodeSwitch(kLayout, "IsRaidGroup"))
+    if (auto* mark = package->FindNode(kSallyLayout, "IsDisableGroup"))
+      mark->SetVisible(!enabled, true);
+    if (auto* raid = package->GetNodeSwitch(kSallyLayout, "IsRaidGroup"))
       raid->SetSwitchIndex(IsRaidGroup(group) ? 0 : 1, false);
-    if (auto* chips = package->GetNodeLoop(kLayout, "UnitChipLoop")) {
+    if (auto* chips = package->GetNodeLoop(kSallyLayout, "UnitChipLoop")) {
       loopGroupRow_ = static_cast<int8_t>(row);
       chips->SetLoopCount(leader != nullptr ? 1 : 0, false);
     }
-    if (auto* sw = package->GetNodeSwitch(kLayout, "GroupStateSwitch"))
+    if (auto* sw = package->GetNodeSwitch(kSallyLayout, "GroupStateSwitch"))
       sw->SetSwitchIndex(stateIndex, false);
-    auto* name = package->GetNodeText(kLayout, "GroupNameText");
+    auto* name = package->GetNodeText(kSallyLayout, "GroupNameText");
     const char* nameText = leader != nullptr ? Briefing::GroupRecords::GetGroupRecordName(row) : "";
     if (name != nullptr) name->SetText(nameText != nullptr ? nameText : "", false);
     if (name != nullptr && row == groupIndex) {
@@ -361,12 +364,12 @@ void PlayerSally::SetupGroupItem(int row) {
     }
   }
   // The bottom row.
-  if (LayoutNodeButton* briefing = package->GetNodeButton(kLayout, "BriefingButton"))
+  if (LayoutNodeButton* briefing = package->GetNodeButton(kSallyLayout, "BriefingButton"))
     briefing->SetButtonState(groupIndex == kBottomRow && buttonColumn == 1
                                  ? LayoutNodeButton::kFocused
                                  : LayoutNodeButton::kNormal);
   if (host != nullptr) {
-    if (LayoutNodeButton* start = package->GetNodeButton(kLayout, "StageStartButton")) {
+    if (LayoutNodeButton* start = package->GetNodeButton(kSallyLayout, "StageStartButton")) {
       const bool cursor = groupIndex == kBottomRow && buttonColumn == 0;
       const bool placed = (host->GetSallyFlags() & SortieHost::kPlaced) != 0;
       start->SetButtonState(
@@ -391,14 +394,14 @@ void PlayerSally::SetupUnitChipItem(int item) {
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
   const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
   const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
-  ShowSpecChip(package, kLayout, "UnitChip", machine != nullptr ? &machineId : nullptr);
-  ShowSpecChip(package, kLayout, "CharacterChip", pilot != nullptr ? &pilotId : nullptr);
+  ShowSpecChip(package, kSallyLayout, "UnitChip", machine != nullptr ? &machineId : nullptr);
+  ShowSpecChip(package, kSallyLayout, "CharacterChip", pilot != nullptr ? &pilotId : nullptr);
 }
 
 void PlayerSally::SetupPointItem(int row) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  if (auto* sw = package->GetNodeSwitch(kLayout, "GroupPointSwitch"))
+  if (auto* sw = package->GetNodeSwitch(kSallyLayout, "GroupPointSwitch"))
     sw->SetSwitchIndex(row > 0 ? 1 : 0, false);
   const SallyRules rules = Rules();
   bool occupied = false;
@@ -416,10 +419,10 @@ void PlayerSally::SetupPointItem(int row) {
   }
   const bool capacity = currentPoint != nullptr && currentPoint->isRaid != 0 &&
                         IsRaidGroup(GetPlayerSortieGroup(groupIndex));
-  if (auto* folder = package->FindNode(kLayout, "IsVisibleMaxNum"))
+  if (auto* folder = package->FindNode(kSallyLayout, "IsVisibleMaxNum"))
     folder->SetVisible(capacity, true);
   if (capacity) {
-    if (auto* text = package->GetNodeText(kLayout, "MaxNumText")) {
+    if (auto* text = package->GetNodeText(kSallyLayout, "MaxNumText")) {
       // The table's text fills in one integer: the point's capacity.
       const char* format = Database::GetMessageText(kCapacityText + currentPoint->ordinal);
       const std::string line =
@@ -434,7 +437,7 @@ void PlayerSally::OnGroupCursor(int id) {
   if (state != kStateInput) return;
   LayAniPackage* package = GetPackage();
   LayoutNodeLoop* groups =
-      package != nullptr ? package->GetNodeLoop(kLayout, "GroupLoop") : nullptr;
+      package != nullptr ? package->GetNodeLoop(kSallyLayout, "GroupLoop") : nullptr;
   switch (id) {
     case 0: {
       const int row = groups != nullptr ? groups->GetCurrentIndex() : groupIndex;
@@ -456,7 +459,7 @@ void PlayerSally::OnGroupCursor(int id) {
     default:
       break;
   }
-  PlaySe("sa00140.hqa");
+  PlaySallySe("sa00140.hqa");
 }
 
 void PlayerSally::OnGroupChanged() {
@@ -488,17 +491,17 @@ void PlayerSally::ApplySwitch(SallyPoint* point) {
 void PlayerSally::RequestStageStart() {
   const SortieHost* host = Host();
   if (host == nullptr || (host->GetSallyFlags() & SortieHost::kPlaced) == 0) {
-    PlaySe("sa00070.hqa");
+    PlaySallySe("sa00070.hqa");
     return;
   }
   flags |= kFlagStageStart;
   MapControllerOperation::RestoreScrolledCamera(ShownMap());
-  PlaySe("sa00010.hqa");
+  PlaySallySe("sa00010.hqa");
   state = kStateFadeOut;
 }
 
 void PlayerSally::Close() {
-  PlaySe("sa00040.hqa");
+  PlaySallySe("sa00040.hqa");
   flags |= kFlagClosed;
   UpdatePointMarkers(true);
   if (PlayerSallyHeader* header = Header()) {
@@ -511,11 +514,11 @@ void PlayerSally::Close() {
 
 void PlayerSally::Decide() {
   if (!Rules().CanSortie()) {
-    PlaySe("sa00070.hqa");
+    PlaySallySe("sa00070.hqa");
     return;
   }
   MapControllerOperation::RestoreScrolledCamera(ShownMap());
-  PlaySe("sa00010.hqa");
+  PlaySallySe("sa00010.hqa");
   const SallyRules::Confirmation confirm = Rules().GetConfirmMessage();
   otherGroupIndex = confirm.otherGroupIndex;
   otherPoint = confirm.otherPoint;
@@ -584,12 +587,12 @@ void PlayerSally::HandleInput(const TaskParam& param) {
   const int before = groupIndex;
   if (StepListCursor(&groupIndex, kBottomRow + 1, buttons, kPadUp, kPadDown, false) != 0) {
     if (groupIndex != before) OnGroupChanged();
-    PlaySe("sa00140.hqa");
+    PlaySallySe("sa00140.hqa");
     return;
   }
   if (groupIndex == kBottomRow &&
       StepListCursor(&buttonColumn, 2, buttons, kPadPreviousColumn, kPadNextColumn, false) != 0) {
-    PlaySe("sa00130.hqa");
+    PlaySallySe("sa00130.hqa");
     return;
   }
   // 2. Decide.
@@ -684,7 +687,7 @@ void PlayerSally::LoadUnitImage() {
 
 void PlayerSally::ApplyUnitImage() {
   LayAniPackage* package = GetPackage();
-  auto* image = package != nullptr ? package->GetNodeSprite(kLayout, "UnitImage") : nullptr;
+  auto* image = package != nullptr ? package->GetNodeSprite(kSallyLayout, "UnitImage") : nullptr;
   if (image == nullptr) return;
   if (unitTextureName.empty() || unitTexture == nullptr) {
     image->SetTexture(static_cast<dav::Texture*>(nullptr), 0.0f, true);
@@ -728,7 +731,8 @@ void PlayerSally::Update(const TaskParam& param) {
       break;
     case kStateTutorial:
       if (!IsTutorialShown(kTutorialId)) {
-        if (LayAniPackage* package = GetPackage()) package->SetInputEnable(false, true, kLayout);
+        if (LayAniPackage* package = GetPackage())
+          package->SetInputEnable(false, true, kSallyLayout);
         RequestTutorial(kTutorialId);
       }
       state = kStateTutorialWait;
@@ -742,7 +746,7 @@ void PlayerSally::Update(const TaskParam& param) {
           page->SetPriority(GetPriority() - 1);
         break;
       }
-      if (LayAniPackage* package = GetPackage()) package->SetInputEnable(true, true, kLayout);
+      if (LayAniPackage* package = GetPackage()) package->SetInputEnable(true, true, kSallyLayout);
       state = kStateInput;
       break;
     }

@@ -37,7 +37,7 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
 using TaskTest::kFrame;
-constexpr std::chrono::seconds kWaitLimit{30};
+constexpr std::chrono::seconds kHeaderWaitLimit{30};
 
 using Rgb = std::array<int, 3>;
 
@@ -87,7 +87,7 @@ class PlayerSallyHeaderScreenTest : public TMapTest::TaskRegistryFixture {
     dav::testing::EndUnseenFrame();
   }
   bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    const auto until = std::chrono::steady_clock::now() + kHeaderWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < until) {
       Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

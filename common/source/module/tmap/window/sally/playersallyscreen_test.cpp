@@ -41,8 +41,8 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 59.94f;
-constexpr auto kWaitLimit = std::chrono::seconds(30);
+constexpr float kSallyScreenFrame = 1.0f / 59.94f;
+constexpr auto kSallyScreenWaitLimit = std::chrono::seconds(30);
 
 // The placement operation as the screen sees it: its flag byte, what the
 // screen asked of it, and the screen's result read when the screen ends.
@@ -179,14 +179,14 @@ class PlayerSallyScreenTest : public SortieStageTest, protected testsupport::Poi
 
   void Frame(uint32_t held) {
     held_ = held;
-    RunInputFrame(kFrame);
+    RunInputFrame(kSallyScreenFrame);
   }
   // A frame as the game runs one with the pointer at (x, y): the input
   // layer, the layout manager's pointer record, the tasks, then the screen
   // drawn by its own Draw (its buttons test the pointer where they are
   // drawn).
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0,
-                    float seconds = kFrame) {
+                    float seconds = kSallyScreenFrame) {
     held_ = 0;
     pointer_ = {x, y, pressed, released};
     Input::Update(&buttons_, &mouse_, 1.0f);
@@ -205,7 +205,7 @@ class PlayerSallyScreenTest : public SortieStageTest, protected testsupport::Poi
   }
   // Pointer frames until `done`, bounded by time.
   bool PointUntil(const Spot& at, const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    const auto until = std::chrono::steady_clock::now() + kSallyScreenWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       PointerFrame(at.x, at.y);
@@ -228,7 +228,7 @@ class PlayerSallyScreenTest : public SortieStageTest, protected testsupport::Poi
   }
   // Frames until `done`, bounded by time (not by a frame count).
   bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    const auto until = std::chrono::steady_clock::now() + kSallyScreenWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       Frame(0);
@@ -761,7 +761,7 @@ TEST_F(PlayerSallyScreenTest, TheSelectedGroupsLongNameSlidesAndTheOthersStay) {
   ASSERT_NE(screen_->nameScroll, nullptr);
   EXPECT_GT(screen_->nameScroll->GetOverflow(), 0.0f);
   // Long frames (a slow machine's) through the wait before the slide.
-  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+  const auto until = std::chrono::steady_clock::now() + kSallyScreenWaitLimit;
   while (screen_->nameScroll->GetState() != CommonLayout::ScrollText::kSliding ||
          screen_->nameScroll->GetCurrentX() >= screen_->nameScroll->GetRestX() - 2.0f) {
     ASSERT_LT(std::chrono::steady_clock::now(), until) << screen_->nameScroll->GetState();
@@ -890,7 +890,7 @@ TEST_F(PlayerSallyScreenTest, TheCursorsRowShowsItsPlate) {
   const auto plateShown = [this](int row) {
     std::array<int, 3> pixel{};
     Task* screen = screen_;
-    const TaskParam drawing{&buttons_, &mouse_, kFrame, 0};
+    const TaskParam drawing{&buttons_, &mouse_, kSallyScreenFrame, 0};
     LayoutTest::Screen::Frame(
         [screen, &drawing] { screen->Draw(drawing); },
         [&pixel, row] { pixel = LayoutTest::Screen::Pixel(300, 80 + 96 * row); });

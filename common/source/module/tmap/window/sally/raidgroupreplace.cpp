@@ -35,13 +35,13 @@ using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
 
-constexpr const char* kLayout = RaidGroupReplace::kLayoutName;
+constexpr const char* kRaidReplaceLayout = RaidGroupReplace::kLayoutName;
 constexpr const char* kDecideSound = "sa00010.hqa";
 constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr float kHighlightedX = 68.0f;
 constexpr float kPlainX = 100.0f;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayReplaceSe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 
@@ -251,11 +251,11 @@ void RaidGroupReplace::OnDecide(Unit* atCursor) {
   const Unit* other = swapIndex >= 0 ? units[static_cast<size_t>(swapIndex)] : nullptr;
   const bool fits = entry == Map::kEntryFree || (other != nullptr && entry == Map::kEntryPassOnly);
   if (!fits) {
-    PlaySe(kRefusedSound);
+    PlayReplaceSe(kRefusedSound);
     return;
   }
   Release(unit);
-  PlaySe(kDecideSound);
+  PlayReplaceSe(kDecideSound);
   state = kStateSwapOut;
 }
 
@@ -304,8 +304,9 @@ void RaidGroupReplace::Draw(const TaskParam& param) {
 void RaidGroupReplace::Terminate(const TaskParam& param) {
   MapControllerOperation::Terminate(param);
   if (LayAniPackage* package = package_.GetPackage()) {
-    if (auto* loop = package->GetNodeLoop(kLayout, "MemberLoop")) loop->SetItemCallback(nullptr);
-    package->SetVisible(false, kLayout);
+    if (auto* loop = package->GetNodeLoop(kRaidReplaceLayout, "MemberLoop"))
+      loop->SetItemCallback(nullptr);
+    package->SetVisible(false, kRaidReplaceLayout);
   }
   package_.Release();
   if (TaskRegistry* root = GetRoot()) {
@@ -334,7 +335,7 @@ void RaidGroupReplace::GetInformationMessageId(int32_t* messageId, int32_t* hide
 
 void RaidGroupReplace::SetRootAlpha(float alpha) {
   if (LayAniPackage* package = Package()) {
-    if (auto* root = package->FindNode(kLayout, "Root")) root->SetAlpha(alpha, true);
+    if (auto* root = package->FindNode(kRaidReplaceLayout, "Root")) root->SetAlpha(alpha, true);
   }
 }
 
@@ -342,9 +343,9 @@ void RaidGroupReplace::SetUpLayout() {
   LayAniPackage* package = package_.GetPackage();
   if (package == nullptr) return;
   shown_ = true;
-  package->SetVisible(true, kLayout);
+  package->SetVisible(true, kRaidReplaceLayout);
   SetRootAlpha(0.0f);
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MemberLoop")) {
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kRaidReplaceLayout, "MemberLoop")) {
     loop->SetLoopCount(static_cast<int>(units.size()), false);
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { SetupMemberItem(loop->GetCurrentIndex()); });
@@ -355,9 +356,9 @@ void RaidGroupReplace::SetupMemberItem(int item) {
   LayAniPackage* package = Package();
   if (package == nullptr) return;
   const bool highlighted = item == selected || item == swapIndex;
-  if (auto* text = package->GetNodeText(kLayout, "NumberText"))
+  if (auto* text = package->GetNodeText(kRaidReplaceLayout, "NumberText"))
     text->SetText(ToFullWidthNumber(item + 1, 0).c_str(), false);
-  if (auto* folder = package->FindNode(kLayout, "ChipFolder")) {
+  if (auto* folder = package->FindNode(kRaidReplaceLayout, "ChipFolder")) {
     folder->SetPositionX(highlighted ? kHighlightedX : kPlainX, false);
   }
   const Unit* u = item >= 0 && static_cast<size_t>(item) < units.size()
@@ -368,17 +369,17 @@ void RaidGroupReplace::SetupMemberItem(int item) {
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
   const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
   const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
-  ShowSpecChip(package, kLayout, "UnitChip", machine != nullptr ? &machineId : nullptr);
-  ShowSpecChip(package, kLayout, "CharacterChip", pilot != nullptr ? &pilotId : nullptr);
-  if (auto* icon = package->FindNode(kLayout, "StatusIconTex"))
+  ShowSpecChip(package, kRaidReplaceLayout, "UnitChip", machine != nullptr ? &machineId : nullptr);
+  ShowSpecChip(package, kRaidReplaceLayout, "CharacterChip", pilot != nullptr ? &pilotId : nullptr);
+  if (auto* icon = package->FindNode(kRaidReplaceLayout, "StatusIconTex"))
     icon->SetAlpha(u != nullptr ? 1.0f : 0.5f, true);
-  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MemberButton"))
+  if (LayoutNodeButton* button = package->GetNodeButton(kRaidReplaceLayout, "MemberButton"))
     button->SetButtonState(highlighted ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
-  if (auto* base = package->FindNode(kLayout, "SelectedBaseTex"))
+  if (auto* base = package->FindNode(kRaidReplaceLayout, "SelectedBaseTex"))
     base->SetVisible(highlighted, true);
   // The placement's member menu has no place here: the shared list's
   // command button stays hidden.
-  if (auto* command = package->FindNode(kLayout, "IsVisibleCommandButton"))
+  if (auto* command = package->FindNode(kRaidReplaceLayout, "IsVisibleCommandButton"))
     command->SetVisible(false, true);
 }
 

@@ -27,18 +27,18 @@ using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
 
-constexpr const char* kLayout = UnitSallyWindow::kLayoutName;
+constexpr const char* kUnitSallyLayout = UnitSallyWindow::kLayoutName;
 constexpr int32_t kTimingFadeIn = 0;
 constexpr int32_t kTimingFadeOut = 1;
 // Pad bits.
-constexpr uint32_t kPadUp = 0x04;
-constexpr uint32_t kPadNextPage = 0x08;
-constexpr uint32_t kPadDown = 0x10;
-constexpr uint32_t kPadPreviousPage = 0x20;
-constexpr uint32_t kPadStatus = 0x40;
-constexpr uint32_t kPadDecide = 0x80;
-constexpr uint32_t kPadCancel = 0x100;
-constexpr uint32_t kPadFormChange = 0x200;
+constexpr uint32_t kSallyPadUp = 0x04;
+constexpr uint32_t kSallyPadNextPage = 0x08;
+constexpr uint32_t kSallyPadDown = 0x10;
+constexpr uint32_t kSallyPadPreviousPage = 0x20;
+constexpr uint32_t kSallyPadStatus = 0x40;
+constexpr uint32_t kSallyPadDecide = 0x80;
+constexpr uint32_t kSallyPadCancel = 0x100;
+constexpr uint32_t kSallyPadFormChange = 0x200;
 // The row menu's place: the page's column and the row's line.
 constexpr float kMenuPageStep = 340.0f;
 constexpr float kMenuRowStep = 76.0f;
@@ -50,9 +50,9 @@ constexpr float kCursorSeconds = 0.25f;
 constexpr uint8_t kSizeLarge = 5;
 constexpr uint8_t kSizeIrregular = 6;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+void PlayUnitSallySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
-Unit* UnitOf(const Military::Member* member) {
+Unit* UnitOfMember(const Military::Member* member) {
   return member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
 }
 
@@ -72,7 +72,7 @@ const Military::Machine* MachineOf(const Unit* u) {
 // The unit of the member's carrier-platform partner.
 Unit* PlatformPartner(const Unit* u) {
   const Military::Member* member = u != nullptr ? u->GetMember() : nullptr;
-  return member != nullptr ? UnitOf(member->getSfsPartner(false)) : nullptr;
+  return member != nullptr ? UnitOfMember(member->getSfsPartner(false)) : nullptr;
 }
 
 int SizeSwitch(const Unit* u) {
@@ -81,11 +81,11 @@ int SizeSwitch(const Unit* u) {
 }
 
 void ShowNode(LayAniPackage* package, const char* node, bool visible) {
-  if (auto* n = package->FindNode(kLayout, node)) n->SetVisible(visible, true);
+  if (auto* n = package->FindNode(kUnitSallyLayout, node)) n->SetVisible(visible, true);
 }
 
 void SetSwitch(LayAniPackage* package, const char* node, int index) {
-  if (auto* s = package->GetNodeSwitch(kLayout, node)) s->SetSwitchIndex(index, false);
+  if (auto* s = package->GetNodeSwitch(kUnitSallyLayout, node)) s->SetSwitchIndex(index, false);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ void UnitSallyWindow::Initialize(const TaskParam& param) {
     return;
   }
   std::vector<Entry>& master = pages[0];
-  for (Unit* u : {UnitOf(group->getMaster()), UnitOf(group->getMasterSfs())})
+  for (Unit* u : {UnitOfMember(group->getMaster()), UnitOfMember(group->getMasterSfs())})
     if (IsListed(u)) master.push_back({0, u});
   if (master.empty()) master.push_back({0, nullptr});
   const int teams = std::min<int>(group->getTeamCount(), static_cast<int>(pages.size()) - 1);
@@ -188,8 +188,8 @@ void UnitSallyWindow::Initialize(const TaskParam& param) {
       const Military::Member* member = team->getMember(s, true);
       const Military::Member* platform = team->getSfsMember(s);
       if (member == nullptr) member = platform;
-      Unit* u = UnitOf(member);
-      if (u == nullptr) u = UnitOf(platform);
+      Unit* u = UnitOfMember(member);
+      if (u == nullptr) u = UnitOfMember(platform);
       if (IsListed(u)) list.push_back({static_cast<int32_t>(list.size()), u});
     }
     while (list.size() < kTeamRows) list.push_back({static_cast<int32_t>(list.size()), nullptr});
@@ -203,10 +203,10 @@ void UnitSallyWindow::UnbindLayout() {
   if (package == nullptr || !bound_) return;
   bound_ = false;
   for (const char* name : {"MasterLoop", "TeamLoop", "MemberLoop"})
-    if (auto* loop = package->GetNodeLoop(kLayout, name)) loop->SetItemCallback(nullptr);
+    if (auto* loop = package->GetNodeLoop(kUnitSallyLayout, name)) loop->SetItemCallback(nullptr);
   for (const char* name :
        {"MasterButton", "LeaderButton", "MemberButton", "MasterCommandButton", "CommandButton"}) {
-    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+    if (LayoutNodeButton* button = package->GetNodeButton(kUnitSallyLayout, name)) {
       button->SetCursorEnterCallback(nullptr);
       button->SetReleaseCallback(nullptr);
     }
@@ -222,10 +222,10 @@ void UnitSallyWindow::SetUpLayout() {
   if (package == nullptr) return;
   bound_ = true;
   flags |= kFlagSetUp;
-  package->SetLoop(true, kLayout);
-  package->StartAnime(0, kLayout, 1.0f, false);
-  package->SetVisible(true, kLayout);
-  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root")) {
+  package->SetLoop(true, kUnitSallyLayout);
+  package->StartAnime(0, kUnitSallyLayout, 1.0f, false);
+  package->SetVisible(true, kUnitSallyLayout);
+  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kUnitSallyLayout, "Root")) {
     root->SetAlpha(0.0f, true);
     // In every animation: the form-change mark's animations would
     // otherwise draw the window under the map's panels.
@@ -233,26 +233,26 @@ void UnitSallyWindow::SetUpLayout() {
   }
   const Military::Group* group = unit->GetGroupRecord();
   const int teams = group->getTeamCount();
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MasterLoop"))
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kUnitSallyLayout, "MasterLoop"))
     loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder*) { DrawMasterRow(); });
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "TeamLoop")) {
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kUnitSallyLayout, "TeamLoop")) {
     loop->SetLoopCount(teams, false);
     loop->SetItemCallback([this, loop](LayoutAnime::LayoutNodeFolder*) {
       if (LayAniPackage* p = GetPackage()) SetSwitch(p, "IsTeam1", loop->GetCurrentIndex() != 0);
     });
   }
   pageCount = std::min<int>(teams, static_cast<int>(pages.size()) - 1) + 1;
-  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MemberLoop"))
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kUnitSallyLayout, "MemberLoop"))
     loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder*) { DrawMemberRow(); });
   if (const Military::Member* warship = group->getWarship()) {
-    if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MemberLoop"))
+    if (LayoutNodeLoop* loop = package->GetNodeLoop(kUnitSallyLayout, "MemberLoop"))
       loop->SetLoopCount(warship->getWarshipSlotsPerTeam(), false);
-    SetSwitch(package, "ArmyType", GetUnitColorIndex(UnitOf(warship)));
+    SetSwitch(package, "ArmyType", GetUnitColorIndex(UnitOfMember(warship)));
   }
   const std::pair<const char*, bool> rows[] = {
       {"MasterButton", false}, {"LeaderButton", true}, {"MemberButton", true}};
   for (const auto& [name, inTeam] : rows) {
-    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+    if (LayoutNodeButton* button = package->GetNodeButton(kUnitSallyLayout, name)) {
       button->SetCursorEnterCallback([this, team = inTeam](LayoutNodeButton*) { OnHover(team); });
       button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
         if (state == kInput && mask == Input::kFirstPointer) flags |= kFlagDecide;
@@ -263,7 +263,7 @@ void UnitSallyWindow::SetUpLayout() {
   const std::pair<const char*, bool> commands[] = {{"MasterCommandButton", false},
                                                    {"CommandButton", true}};
   for (const auto& [name, inTeam] : commands) {
-    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+    if (LayoutNodeButton* button = package->GetNodeButton(kUnitSallyLayout, name)) {
       button->SetCursorEnterCallback([this, team = inTeam](LayoutNodeButton*) { OnHover(team); });
       button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
         if (state == kInput && mask == Input::kFirstPointer) flags |= kFlagCommandClick;
@@ -298,11 +298,11 @@ void UnitSallyWindow::StartFade(int32_t id) {
 void UnitSallyWindow::SetRootAlpha(float alpha) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  if (auto* root = package->FindNode(kLayout, "Root")) root->SetAlpha(alpha, true);
+  if (auto* root = package->FindNode(kUnitSallyLayout, "Root")) root->SetAlpha(alpha, true);
 }
 
 void UnitSallyWindow::SetPackageInput(bool on) {
-  if (LayAniPackage* package = GetPackage()) package->SetInputEnable(on, true, kLayout);
+  if (LayAniPackage* package = GetPackage()) package->SetInputEnable(on, true, kUnitSallyLayout);
 }
 
 void UnitSallyWindow::OnTiming(TimingParameter* timing) {
@@ -373,17 +373,17 @@ void UnitSallyWindow::UpdateMarks() {
   if (state > kFadeInStart) {
     const bool m = CanChangeForm(cursorUnit);
     LayAniPackage* mark = package;
-    if (transformMark == 0 && !mark->IsAnimePlaying(kLayout)) {
-      mark->SetAnime(2, kLayout, 0.0f, true, true, 1.0f, false);
+    if (transformMark == 0 && !mark->IsAnimePlaying(kUnitSallyLayout)) {
+      mark->SetAnime(2, kUnitSallyLayout, 0.0f, true, true, 1.0f, false);
       transformMark = 1;
     }
     if (transformMark == 2 && m) {
-      mark->SetAnime(1, kLayout, 0.0f, true, false, 1.0f, false);
+      mark->SetAnime(1, kUnitSallyLayout, 0.0f, true, false, 1.0f, false);
       transformMark = 0;
     }
     ShowNode(package, "IsTransform", m);
     if (!m && transformMark != 2) {
-      mark->SetAnime(0, kLayout, 0.0f, false, false, 1.0f, false);
+      mark->SetAnime(0, kUnitSallyLayout, 0.0f, false, false, 1.0f, false);
       transformMark = 2;
     }
   }
@@ -393,17 +393,17 @@ void UnitSallyWindow::UpdateMarks() {
 void UnitSallyWindow::HandleInput(const TaskParam& param) {
   const Input::ButtonState& buttons = *param.buttons;
   const Input::MouseState& mouse = *param.mouse;
-  const int pageStep = (buttons.repeat & kPadPreviousPage) != 0
+  const int pageStep = (buttons.repeat & kSallyPadPreviousPage) != 0
                            ? -1
-                           : ((buttons.repeat & kPadNextPage) != 0 ? 1 : 0);
+                           : ((buttons.repeat & kSallyPadNextPage) != 0 ? 1 : 0);
   if (pageStep != 0) {
     page = (page + pageCount + pageStep) % pageCount;
     PreviewRider();
-    PlaySe("sa00130.hqa");
+    PlayUnitSallySe("sa00130.hqa");
     return;
   }
   const int rowStep =
-      (buttons.repeat & kPadUp) != 0 ? -1 : ((buttons.repeat & kPadDown) != 0 ? 1 : 0);
+      (buttons.repeat & kSallyPadUp) != 0 ? -1 : ((buttons.repeat & kSallyPadDown) != 0 ? 1 : 0);
   if (rowStep != 0 && page > 0) {
     const std::vector<Entry>& list = pages[static_cast<size_t>(page)];
     if (!list.empty()) {
@@ -415,7 +415,7 @@ void UnitSallyWindow::HandleInput(const TaskParam& param) {
       row = list[at].row;
     }
     PreviewRider();
-    PlaySe("sa00140.hqa");
+    PlayUnitSallySe("sa00140.hqa");
     return;
   }
   if ((flags & kFlagCommandClick) != 0) {
@@ -424,23 +424,23 @@ void UnitSallyWindow::HandleInput(const TaskParam& param) {
     if (OpenRowMenu()) state = kMenuOpen;
     return;
   }
-  if ((buttons.triggered & kPadStatus) != 0) {
+  if ((buttons.triggered & kSallyPadStatus) != 0) {
     OpenStatus();
     return;
   }
-  if ((buttons.triggered & kPadCancel) != 0 || (mouse.released & Input::kSecondPointer) != 0 ||
+  if ((buttons.triggered & kSallyPadCancel) != 0 || (mouse.released & Input::kSecondPointer) != 0 ||
       (flags & kFlagCloseClick) != 0) {
-    PlaySe("sa00040.hqa");
+    PlayUnitSallySe("sa00040.hqa");
     flags |= kFlagCancelled;
     flags &= static_cast<uint16_t>(~kFlagCloseClick);
     state = kFadeOutStart;
     return;
   }
-  if ((buttons.triggered & kPadFormChange) != 0) {
+  if ((buttons.triggered & kSallyPadFormChange) != 0) {
     OpenFormChange(true, true);
     return;
   }
-  if ((buttons.triggered & kPadDecide) != 0 || (flags & kFlagDecide) != 0) {
+  if ((buttons.triggered & kSallyPadDecide) != 0 || (flags & kFlagDecide) != 0) {
     flags &= static_cast<uint16_t>(~kFlagDecide);
     Decide();
   }
@@ -450,16 +450,16 @@ void UnitSallyWindow::Decide() {
   Unit* u = GetCursorUnit();
   if (u == nullptr) return;
   if (IsListed(u) && !u->IsAboard()) {
-    PlaySe("sa00010.hqa");
+    PlayUnitSallySe("sa00010.hqa");
     if (TaskRegistry* root = GetRoot())
       root->AddTask(new MoveCursor(u, kCursorSeconds, true, false, false, 0.0f), kPriorityLast);
     state = kFadeOutStart;
   } else if (CanSortie(u)) {
-    PlaySe("sa00010.hqa");
+    PlayUnitSallySe("sa00010.hqa");
     flags |= kFlagSortie;
     state = kFadeOutStart;
   } else {
-    PlaySe("sa00070.hqa");
+    PlayUnitSallySe("sa00070.hqa");
   }
 }
 
@@ -471,7 +471,7 @@ bool UnitSallyWindow::OpenRowMenu() {
   SetPackageInput(false);
   float x = 0.0f;
   float y = 0.0f;
-  if (auto* node = package->FindNode(kLayout, "Root")) {
+  if (auto* node = package->FindNode(kUnitSallyLayout, "Root")) {
     x = node->GetPosition().x;
     y = node->GetPosition().y;
   }
@@ -488,7 +488,7 @@ bool UnitSallyWindow::OpenRowMenu() {
   }
   menu->AddItem(kCommandStatus, true, 0, -1, -1, -1);
   root->AddTask(menu, kPriorityLast);
-  PlaySe("sa00100.hqa");
+  PlayUnitSallySe("sa00100.hqa");
   return true;
 }
 
@@ -554,7 +554,7 @@ void UnitSallyWindow::OpenFormChange(bool chain, bool alternatives) {
   if (!CanChangeForm(u) || root == nullptr || package == nullptr) return;
   float x = 0.0f;
   float y = 0.0f;
-  if (auto* node = package->FindNode(kLayout, "Root")) {
+  if (auto* node = package->FindNode(kUnitSallyLayout, "Root")) {
     x = node->GetPosition().x;
     y = node->GetPosition().y;
   }
@@ -635,9 +635,9 @@ void UnitSallyWindow::OnHover(bool inTeamLoop) {
   if (inTeamLoop) {
     LayAniPackage* package = GetPackage();
     LayoutNodeLoop* teams =
-        package != nullptr ? package->GetNodeLoop(kLayout, "TeamLoop") : nullptr;
+        package != nullptr ? package->GetNodeLoop(kUnitSallyLayout, "TeamLoop") : nullptr;
     LayoutNodeLoop* members =
-        package != nullptr ? package->GetNodeLoop(kLayout, "MemberLoop") : nullptr;
+        package != nullptr ? package->GetNodeLoop(kUnitSallyLayout, "MemberLoop") : nullptr;
     if (teams == nullptr || members == nullptr) return;
     newPage = teams->GetCurrentIndex() + 1;
     newRow = members->GetCurrentIndex();
@@ -646,7 +646,7 @@ void UnitSallyWindow::OnHover(bool inTeamLoop) {
   page = newPage;
   row = newRow;
   PreviewRider();
-  PlaySe("sa00130.hqa");
+  PlayUnitSallySe("sa00130.hqa");
 }
 
 void UnitSallyWindow::FillRow(Unit* u, bool master) {
@@ -663,8 +663,9 @@ void UnitSallyWindow::FillRow(Unit* u, bool master) {
   const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
   const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
   const bool unitShown = machine != nullptr && !platform;
-  ShowSpecChip(package, kLayout, unitChip, unitShown ? &machineId : nullptr);
-  ShowSpecChip(package, kLayout, pilotChip, pilot != nullptr && !platform ? &pilotId : nullptr);
+  ShowSpecChip(package, kUnitSallyLayout, unitChip, unitShown ? &machineId : nullptr);
+  ShowSpecChip(package, kUnitSallyLayout, pilotChip,
+               pilot != nullptr && !platform ? &pilotId : nullptr);
   // The platform's chip: the partner platform of a unit, or the platform
   // itself.
   const Unit* carrier = platform ? u : (alive ? PlatformPartner(u) : nullptr);
@@ -672,7 +673,8 @@ void UnitSallyWindow::FillRow(Unit* u, bool master) {
   const Military::Machine* carrierMachine = MachineOf(carrier);
   const Database::SpecId carrierId =
       carrierMachine != nullptr ? carrierMachine->getSpecId() : Database::SpecId{};
-  ShowSpecChip(package, kLayout, platformChip, carrierMachine != nullptr ? &carrierId : nullptr);
+  ShowSpecChip(package, kUnitSallyLayout, platformChip,
+               carrierMachine != nullptr ? &carrierId : nullptr);
   SetSwitch(package, master ? "MasterSizeSwitch" : "UnitSizeSwitch", alive ? SizeSwitch(u) : 0);
   ShowNode(package, master ? "IsMasterFinishedAction" : "IsFinishedAction", alive && HasActed(u));
   ShowNode(package, master ? "IsMasterBikkuri" : "IsBikkuri",
@@ -686,7 +688,7 @@ void UnitSallyWindow::DrawMasterRow() {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
   FillRow(pages[0].empty() ? nullptr : pages[0].front().unit, true);
-  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MasterButton"))
+  if (LayoutNodeButton* button = package->GetNodeButton(kUnitSallyLayout, "MasterButton"))
     button->SetButtonState(page == 0 ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
   ShowNode(package, "MasterCursorPlate", page == 0);
 }
@@ -694,8 +696,8 @@ void UnitSallyWindow::DrawMasterRow() {
 void UnitSallyWindow::DrawMemberRow() {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  LayoutNodeLoop* teams = package->GetNodeLoop(kLayout, "TeamLoop");
-  LayoutNodeLoop* members = package->GetNodeLoop(kLayout, "MemberLoop");
+  LayoutNodeLoop* teams = package->GetNodeLoop(kUnitSallyLayout, "TeamLoop");
+  LayoutNodeLoop* members = package->GetNodeLoop(kUnitSallyLayout, "MemberLoop");
   if (teams == nullptr || members == nullptr) return;
   const int pageIndex = teams->GetCurrentIndex() + 1;
   const int r = members->GetCurrentIndex();
@@ -707,21 +709,21 @@ void UnitSallyWindow::DrawMemberRow() {
   if (e == nullptr) return;
   FillRow(e->unit, false);
   if (LayoutNodeButton* button =
-          package->GetNodeButton(kLayout, r == 0 ? "LeaderButton" : "MemberButton"))
+          package->GetNodeButton(kUnitSallyLayout, r == 0 ? "LeaderButton" : "MemberButton"))
     button->SetButtonState(pageIndex == page && r == row ? LayoutNodeButton::kFocused
                                                          : LayoutNodeButton::kNormal);
 }
 
 void UnitSallyWindow::Terminate(const TaskParam& param) {
   UnbindLayout();
-  if (LayAniPackage* package = GetPackage()) package->SetVisible(false, kLayout);
+  if (LayAniPackage* package = GetPackage()) package->SetVisible(false, kUnitSallyLayout);
   LayoutTask::Terminate(param);
   // Undo the riding preview: every platform of the group still aboard
   // stands empty again.
   const Military::Group* group = unit != nullptr ? unit->GetGroupRecord() : nullptr;
   if (group == nullptr) return;
   const auto release = [](const Military::Member* member) {
-    Unit* p = member != nullptr ? UnitOf(member->getSfsPartner(false)) : nullptr;
+    Unit* p = member != nullptr ? UnitOfMember(member->getSfsPartner(false)) : nullptr;
     if (p != nullptr && p->IsAboard()) p->SetRider(nullptr);
   };
   release(group->getMaster());

@@ -32,8 +32,8 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 59.94f;
-constexpr auto kWaitLimit = std::chrono::seconds(30);
+constexpr float kUnitSallyFrame = 1.0f / 59.94f;
+constexpr auto kUnitSallyWaitLimit = std::chrono::seconds(30);
 // Pad bits the window reads.
 constexpr uint32_t kUp = 0x04;
 constexpr uint32_t kNextPage = 0x08;
@@ -119,8 +119,8 @@ class UnitSallyWindowTest : public SortieStageTest {
   void Frame(uint32_t held) {
     held_ = held;
     Input::Update(&buttons_, &mouse_, 1.0f);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse_);
-    RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
+    LayoutAnime::GetGlobalManager().Update(kUnitSallyFrame, mouse_);
+    RunStageFrame(TaskParam{&buttons_, &mouse_, kUnitSallyFrame, 0});
     if (Task* window = registry_.FindTask(UnitSallyWindow::kTypeId))
       window->Draw(TaskParam{nullptr, nullptr, 0.0f, 0});
   }
@@ -129,7 +129,7 @@ class UnitSallyWindowTest : public SortieStageTest {
     Frame(0);
   }
   bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    const auto until = std::chrono::steady_clock::now() + kUnitSallyWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       Frame(0);

@@ -21,7 +21,7 @@ using LayoutAnime::LayoutNodeBase;
 using LayoutAnime::LayoutNodeSprite;
 using LayoutAnime::LayoutNodeText;
 
-constexpr const char* kLayout = PlayerGroupAttackPanel::kLayoutName;
+constexpr const char* kGroupAttackPanelLayout = PlayerGroupAttackPanel::kLayoutName;
 // The weapon-category icon the panel shows.
 constexpr int kWeaponIcon = 8;
 
@@ -53,7 +53,8 @@ void PlayerGroupAttackPanel::OnUpdate(const TaskParam& param) {
   if (LayoutNodeBase* root = GetLayout() != nullptr ? GetLayout()->GetRoot() : nullptr)
     root->SetPriority(kRootPriority, false);
   SetRootX(x_);
-  if (auto* name = package->FindNodeOfClass<LayoutNodeText>(kLayout, "WeaponName")) {
+  if (auto* name =
+          package->FindNodeOfClass<LayoutNodeText>(kGroupAttackPanelLayout, "WeaponName")) {
     const char* label = Database::GetMessageText(ranged_ ? kWarshipLabel : kRaidLabel);
     if (label != nullptr && label[0] != '\0') name->SetText(label, false);
   }
@@ -61,7 +62,7 @@ void PlayerGroupAttackPanel::OnUpdate(const TaskParam& param) {
   SetNumber("LockValue", lock_);
   SetNumber("MinRange", minRange_);
   SetNumber("MaxRange", maxRange_);
-  if (LayoutNodeBase* range = package->FindNode(kLayout, "RangeFolder"))
+  if (LayoutNodeBase* range = package->FindNode(kGroupAttackPanelLayout, "RangeFolder"))
     range->SetVisible(ranged_, false);
   state_ = kShown;
   SlideIn();
@@ -78,7 +79,8 @@ void PlayerGroupAttackPanel::OnDrawLayout(const TaskParam& param) {
   if (state_ == kSetUp) return;
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  if (auto* chip = package->FindNodeOfClass<LayoutNodeSprite>(kLayout, "WeaponChip")) {
+  if (auto* chip =
+          package->FindNodeOfClass<LayoutNodeSprite>(kGroupAttackPanelLayout, "WeaponChip")) {
     char icon[8];
     std::snprintf(icon, sizeof(icon), "wp%02d", kWeaponIcon);
     chip->SetTextureRef(Drawing::TextureCache::Get(icon), true);
@@ -151,7 +153,7 @@ void PlayerGroupAttackPanel::SetRootX(float x) {
 void PlayerGroupAttackPanel::SetNumber(const char* node, int32_t value) {
   LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
-  if (auto* text = package->FindNodeOfClass<LayoutNodeText>(kLayout, node))
+  if (auto* text = package->FindNodeOfClass<LayoutNodeText>(kGroupAttackPanelLayout, node))
     text->SetText(ToFullWidthNumber(value, 0).c_str(), false);
 }
 

@@ -45,7 +45,7 @@ namespace {
 using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
 
-constexpr const char* kLayout = SelectWeaponWindow::kLayoutName;
+constexpr const char* kSelectWeaponLayout = SelectWeaponWindow::kLayoutName;
 constexpr int32_t kRootPriority = 4900;
 // The first map weapon chosen is explained once.
 constexpr int32_t kMapWeaponTutorial = 600160;
@@ -178,10 +178,11 @@ SelectWeaponWindow::~SelectWeaponWindow() {
         button->SetReleaseCallback(nullptr);
       }
     }
-    if (auto* loop =
-            package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "WeaponListLoop"))
+    if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kSelectWeaponLayout,
+                                                                           "WeaponListLoop"))
       loop->SetItemCallback(nullptr);
-    if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "WeaponButton")) {
+    if (auto* button =
+            package->FindNodeOfClass<LayoutNodeButton>(kSelectWeaponLayout, "WeaponButton")) {
       button->SetCursorEnterCallback(nullptr);
       button->SetReleaseCallback(nullptr);
     }
@@ -236,7 +237,8 @@ void SelectWeaponWindow::BuildEntries() {
 
 LayAniPackage* SelectWeaponWindow::Package() const {
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  return layouts.IsPackageReady(kLayout) ? layouts.FindPackage(kLayout) : nullptr;
+  return layouts.IsPackageReady(kSelectWeaponLayout) ? layouts.FindPackage(kSelectWeaponLayout)
+                                                     : nullptr;
 }
 
 const SelectWeaponWindow::Entry* SelectWeaponWindow::Current() const {
@@ -291,7 +293,7 @@ void SelectWeaponWindow::Initialize(const TaskParam& param) {
     return;
   }
   // Kept with the layout manager: the window opens again and again.
-  AddMapLayoutPackage(kLayout);
+  AddMapLayoutPackage(kSelectWeaponLayout);
   if (TaskRegistry* root = GetRoot()) {
     for (uint16_t type : kRangeDisplayTypes) root->SuspendTask(type);
   }
@@ -340,18 +342,19 @@ void SelectWeaponWindow::SetupLayout() {
   LayAniPackage* package = Package();
   if (package == nullptr) return;
   flags_ |= kFlagLayoutSet;
-  package->SetVisible(true, kLayout);
-  package->SetLoop(true, kLayout);
-  package->StartAnime(0, kLayout, 1.0f, false);
-  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kLayout, "Root"))
+  package->SetVisible(true, kSelectWeaponLayout);
+  package->SetLoop(true, kSelectWeaponLayout);
+  package->StartAnime(0, kSelectWeaponLayout, 1.0f, false);
+  if (LayoutAnime::LayoutNodeBase* root = package->FindNode(kSelectWeaponLayout, "Root"))
     root->SetPriority(kRootPriority, false);
   const int count = static_cast<int>(entries_.size());
-  if (auto* rows =
-          package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "WeaponListLoop")) {
+  if (auto* rows = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kSelectWeaponLayout,
+                                                                         "WeaponListLoop")) {
     rows->SetLoopCount(std::min(count, kVisibleRows), false);
     rows->SetItemCallback(
         [this, rows](LayoutAnime::LayoutNodeFolder*) { DrawRow(rows->GetCurrentIndex() + top_); });
-    if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "WeaponButton")) {
+    if (auto* button =
+            package->FindNodeOfClass<LayoutNodeButton>(kSelectWeaponLayout, "WeaponButton")) {
       button->SetCursorEnterCallback([this, rows](LayoutNodeButton*) {
         if (state_ != kActive || slide_ != kNoSlide) return;
         const int row = rows->GetCurrentIndex() + top_;
@@ -374,7 +377,7 @@ void SelectWeaponWindow::SetupLayout() {
     if (LayoutAnime::LayoutNodeBase* root = bar->FindNode("scrollBar", "Root"))
       root->SetPriority(kScrollBarPriority, false);
   }
-  SetVisible(package, kLayout, "ScrollBar", count > kVisibleRows);
+  SetVisible(package, kSelectWeaponLayout, "ScrollBar", count > kVisibleRows);
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
     if (auto* button = close->FindNodeOfClass<LayoutNodeButton>("Xmark_button", "Button")) {
       button->SetButtonEnabled(true);
@@ -419,10 +422,11 @@ void SelectWeaponWindow::DrawRow(int row) {
   const Entry& e = entries_[static_cast<size_t>(row)];
   const Military::MachineWeapon& w = e.weapon;
   const char* name = w.spec.GetName();
-  SetText(package, kLayout, "WeaponName", name != nullptr ? name : "");
+  SetText(package, kSelectWeaponLayout, "WeaponName", name != nullptr ? name : "");
   // The cursor row's name runs as a marquee; the loop's rows share the
   // node, so each row puts it where its own text stands.
-  if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "WeaponName")) {
+  if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kSelectWeaponLayout,
+                                                                         "WeaponName")) {
     if (row == cursor_ && weaponName_ == nullptr) {
       weaponName_ = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, true);
       weaponName_->SetupWithText(0.0f, name != nullptr ? name : "");
@@ -430,36 +434,38 @@ void SelectWeaponWindow::DrawRow(int row) {
     }
     if (weaponName_ != nullptr) weaponName_->PlaceSharedNode(text, row == cursor_);
   }
-  if (auto* chip = package->FindNodeOfClass<LayoutAnime::LayoutNodeSprite>(kLayout, "WeaponChip"))
+  if (auto* chip = package->FindNodeOfClass<LayoutAnime::LayoutNodeSprite>(kSelectWeaponLayout,
+                                                                           "WeaponChip"))
     chip->SetTextureRef(Drawing::TextureCache::GetWeaponIcon(w.getIconKind()), true);
   const bool mapWeapon = w.isMapWeapon();
-  SetVisible(package, kLayout, "IsVisibleRange", !mapWeapon);
+  SetVisible(package, kSelectWeaponLayout, "IsVisibleRange", !mapWeapon);
   if (!mapWeapon) {
-    SetText(package, kLayout, "MinRange", ToFullWidthNumber(w.getMinRange(), 0));
-    SetText(package, kLayout, "MaxRange", ToFullWidthNumber(w.getMaxRange(), 0));
+    SetText(package, kSelectWeaponLayout, "MinRange", ToFullWidthNumber(w.getMinRange(), 0));
+    SetText(package, kSelectWeaponLayout, "MaxRange", ToFullWidthNumber(w.getMaxRange(), 0));
   }
   const bool random = mapWeapon && w.getMapWeaponType() == kRandomMapWeaponType;
-  SetVisible(package, kLayout, "RandomText", random);
+  SetVisible(package, kSelectWeaponLayout, "RandomText", random);
   if (random) {
     // The table's text fills in one integer: the number of random hits.
     const std::string text = FormatMessageIntegers(Database::GetMessageText(kRandomTextMessage),
                                                    {w.getMapWeaponSubType()});
-    SetText(package, kLayout, "RandomText", text.c_str());
+    SetText(package, kSelectWeaponLayout, "RandomText", text.c_str());
   }
-  SetVisible(package, kLayout, "MapText", false);
-  SetText(package, kLayout, "PowerValue", ToFullWidthNumber(w.getPower(false), 0));
-  SetText(package, kLayout, "ENValue", ToFullWidthNumber(w.getConsumeEn(), 0));
-  SetText(package, kLayout, "MPValue", ToFullWidthNumber(w.getConsumeMp(), 0));
+  SetVisible(package, kSelectWeaponLayout, "MapText", false);
+  SetText(package, kSelectWeaponLayout, "PowerValue", ToFullWidthNumber(w.getPower(false), 0));
+  SetText(package, kSelectWeaponLayout, "ENValue", ToFullWidthNumber(w.getConsumeEn(), 0));
+  SetText(package, kSelectWeaponLayout, "MPValue", ToFullWidthNumber(w.getConsumeMp(), 0));
   const char* attribute = w.getAttributeText().first;
-  SetText(package, kLayout, "WeaponEffectText", attribute != nullptr ? attribute : "");
+  SetText(package, kSelectWeaponLayout, "WeaponEffectText", attribute != nullptr ? attribute : "");
   const bool waived = (owner_->settings.flags & Setting1::kFlagNoTension) != 0;
-  SetVisible(package, kLayout, "TensionText", w.needsTension() && !waived);
-  if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "WeaponButton")) {
+  SetVisible(package, kSelectWeaponLayout, "TensionText", w.needsTension() && !waived);
+  if (auto* button =
+          package->FindNodeOfClass<LayoutNodeButton>(kSelectWeaponLayout, "WeaponButton")) {
     button->SetButtonState(row == cursor_ ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
   }
   // The plate under the cursor row's texts (none in a layout without it).
-  SetVisible(package, kLayout, "CursorPlate", row == cursor_);
-  SetVisible(package, kLayout, "Error", e.error != 0);
+  SetVisible(package, kSelectWeaponLayout, "CursorPlate", row == cursor_);
+  SetVisible(package, kSelectWeaponLayout, "Error", e.error != 0);
   if (e.error != 0) {
     if (LayAniPackage* error = package->FindSubPackage("error")) {
       const int32_t id = GetErrorMessageId(e.error, mapWeapon, w.getRequiredTension());
@@ -589,7 +595,7 @@ void SelectWeaponWindow::StepSlide(float seconds) {
 void SelectWeaponWindow::ApplySlide() {
   LayAniPackage* package = Package();
   LayoutAnime::LayoutNodeBase* root =
-      package != nullptr ? package->FindNode(kLayout, "Root") : nullptr;
+      package != nullptr ? package->FindNode(kSelectWeaponLayout, "Root") : nullptr;
   if (root == nullptr) return;
   const float t = std::min(1.0f, slideTime_ / kSlideSeconds);
   float x = 0.0f;
@@ -726,7 +732,7 @@ void SelectWeaponWindow::Terminate(const TaskParam& param) {
     for (uint16_t type : kRangeDisplayTypes) root->ResumeTask(type);
     root->EndTasks({kMarkerType, kFixedTargetMarkerType});
   }
-  if (LayAniPackage* package = Package()) package->SetVisible(false, kLayout);
+  if (LayAniPackage* package = Package()) package->SetVisible(false, kSelectWeaponLayout);
 }
 
 void SelectWeaponWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {

@@ -1,9 +1,11 @@
 #pragma once
-// The sample status window package for the window's tests.
+// The sample status window package for the window's tests, and the screen
+// boxes they measure.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,23 @@
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMapTest {
+
+// A named rectangle on the screen, in pixels, as the status tests measure
+// texts and shapes.
+struct Box {
+  std::string name;
+  float left, top, right, bottom;
+};
+
+// Whether two boxes overlap (touching edges do not).
+inline bool Meet(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << b.name << " (" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom
+             << ")";
+}
 
 // The sample status package added as resident, once it is ready. Its gauges
 // are embedded packages read on the file threads: wait for them by time.

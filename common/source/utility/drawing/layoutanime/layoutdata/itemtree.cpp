@@ -50,7 +50,7 @@ void ResolveSprite(Pb::BaseItem* item, KindData* data) {
   data->sprite = data->textureHolder->mutable_sprite_item();
 }
 
-void ResolveText(Pb::BaseItem* item, KindData* data) {
+void ResolveItemText(Pb::BaseItem* item, KindData* data) {
   data->textureHolder = item->mutable_texture_holder_item();
   data->text = data->textureHolder->mutable_text_item();
 }
@@ -161,14 +161,14 @@ KindData ResolveKindData(Pb::BaseItem* item) {
       data.optionalSplit = data.sprite->mutable_optional_split_item();
       break;
     case Pb::Text:
-      ResolveText(item, &data);
+      ResolveItemText(item, &data);
       break;
     case Pb::EffectText:
-      ResolveText(item, &data);
+      ResolveItemText(item, &data);
       data.effectText = data.text->mutable_effect_text_item();
       break;
     case Pb::Script:
-      ResolveText(item, &data);
+      ResolveItemText(item, &data);
       data.scriptString = data.text->mutable_script_string_item();
       break;
     case Pb::File:
