@@ -27,7 +27,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 configs="${TAVIS_TEST_CONFIGS:-address thread optimized}"
-# TAVIS_JOBS bounds the build and test jobs (all cores by default), for a
+# TAVIS_JOBS bounds the build jobs (all cores by default), for a
 # machine shared with other work.
 jobs="${TAVIS_JOBS:-$(nproc)}"
 # Test processes at once (TAVIS_TEST_JOBS): one more than the jobs. A test
