@@ -361,12 +361,18 @@ start_build() {
   build_started=$SECONDS
   (
     renice -n "$niceness" -p "$BASHPID" >/dev/null
-    result=0
-    build_config "$name" >"$logs/$name.build.log" 2>&1 || result=$?
-    echo "$((SECONDS - build_started))" >"$logs/$name.build.seconds"
-    echo "$result" >"$logs/$name.build.status"
+    record_build "$name" >"$logs/$name.build.log" 2>&1
   ) &
   build_pid=$!
+}
+
+# Builds a configuration, recording its status and its time since the
+# build started (its background part included) for finish_build.
+record_build() {
+  local result=0
+  build_config "$1" || result=$?
+  echo "$((SECONDS - build_started))" >"$logs/$1.build.seconds"
+  echo "$result" >"$logs/$1.build.status"
 }
 
 # Gives a background build still running the run's own priority back: at
@@ -404,12 +410,7 @@ finish_build() {
   cat "$logs/$name.build.log" 2>/dev/null | tee "$logs/$name.log"
   if [ "$foreground" = 1 ]; then
     echo "== $name: the rest of its build, in the foreground" | tee -a "$logs/$name.log"
-    (
-      result=0
-      build_config "$name" || result=$?
-      echo "$((SECONDS - build_started))" >"$logs/$name.build.seconds"
-      echo "$result" >"$logs/$name.build.status"
-    ) 2>&1 | tee -a "$logs/$name.log"
+    record_build "$name" 2>&1 | tee -a "$logs/$name.log"
   fi
   result="$(cat "$logs/$name.build.status" 2>/dev/null || echo 1)"
   built="$(cat "$logs/$name.build.seconds" 2>/dev/null || echo 0)"
