@@ -57,7 +57,7 @@ class MapResourceFixture : public TaskRegistryFixture {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < until) {
       RunRegistryFrame(kResourceFrameSeconds, 0);
-      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TMapTest::AwaitWorkUnderWay();
     }
     return done();
   }

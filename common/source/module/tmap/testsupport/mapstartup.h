@@ -38,7 +38,7 @@ bool RunRootUntil(TMap::RootTask& root, Done done, Step frame) {
     if (done()) return true;
     if (root.GetEndState() != BaseTaskHandler::kRunning) return false;
     frame();
-    if (WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitWorkUnderWay();
   }
   return false;
 }

@@ -200,7 +200,7 @@ class RunningMapTest : public ::testing::Test {
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
       Frame(key);
-      if (WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      AwaitWorkUnderWay();
     }
     return false;
   }

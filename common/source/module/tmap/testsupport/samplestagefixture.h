@@ -52,7 +52,7 @@ class SampleStageFixture : public TaskRegistryFixture {
     while (registry_.IsTaskAlive(stage_) && !stage_->IsReady() &&
            std::chrono::steady_clock::now() < until) {
       StageFrame();
-      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TMapTest::AwaitWorkUnderWay();
     }
     ASSERT_TRUE(registry_.IsTaskAlive(stage_) && stage_->IsReady());
     StageFrame();

@@ -47,7 +47,7 @@ class TaskRegistryFixture : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < until) {
       LayoutFrame();
-      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TMapTest::AwaitWorkUnderWay();
     }
     return done();
   }

@@ -170,7 +170,7 @@ class TalkWindowScreenTest : public ::testing::Test {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
       Frame(pressed);
-      if (TMapTest::WorkUnderWay()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TMapTest::AwaitWorkUnderWay();
     }
     return false;
   }
