@@ -76,6 +76,21 @@ option(TAVIS_PCH "Precompile the heavy standard and library headers" ON)
 # pair, so -Og stays.
 set(TAVIS_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs in optimised builds")
 
+# The optimisation level of the libraries (not of the test programs' own
+# sources) in a Debug build (empty: the build type's, -O0). The address
+# configuration sets -O1, the sanitizers' own advice: its tests spend most
+# of their time in the libraries' code (drawing the layouts of every
+# frame), which at -O0 calls every protobuf accessor and small inline
+# function through the sanitizers' checks. The whole address suite, one
+# run after the other on the same 7 pinned cores at 7 jobs: 1,158
+# processor seconds at -O0 against 706 with the libraries at -O1; the
+# libraries compile in about twice the time (a cold build's library
+# objects: 424 step seconds against about 850). The test programs' own
+# sources stay at -O0, where they compile in well under half the time.
+# The sanitizers check the same code: Clang inserts their checks before it
+# optimises.
+set(TAVIS_LIBRARY_OPTIMIZE "" CACHE STRING "Optimisation flag for the libraries in Debug builds")
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Test programs are registered with CTest a test suite a process (chunks
@@ -138,6 +153,10 @@ endfunction()
 
 function(tavis_build_speed TARGET)
   cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
+  get_target_property(type ${TARGET} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    tavis_library_optimize(${TARGET})
+  endif()
   if(TAVIS_UNITY)
     # A class in one source of a batch may hold a type of another's
     # anonymous namespace: in a batch every source counts as an included
@@ -176,6 +195,14 @@ endfunction()
 # SDL's flags. It changes nothing here: the compiler's _GNU_SOURCE already
 # selects a later POSIX level than the one it asks for.
 set(TAVIS_PCH_DEFINITIONS _REENTRANT)
+# A library's level (TAVIS_LIBRARY_OPTIMIZE); also given to the host of the
+# libraries' shared precompiled header, which is used only under the
+# level it was made with.
+function(tavis_library_optimize TARGET)
+  if(TAVIS_LIBRARY_OPTIMIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${TARGET} PRIVATE ${TAVIS_LIBRARY_OPTIMIZE})
+  endif()
+endfunction()
 function(tavis_shared_pch_hosts)
   set(stub ${CMAKE_BINARY_DIR}/generated/pchhost.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// Compiled over a shared precompiled header, which it checks.\n")
@@ -183,6 +210,7 @@ function(tavis_shared_pch_hosts)
   set_target_properties(tavis_pch_library PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_definitions(tavis_pch_library PRIVATE ${TAVIS_PCH_DEFINITIONS})
   target_precompile_headers(tavis_pch_library PRIVATE ${TAVIS_PCH_HEADERS})
+  tavis_library_optimize(tavis_pch_library)
   if(TARGET GTest::gtest)
     add_library(tavis_pch_tests OBJECT EXCLUDE_FROM_ALL ${stub})
     # As a program's own sources: -fPIE, not a library's -fPIC.
@@ -377,6 +405,7 @@ function(tavis_library NAME)
     # every library this one links, which held back every source that
     # includes a generated header.
     add_library(${NAME}_proto STATIC ${proto_srcs})
+    tavis_library_optimize(${NAME}_proto)
     target_include_directories(${NAME}_proto PUBLIC ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${NAME}_proto PUBLIC protobuf::libprotobuf-lite)
     list(APPEND ARG_DEPS ${NAME}_proto)

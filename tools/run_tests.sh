@@ -188,10 +188,13 @@ build_config() {
       # types of indirect calls). The thread configuration builds with
       # Clang too; the optimized configuration stays with GCC, so every
       # change is compiled by both.
+      # The libraries at -O1, their test programs unoptimised
+      # (TAVIS_LIBRARY_OPTIMIZE in cmake/TavisLibrary.cmake): the tests run
+      # the libraries' code, and take about 40 % less processor time.
       use_compiler "$root/build/test" clang clang++
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVIS_LIBRARY_OPTIMIZE=-O1 \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return
       ;;
