@@ -190,7 +190,7 @@ build_config() {
       # change is compiled by both.
       # The libraries at -O1, their test programs unoptimised
       # (TAVIS_LIBRARY_OPTIMIZE in cmake/TavisLibrary.cmake): the tests run
-      # the libraries' code, and take about 40 % less processor time.
+      # the libraries' code, and take over a third less processor time.
       use_compiler "$root/build/test" clang clang++
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
