@@ -87,6 +87,9 @@ set(TAVIS_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs 
 # libraries compile in about twice the time (a cold build's library
 # objects: 424 step seconds against about 850). The test programs' own
 # sources stay at -O0, where they compile in well under half the time.
+# The thread configuration sets -O1 the same way (its test programs' own
+# sources: 260 step seconds against 680 at -O1 from an empty cache; its
+# tests about 10 % longer).
 # The sanitizers check the same code: Clang inserts their checks before it
 # optimises.
 set(TAVIS_LIBRARY_OPTIMIZE "" CACHE STRING "Optimisation flag for the libraries in Debug builds")

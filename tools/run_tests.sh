@@ -200,7 +200,13 @@ build_config() {
       ;;
     thread)
       # -O1: ThreadSanitizer's own advice, and the threaded tests run
-      # several times faster than unoptimized.
+      # several times faster than unoptimized. The libraries only
+      # (TAVIS_LIBRARY_OPTIMIZE), as in the address configuration: the test
+      # programs' own sources unoptimised compiled in 260 step seconds
+      # against 680 from an empty cache (the whole build 811 processor
+      # seconds against 1,227), and the tests, which run the libraries'
+      # code, took about 10 % longer (145 s against 132 s on two pinned
+      # cores).
       # Clang: from an empty cache on two pinned cores it built these
       # targets in about the time GCC took (545 s of wall against 566 s),
       # and their tests ran in two thirds of the wall and half the
@@ -208,7 +214,7 @@ build_config() {
       use_compiler "$root/build/tsan" clang clang++
       cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVIS_LIBRARY_OPTIMIZE=-O1 \
         -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF "${tsan_only_suites[@]}" >/dev/null || return
       local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}" "${tsan_battle_libraries[@]}"; do
