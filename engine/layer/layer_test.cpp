@@ -924,6 +924,32 @@ TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
   }
 }
 
+// A layer whose content went is cleared within its content box only while
+// that box is a small part of the target: a boxed clear is drawn as a
+// quad, which over most of the target costs more than clearing all of it.
+// Either way the layer is transparent black again.
+TEST_F(DrawManagerTest, ClearsTheContentBoxOnlyWhenItIsTheCheaperClear) {
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  struct Case {
+    const char* what;
+    float x0, y0, x1, y1;
+    bool boxed;
+  } cases[] = {
+      {"a sprite over a tenth of the screen: its box cleared", 100, 40, 200, 100, true},
+      {"a sprite over most of the screen: the whole target cleared", 0, 0, 310, 170, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RectProbe sprite(c.x0, c.y0, c.x1, c.y1, 1, 1, 1);
+    layer2d->Draw(&sprite);
+    Frame();
+    testing::GlCallRecorder recorder;
+    Frame([&] { EXPECT_TRUE(PaintedBox(layer2d).IsEmpty()) << "content left behind"; });
+    const std::vector<std::string> calls = recorder.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glScissor") > 0, c.boxed);
+  }
+}
+
 // The near layer renders through the default layer's camera, also after
 // game code gave the default view another camera.
 TEST_F(DrawManagerTest, NearLayerSeesThroughTheDefaultCamera) {

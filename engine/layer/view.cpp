@@ -87,7 +87,10 @@ struct KnownBoxes {
   bool multisample = false;
   PixelRect multisampleBox;
 
-  explicit KnownBoxes(const DeviceFrameBuffer& frameBuffer) {
+  FrameBufferDescription description;
+
+  explicit KnownBoxes(const DeviceFrameBuffer& frameBuffer)
+      : description(frameBuffer.GetDescription()) {
     content = frameBuffer.GetContentBox(&contentBox);
     depthStencil = frameBuffer.GetDepthStencilBox(&depthStencilBox);
     multisample = frameBuffer.GetMultisampleBox(&multisampleBox);
@@ -105,14 +108,31 @@ struct KnownBoxes {
   }
 };
 
+// A boxed clear is worth it only while its box is at most this share of
+// the target (its pixels over 1 / kBoxedClearShare of the target's). A
+// device clears a whole target far cheaper per pixel than a box of it: a
+// boxed clear is drawn as a quad. Under Mesa's software renderer a
+// 1764 x 1080 box of a 1920 x 1080 target (colour, depth and stencil)
+// took 36 ms, the whole target 12 ms, about a third as much per pixel.
+constexpr int64_t kBoxedClearShare = 4;
+
+// Whether clearing `box` costs less than clearing the whole target.
+bool BoxClearsCheaper(const PixelRect& box, const FrameBufferDescription& target) {
+  const int64_t area = static_cast<int64_t>(box.Width()) * box.Height();
+  const auto whole = static_cast<int64_t>(target.width) * static_cast<int64_t>(target.height);
+  return area * kBoxedClearShare <= whole;
+}
+
 // Clears the bound target as Renderer::Clear(flags) would. A clear of
 // every buffer to transparent black (depth 1, stencil 0, which the device
-// always clears to) covers only the part that can hold anything else.
+// always clears to) covers only the part that can hold anything else,
+// where that part is small enough for a boxed clear to cost less than a
+// whole one (outside it the whole clear writes what is already there).
 void ClearTarget(Renderer* renderer, uint32_t flags, const float* color, const KnownBoxes* known,
                  bool multisampled) {
   PixelRect box;
   if (known && g_boundContent && (flags & kClearAll) == kClearAll && IsTransparentBlack(color) &&
-      known->ClearBox(multisampled, &box)) {
+      known->ClearBox(multisampled, &box) && BoxClearsCheaper(box, known->description)) {
     renderer->ClearInside(flags, box);
   } else {
     renderer->Clear(flags);
