@@ -45,6 +45,8 @@ constexpr uint32_t kHazeMark = 255;
 constexpr uint8_t kFactorOne = 1;
 constexpr uint8_t kFactorOneMinusSrcAlpha = 7;
 constexpr uint8_t kEquationAdd = 0;
+// RenderObject::SetBlendMode's mode that writes without blending.
+constexpr int kBlendModeNone = 0;
 constexpr int kMaxWindCopies = 100;
 constexpr float kLeastWindWeight = 0.1f;
 constexpr float kPercent = 100.0f;
@@ -820,7 +822,18 @@ void PostEffectChain::Queue(Layer* source, Layer* target, bool intoWindow) {
       drawer->MarkDirty();
     }
     AimFxaa(*drawer, source, size_);
+    // Over the transparent black the target holds where the pass writes,
+    // premultiplied blending gives the pass's colour as it is, and each
+    // pixel is written once (the parts split the pixels between them), so
+    // the pass writes unblended: the same pixels, without reading the
+    // target's (a software renderer's blending reads and mixes every
+    // pixel). Nothing reads the depth the pass would write.
+    drawer->SetBlendMode(kBlendModeNone);
     RenderObject& object = drawer->GetTemplate();
+    if (object.renderState.m_depth_mask) {
+      object.renderState.m_depth_mask = false;
+      drawer->MarkDirty();
+    }
     if (intoWindow && object.hasScissor) {
       // The box counts the image's rows; the window's run the other way.
       const auto height = static_cast<int32_t>(size_.height);

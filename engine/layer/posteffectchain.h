@@ -98,14 +98,14 @@ class PostEffectChain {
   // Queues the deferred anti-aliasing into `target` (drawn by the target's
   // next render), bounded like the pass; the target must be the size of
   // the chain, and its pixels the pass can write must be transparent
-  // black, over which the pass's premultiplied blending leaves its colour
-  // as it is. When the target's view clears a stencil buffer of its frame
-  // buffer, the pass goes in two parts that use it (FxaaDrawer::Part):
-  // nothing drawn before them may have changed that stencil. With
-  // `intoWindow` the target's view renders into the window instead
-  // (View::RenderIntoWindow), whose rows run the other way and whose own
-  // stencil buffer (Renderer::WindowHasStencil) is the one used. Ends the
-  // deferral; the output stays the image it read.
+  // black, over which premultiplied blending would leave the pass's
+  // colour as it is: the pass writes it unblended. When the target's view
+  // clears a stencil buffer of its frame buffer, the pass goes in two
+  // parts that use it (FxaaDrawer::Part): nothing drawn before them may
+  // have changed that stencil. With `intoWindow` the target's view renders
+  // into the window instead (View::RenderIntoWindow), whose rows run the
+  // other way and whose own stencil buffer (Renderer::WindowHasStencil) is
+  // the one used. Ends the deferral; the output stays the image it read.
   void DrawDeferredInto(Layer* target, bool intoWindow = false);
   // Queues the anti-aliasing that DrawDeferredInto queued last into another
   // target, as DrawDeferredInto would have queued it there (without
