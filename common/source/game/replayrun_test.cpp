@@ -170,9 +170,12 @@ void Gather(ReplayRun& run) {
 
 // The children's output read until they end (killed at the time limit),
 // then their traces and saves.
-void Finish(std::vector<ReplayRun*> runs, std::chrono::minutes within = std::chrono::minutes(8)) {
-  // Room for a loaded machine: the first stage's run takes about three
-  // minutes alone.
+void Finish(std::vector<ReplayRun*> runs, std::chrono::minutes within = std::chrono::minutes(14)) {
+  // Room for a loaded machine: the first stage's run, which draws every
+  // frame, takes three to six minutes of a core alone and ran past eight
+  // with every core busy with other work besides the suite. Still within
+  // ctest's bound for these cases (TAVIS_TEST_LONG_TIMEOUT), so that a hung
+  // child fails here with its output.
   const auto limit = std::chrono::steady_clock::now() + within;
   for (bool waiting = true; waiting;) {
     waiting = false;
