@@ -816,24 +816,22 @@ void PostEffectChain::Queue(Layer* source, Layer* target, bool intoWindow) {
   const bool split = stencil && view && (view->clearFlags & kClearStencil) != 0;
   auto queue = [&](size_t slot, FxaaDrawer::Part part) {
     std::unique_ptr<FxaaDrawer>& drawer = deferredFxaa_[slot];
-    if (!drawer) drawer = std::make_unique<FxaaDrawer>();
+    if (!drawer) {
+      drawer = std::make_unique<FxaaDrawer>();
+      // Over the transparent black the target holds where the pass writes,
+      // premultiplied blending gives the pass's colour as it is, and each
+      // pixel is written once (the parts split the pixels between them), so
+      // the pass writes unblended: the same pixels, without reading the
+      // target's (a software renderer's blending reads and mixes every
+      // pixel).
+      drawer->SetBlendMode(kBlendModeNone);
+    }
     if (drawer->part != part) {
       drawer->part = part;
       drawer->MarkDirty();
     }
     AimFxaa(*drawer, source, size_);
-    // Over the transparent black the target holds where the pass writes,
-    // premultiplied blending gives the pass's colour as it is, and each
-    // pixel is written once (the parts split the pixels between them), so
-    // the pass writes unblended: the same pixels, without reading the
-    // target's (a software renderer's blending reads and mixes every
-    // pixel). Nothing reads the depth the pass would write.
-    drawer->SetBlendMode(kBlendModeNone);
     RenderObject& object = drawer->GetTemplate();
-    if (object.renderState.m_depth_mask) {
-      object.renderState.m_depth_mask = false;
-      drawer->MarkDirty();
-    }
     if (intoWindow && object.hasScissor) {
       // The box counts the image's rows; the window's run the other way.
       const auto height = static_cast<int32_t>(size_.height);
