@@ -37,6 +37,11 @@ jobs="${TAVIS_JOBS:-$(nproc)}"
 # 644 s at three processes; the optimized tests 73 % and 502 s, 352 s at
 # three and 358 s at four.
 test_jobs="${TAVIS_TEST_JOBS:-$((jobs + 1))}"
+# The sample data's synthesised sounds and pieces are kept between builds
+# (tools/sampledata/memo.py), beside the compiler cache: each configuration
+# generates the data set, and the synthesis was about 45 of its 50
+# processor seconds.
+export TAVIS_SAMPLEDATA_CACHE="${TAVIS_SAMPLEDATA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavis-sampledata}"
 
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -23,6 +23,7 @@ Entries are deflated, with their sizes in the local headers (the reader
 needs them there), and carry a fixed time stamp so the file is the same
 on every build.
 """
+import itertools
 import json
 import math
 import os
@@ -111,6 +112,20 @@ DDS_LAYOUTS = {
 }
 
 
+def reordered(rows, order):
+    """The rows' pixels packed, pixel by pixel, as the channels `order`
+    lists (indexes into each pixel, all of one length)."""
+    flat = bytes(itertools.chain.from_iterable(itertools.chain.from_iterable(rows)))
+    count = sum(len(row) for row in rows)
+    size = len(flat) // count if count else 0
+    if size * count != len(flat):
+        raise ValueError("pixels of differing lengths")
+    out = bytearray(count * len(order))
+    for place, channel in enumerate(order):
+        out[place::len(order)] = flat[channel::size]
+    return bytes(out)
+
+
 def encode_dds(rows, layout=DDS_BGRA):
     """An uncompressed DDS image of the (r, g, b, a) rows: the 128-byte
     header (size 124, flags caps|height|width|pixel format|pitch, the row
@@ -122,11 +137,7 @@ def encode_dds(rows, layout=DDS_BGRA):
     header = b"DDS " + struct.pack("<7I", 124, 0x100F, height, width, pitch, 0, 1) + bytes(44)
     header += struct.pack("<4I", 32, flags, 0, bits) + struct.pack("<4I", *masks)
     header += struct.pack("<I", 0x1000) + bytes(16)
-    data = bytearray()
-    for row in rows:
-        for pixel in row:
-            data += bytes(pixel[i] for i in order)
-    return header + bytes(data)
+    return header + reordered(rows, order)
 
 
 # --- raw texture format ---------------------------------------------------
@@ -144,17 +155,16 @@ def raw_header(code, width, height, data_size):
 def encode_raw_direct(rows, code):
     """ARGB_8888, RGBA_8888 or RGB_888 pixels, stored as the loader expects
     them before it reverses (or exchanges) the bytes of every pixel."""
-    data = bytearray()
-    for row in rows:
-        for r, g, b, a in row:
-            if code == RAW_ARGB:      # device bytes a r g b, stored reversed
-                data += bytes((b, g, r, a))
-            elif code == RAW_RGBA:    # device bytes r g b a, stored reversed
-                data += bytes((a, b, g, r))
-            elif code == RAW_RGB:     # device bytes r g b, first and third exchanged
-                data += bytes((b, g, r))
-            else:
-                raise ValueError(code)
+    orders = {
+        RAW_ARGB: (2, 1, 0, 3),  # device bytes a r g b, stored reversed
+        RAW_RGBA: (3, 2, 1, 0),  # device bytes r g b a, stored reversed
+        RAW_RGB: (2, 1, 0),      # device bytes r g b, first and third exchanged
+    }
+    if code not in orders:
+        raise ValueError(code)
+    if any(len(pixel) != 4 for row in rows for pixel in row):
+        raise ValueError("pixels must be (r, g, b, a)")
+    data = reordered(rows, orders[code])
     return raw_header(code, len(rows[0]), len(rows), len(data)) + bytes(data)
 
 

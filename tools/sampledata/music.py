@@ -29,6 +29,7 @@ import subprocess
 from array import array
 
 import credits
+import memo
 import titlemusic
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -168,18 +169,24 @@ def piece(name):
     return out
 
 
-def encode(frames, loop):
-    """The HQA file of interleaved stereo frames, looping over all of them
-    when `loop`."""
+@memo.cached
+def piece_pcm(name):
+    """The piece's interleaved stereo frames as little-endian 16-bit PCM."""
+    frames = piece(name)
+    return struct.pack("<%dh" % len(frames),
+                       *(max(-32768, min(32767, int(v * 32767))) for v in frames))
+
+
+def encode(pcm, loop):
+    """The HQA file of interleaved stereo 16-bit PCM (piece_pcm), looping
+    over all of it when `loop`."""
     encoder = os.environ.get("TAVIS_HQAENC")
     if not encoder:
         raise SystemExit("music.py: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
-    pcm = struct.pack("<%dh" % len(frames),
-                      *(max(-32768, min(32767, int(v * 32767))) for v in frames))
     command = [encoder, "--rate", str(RATE), "--channels", str(CHANNELS), "--block-size",
                str(BLOCK_SIZE), "--bands", str(BANDS)]
     if loop:
-        command += ["--loop", "0", str(len(frames) // CHANNELS)]
+        command += ["--loop", "0", str(len(pcm) // (2 * CHANNELS))]
     done = subprocess.run(command + ["-", "/dev/stdout"], input=pcm, stdout=subprocess.PIPE,
                           check=True)
     return done.stdout
@@ -251,9 +258,9 @@ def build(out):
     encoded = {}
     for number, (role, loops) in sorted(music_numbers().items()):
         if (role, loops) not in encoded:
-            encoded[(role, loops)] = encode(piece(role), loops)
+            encoded[(role, loops)] = encode(piece_pcm(role), loops)
         write(os.path.join(out, MUSIC_PATH % number), encoded[(role, loops)])
-    jingle = encode(piece("jingle"), False)
+    jingle = encode(piece_pcm("jingle"), False)
     write(os.path.join(out, JINGLE_PATH), jingle)
     write(os.path.join(out, PHASE_JINGLE_PATH), jingle)
     write(os.path.join(out, CLEAR_JINGLE_PATH), jingle)

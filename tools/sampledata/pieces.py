@@ -23,6 +23,7 @@ import os
 import zipfile
 
 import icons
+import memo
 import pkd
 import tmapdata
 
@@ -176,13 +177,19 @@ def piece_entries(spec_id, warship, variant, travelling=False):
     return entries
 
 
+@memo.cached
+def piece_zip(spec_id, warship, variant, travelling):
+    """The zip of a piece's pictures and configuration (piece_entries)."""
+    return zip_bytes(piece_entries(spec_id, warship, variant, travelling))
+
+
 def build(out):
     master = tmapdata.master_data()
     machines = [(u["id"], False) for u in master["units"]]
     machines += [(w["id"], True) for w in master["warships"]]
     for variant, (spec_id, warship) in enumerate(machines):
-        main = zip_bytes(piece_entries(spec_id, warship, variant))
+        main = piece_zip(spec_id, warship, variant, False)
         pkd.write_pkd(os.path.join(out, FOLDER, spec_id + ".pkd"), [(spec_id + "a.zip", main)])
         # The moving piece is read by name from the piece folder.
         with open(os.path.join(out, FOLDER, spec_id + "b.zip"), "wb") as f:
-            f.write(zip_bytes(piece_entries(spec_id, warship, variant, travelling=True)))
+            f.write(piece_zip(spec_id, warship, variant, True))

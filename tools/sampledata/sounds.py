@@ -21,6 +21,7 @@ import random
 import struct
 import subprocess
 
+import memo
 import menuimages
 import pkd
 import tmapdata
@@ -165,12 +166,26 @@ def voice(seconds, seed):
     return out
 
 
-def encode(samples):
-    """The HQA file of mono samples (-1..1) at RATE."""
+def pcm16(samples):
+    """Mono samples (-1..1) as little-endian 16-bit PCM."""
+    return struct.pack("<%dh" % len(samples), *(max(-32768, min(32767, int(v * 32767))) for v in samples))
+
+
+@memo.cached
+def blip_pcm(seconds, start, end):
+    return pcm16(blip(seconds, start, end))
+
+
+@memo.cached
+def voice_pcm(seconds, seed):
+    return pcm16(voice(seconds, seed))
+
+
+def encode(pcm):
+    """The HQA file of mono 16-bit PCM (pcm16) at RATE."""
     encoder = os.environ.get("TAVIS_HQAENC")
     if not encoder:
         raise SystemExit("sounds.py: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
-    pcm = struct.pack("<%dh" % len(samples), *(max(-32768, min(32767, int(v * 32767))) for v in samples))
     done = subprocess.run([encoder, "--rate", str(RATE), "--channels", "1", "-", "/dev/stdout"],
                           input=pcm, stdout=subprocess.PIPE, check=True)
     return done.stdout
@@ -179,28 +194,28 @@ def encode(samples):
 def build(out):
     se = os.path.join(out, "data", "sound", "se")
     for package, effects in (("system.pkd", EFFECTS), ("battle.pkd", BATTLE_EFFECTS)):
-        pkd.write_pkd(os.path.join(se, package), [(name, encode(blip(s, a, b))) for name, s, a, b in effects])
+        pkd.write_pkd(os.path.join(se, package), [(name, encode(blip_pcm(s, a, b))) for name, s, a, b in effects])
     sound = os.path.join(out, "data", "sound", "voice")
     write(os.path.join(sound, "BTL", "voice_table.tbl"), voice_table())
     seed = 0
     for character, lines in VOICE_LINES.items():
         for code, length, _ in lines:
             seed += 1
-            write(os.path.join(sound, "BTL", character, code + ".hqa"), encode(voice(length, seed)))
-    write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), encode(voice(1.2, 100)))
+            write(os.path.join(sound, "BTL", character, code + ".hqa"), encode(voice_pcm(length, seed)))
+    write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), encode(voice_pcm(1.2, 100)))
     # The voice lines of the sample stage's opening talk.
     for seed, (name, length) in enumerate(tmapdata.STAGE_TALK_VOICES, 110):
-        write(os.path.join(sound, "EVT", name + ".hqa"), encode(voice(length, seed)))
+        write(os.path.join(sound, "EVT", name + ".hqa"), encode(voice_pcm(length, seed)))
     for seed, (voice_id, length) in enumerate(MOVIE_VOICES, 200):
-        write(os.path.join(sound, "EVM", voice_id[:11], voice_id + ".hqa"), encode(voice(length, seed)))
+        write(os.path.join(sound, "EVM", voice_id[:11], voice_id + ".hqa"), encode(voice_pcm(length, seed)))
     # The title calls: a rising jingle per series (and the one of a stage
     # without a record, G0000) and the voice calling each stage's title,
     # named after the stage's group and number ("001_01" for stage 1010).
     jingle = os.path.join(out, "data", "sound", "jingle")
     master = menuimages.load_master()
     for series in ["G0000"] + [s["word"] for s in master["series"]]:
-        notes = blip(0.3, 523.0, 523.0) + blip(0.3, 659.0, 659.0) + blip(0.8, 784.0, 1046.0)
+        notes = blip_pcm(0.3, 523.0, 523.0) + blip_pcm(0.3, 659.0, 659.0) + blip_pcm(0.8, 784.0, 1046.0)
         write(os.path.join(jingle, "QZ2JIN" + series + ".hqa"), encode(notes))
     for seed, stage in enumerate(master["stages"], 300):
         call = "%03d_%02d" % (stage["id"] // 1000, stage["id"] % 1000 // 10)
-        write(os.path.join(jingle, "QZ2TCL" + call + ".hqa"), encode(voice(0.9, seed)))
+        write(os.path.join(jingle, "QZ2TCL" + call + ".hqa"), encode(voice_pcm(0.9, seed)))
