@@ -408,7 +408,13 @@ function(tavis_library NAME)
     # every library this one links, which held back every source that
     # includes a generated header.
     add_library(${NAME}_proto STATIC ${proto_srcs})
-    tavis_library_optimize(${NAME}_proto)
+    # The generated code keeps the build type's level, also where the
+    # libraries take TAVIS_LIBRARY_OPTIMIZE: its accessors are inline, so
+    # they compile at the level of the code that calls them, and what the
+    # sources hold (parsing, copying, destruction) was about 0.8 % of the
+    # sanitizer tests' time, while at -O1 they compiled in 3.6 times the
+    # processor time under AddressSanitizer (SceneManager.pb.cc: 178 s
+    # against 50 s) and 2.3 times under ThreadSanitizer (81 s against 36 s).
     target_include_directories(${NAME}_proto PUBLIC ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${NAME}_proto PUBLIC protobuf::libprotobuf-lite)
     list(APPEND ARG_DEPS ${NAME}_proto)
