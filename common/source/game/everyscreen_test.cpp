@@ -1312,8 +1312,9 @@ class GameRun {
   // A key pressed for one frame, then released. Held longer it may
   // repeat: the key repeat counts frames by the time they took, and on a
   // loaded machine one slow frame is past the repeat delay.
-  bool Press(SDL_Scancode key) {
-    Note(std::string("key ") + SDL_GetScancodeName(key));
+  // `why`, when given, is told with the key in the last inputs.
+  bool Press(SDL_Scancode key, const std::string& why = {}) {
+    Note(std::string("key ") + SDL_GetScancodeName(key) + (why.empty() ? "" : " (" + why + ")"));
     TakeFocus();
     native::testsupport::PushKey(window_, key, true);
     if (!Frame()) return false;
@@ -1470,14 +1471,15 @@ std::string Describe(const std::vector<DrawnText>& labels) {
 std::vector<std::string> Signature(const std::vector<DrawnText>& labels,
                                    const std::vector<const char*>& layouts);
 
-// Whether a window that the screen of `layouts` is not itself shows over
-// it (such as the notice that the system data is being saved).
-bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
+// The layout of a window that the screen of `layouts` is not itself and
+// that shows over it (such as the notice that the system data is being
+// saved), or null.
+const char* OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
   for (const char* over : kOverLayouts) {
     if (std::find_if(layouts.begin(), layouts.end(),
                      [over](const char* l) { return std::string(l) == over; }) != layouts.end())
       continue;
-    if (!Signature(game.Labels(), {over}).empty()) return true;
+    if (!Signature(game.Labels(), {over}).empty()) return over;
     // A tutorial page takes the keys while its box has a width, also
     // while it closes with its texts already faded out (a screen that
     // keeps the page's package leaves the box at zero width). Between two
@@ -1487,10 +1489,10 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
       LayoutAnime::LayAniPackage* page = LayoutAnime::GetGlobalManager().FindPackage(over);
       LayoutAnime::LayoutNodeBase* box =
           page != nullptr && page->IsReady() ? page->FindNode(over, "Dialog") : nullptr;
-      if (box != nullptr && box->IsVisible() && box->GetScale().x > 0.0f) return true;
+      if (box != nullptr && box->IsVisible() && box->GetScale().x > 0.0f) return over;
     }
   }
-  return false;
+  return nullptr;
 }
 
 bool WhollyOffScreen(float left, float top, float right, float bottom);
@@ -1590,7 +1592,8 @@ bool RunFor(GameRun& game, int frames) {
     const bool drawn = label != nullptr && (!step.another || label->text != pageBefore);
     // A window over the screen (the notice that the system data is being
     // saved, a tutorial page) takes the keys until it goes.
-    const bool boxOver = drawn && OverTheScreen(game, {step.layout});
+    const char* over = drawn ? OverTheScreen(game, {step.layout}) : nullptr;
+    const bool boxOver = over != nullptr;
     if (!drawn || boxOver) {
       still.Frame(false);
       shown = Span();
@@ -1604,7 +1607,9 @@ bool RunFor(GameRun& game, int frames) {
                                          step.stillNode}) != nullptr)) {
         missed = 0;
         pressed = Clock::now();
-        if (!game.Press(step.key)) return ::testing::AssertionFailure() << "the game quit or reset";
+        if (!game.Press(step.key, boxOver ? std::string("again, under ") + over
+                                          : std::string("again, not shown yet")))
+          return ::testing::AssertionFailure() << "the game quit or reset";
       }
       if (!drawn) continue;
     }
@@ -1682,7 +1687,7 @@ bool Settle(GameRun& game, const Screen& screen) {
   for (Span span; !still.Settled() && !span.Covers(kMostSettleFrames); span.Frame()) {
     if (!game.Frame()) return false;
     std::vector<std::string> now = Signature(game.Labels(), screen.layouts);
-    const bool boxOver = OverTheScreen(game, screen.layouts);
+    const bool boxOver = OverTheScreen(game, screen.layouts) != nullptr;
     still.Frame(!now.empty() && !boxOver && now == previous &&
                 TakesClicks(game, screen.layouts, screen));
     previous = std::move(now);
