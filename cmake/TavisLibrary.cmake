@@ -129,7 +129,9 @@ list(APPEND TAVIS_TESTS_LONG "^GalleryPlayTest$")
 list(APPEND TAVIS_TESTS_LONG "^BetweenStagesPlayTest$")
 # The campaign's end: stages played to their results and the staff roll.
 list(APPEND TAVIS_TESTS_LONG "^CampaignEndPlayTest$")
-set(TAVIS_TEST_LONG_TIMEOUT 900)
+# Above the first-stage replay's bound for its children (20 minutes,
+# replayrun_test.cpp), so that a hung child fails there with its output.
+set(TAVIS_TEST_LONG_TIMEOUT 1500)
 
 # Registers the tests of a GoogleTest program (see above), labelled LABEL.
 function(tavis_add_test_groups TARGET LABEL)

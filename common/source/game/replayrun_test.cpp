@@ -170,12 +170,13 @@ void Gather(ReplayRun& run) {
 
 // The children's output read until they end (killed at the time limit),
 // then their traces and saves.
-void Finish(std::vector<ReplayRun*> runs, std::chrono::minutes within = std::chrono::minutes(14)) {
+void Finish(std::vector<ReplayRun*> runs, std::chrono::minutes within = std::chrono::minutes(20)) {
   // Room for a loaded machine: the first stage's run, which draws every
-  // frame, takes three to six minutes of a core alone and ran past eight
-  // with every core busy with other work besides the suite. Still within
-  // ctest's bound for these cases (TAVIS_TEST_LONG_TIMEOUT), so that a hung
-  // child fails here with its output.
+  // frame, takes three to six minutes of a core alone, and the whole case
+  // took 763 s and 822 s with a busy loop on every core besides the suite
+  // (two test processes a core). Still within ctest's bound for these
+  // cases (TAVIS_TEST_LONG_TIMEOUT), so that a hung child fails here with
+  // its output.
   const auto limit = std::chrono::steady_clock::now() + within;
   for (bool waiting = true; waiting;) {
     waiting = false;
