@@ -1,7 +1,7 @@
 """Results of the generators' costliest pure functions (the synthesised
-sounds and the map pieces' pictures, most of a build's time here), kept
-between builds in the folder TAVIS_SAMPLEDATA_CACHE names; without it
-every result is computed.
+sounds and the map pieces' pictures, most of a build's time here) and of
+the programs they run (the sound encoder), kept between builds in the
+folder TAVIS_SAMPLEDATA_CACHE names; without it every result is computed.
 
 A result is found by the function's name and arguments within the digest
 of every generator source (this folder's files, the string-table writer
@@ -9,6 +9,9 @@ beside it) and the Python that runs them: a changed source starts a new
 set, and only the newest few sets are kept. A decorated function depends
 on its arguments and those sources alone, and takes arguments whose repr
 names their value (numbers, strings, tuples of them) and returns bytes.
+A program's output (run) is found by the digest of the program file's
+bytes, its arguments and its input: a rebuilt program that writes other
+bytes runs again.
 
 Several builds may share the folder at once (the test command's
 configurations): a result is written under a name of its own, then
@@ -18,6 +21,7 @@ import functools
 import hashlib
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -78,9 +82,53 @@ def folder():
     return _folder or None
 
 
+def _file_digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
 def _checked(key, value):
     if not isinstance(value, bytes):
         raise TypeError("%s: a cached result must be bytes" % key)
+    return value
+
+
+def _kept(key, compute):
+    """The result of `compute()` (bytes) kept under `key`."""
+    where = folder()
+    if where is None:
+        return _checked(key, compute())
+    path = os.path.join(where, hashlib.sha256(key.encode()).hexdigest())
+    # A file holds its key, a zero byte, the result's digest, then the
+    # result; any other content (a damaged file) is computed and written
+    # again.
+    head = key.encode() + b"\0"
+    try:
+        with open(path, "rb") as f:
+            stored = f.read()
+        if stored.startswith(head):
+            digest, value = stored[len(head):len(head) + 32], stored[len(head) + 32:]
+            if hashlib.sha256(value).digest() == digest:
+                return value
+    except OSError:
+        pass
+    value = _checked(key, compute())
+    temporary = None
+    try:
+        handle, temporary = tempfile.mkstemp(dir=where)
+        with os.fdopen(handle, "wb") as f:
+            f.write(head + hashlib.sha256(value).digest() + value)
+        os.replace(temporary, path)
+    except OSError:
+        # A full folder leaves the result uncached.
+        if temporary is not None:
+            try:
+                os.remove(temporary)
+            except OSError:
+                pass
     return value
 
 
@@ -88,36 +136,24 @@ def cached(function):
     @functools.wraps(function)
     def wrapper(*args):
         key = "%s.%s%r" % (function.__module__, function.__qualname__, args)
-        where = folder()
-        if where is None:
-            return _checked(key, function(*args))
-        path = os.path.join(where, hashlib.sha256(key.encode()).hexdigest())
-        # A file holds its key, a zero byte, the result's digest, then the
-        # result; any other content (a damaged file) is computed and written
-        # again.
-        head = key.encode() + b"\0"
-        try:
-            with open(path, "rb") as f:
-                stored = f.read()
-            if stored.startswith(head):
-                digest, value = stored[len(head):len(head) + 32], stored[len(head) + 32:]
-                if hashlib.sha256(value).digest() == digest:
-                    return value
-        except OSError:
-            pass
-        value = _checked(key, function(*args))
-        temporary = None
-        try:
-            handle, temporary = tempfile.mkstemp(dir=where)
-            with os.fdopen(handle, "wb") as f:
-                f.write(head + hashlib.sha256(value).digest() + value)
-            os.replace(temporary, path)
-        except OSError:
-            # A full folder leaves the result uncached.
-            if temporary is not None:
-                try:
-                    os.remove(temporary)
-                except OSError:
-                    pass
-        return value
+        return _kept(key, lambda: function(*args))
     return wrapper
+
+
+_program_digests = {}
+
+
+def run(command, data):
+    """The standard output of `command` (a program's path, then its
+    arguments) given `data` on its standard input; the program must
+    succeed."""
+    def output():
+        return subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True).stdout
+    if folder() is None:
+        return output()
+    program = command[0]
+    if program not in _program_digests:
+        _program_digests[program] = _file_digest(program)
+    key = "run %s %r %s" % (_program_digests[program], tuple(command[1:]),
+                            hashlib.sha256(data).hexdigest())
+    return _kept(key, output)

@@ -17,6 +17,7 @@ class MemoTest(unittest.TestCase):
         os.makedirs(self.sources)
         self.write_source("a.py", "A = 1\n")
         self.saved = (memo.SOURCES, memo._folder, os.environ.get("TAVIS_SAMPLEDATA_CACHE"))
+        self.saved_digests = dict(memo._program_digests)
         memo.SOURCES = [self.sources]
         self.use_cache(True)
         self.calls = []
@@ -28,6 +29,8 @@ class MemoTest(unittest.TestCase):
         self.tone = tone
 
     def tearDown(self):
+        memo._program_digests.clear()
+        memo._program_digests.update(self.saved_digests)
         memo.SOURCES, memo._folder, folder = self.saved
         if folder is None:
             os.environ.pop("TAVIS_SAMPLEDATA_CACHE", None)
@@ -91,6 +94,36 @@ class MemoTest(unittest.TestCase):
         self.use_cache(True)
         self.assertEqual(self.tone(2.0, 7), b"tone 2.0 7")
         self.assertEqual(len(self.calls), 6)
+
+    def test_a_program_runs_again_only_for_other_bytes_of_it_other_arguments_or_input(self):
+        program = os.path.join(self.temporary.name, "count.sh")
+        runs = os.path.join(self.temporary.name, "runs")
+
+        def make(word):
+            with open(program, "w") as f:
+                f.write("#!/bin/sh\necho run >> %s\necho %s \"$1\"; cat\n" % (runs, word))
+            os.chmod(program, 0o755)
+
+        def count():
+            with open(runs) as f:
+                return len(f.read().split())
+        make("one")
+        self.assertEqual(memo.run([program, "a"], b"in"), b"one a\nin")
+        self.assertEqual(memo.run([program, "a"], b"in"), b"one a\nin")
+        self.assertEqual(count(), 1)
+        memo.run([program, "b"], b"in")
+        memo.run([program, "a"], b"other")
+        self.assertEqual(count(), 3)
+        # A new build of the program (its digest is read once a build).
+        make("two")
+        self.use_cache(True)
+        memo._program_digests.clear()
+        self.assertEqual(memo.run([program, "a"], b"in"), b"two a\nin")
+        self.assertEqual(count(), 4)
+        # Without the folder it always runs.
+        self.use_cache(False)
+        memo.run([program, "a"], b"in")
+        self.assertEqual(count(), 5)
 
     def test_a_result_that_is_not_bytes_is_refused(self):
         @memo.cached

@@ -25,7 +25,6 @@ import json
 import math
 import os
 import struct
-import subprocess
 from array import array
 
 import credits
@@ -187,9 +186,7 @@ def encode(pcm, loop):
                str(BLOCK_SIZE), "--bands", str(BANDS)]
     if loop:
         command += ["--loop", "0", str(len(pcm) // (2 * CHANNELS))]
-    done = subprocess.run(command + ["-", "/dev/stdout"], input=pcm, stdout=subprocess.PIPE,
-                          check=True)
-    return done.stdout
+    return memo.run(command + ["-", "/dev/stdout"], pcm)
 
 
 def table_music():

@@ -19,7 +19,6 @@ import math
 import os
 import random
 import struct
-import subprocess
 
 import memo
 import menuimages
@@ -186,9 +185,7 @@ def encode(pcm):
     encoder = os.environ.get("TAVIS_HQAENC")
     if not encoder:
         raise SystemExit("sounds.py: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
-    done = subprocess.run([encoder, "--rate", str(RATE), "--channels", "1", "-", "/dev/stdout"],
-                          input=pcm, stdout=subprocess.PIPE, check=True)
-    return done.stdout
+    return memo.run([encoder, "--rate", str(RATE), "--channels", "1", "-", "/dev/stdout"], pcm)
 
 
 def build(out):
