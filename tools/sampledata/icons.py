@@ -165,7 +165,7 @@ def encode_raw_direct(rows, code):
     if any(len(pixel) != 4 for row in rows for pixel in row):
         raise ValueError("pixels must be (r, g, b, a)")
     data = reordered(rows, orders[code])
-    return raw_header(code, len(rows[0]), len(rows), len(data)) + bytes(data)
+    return raw_header(code, len(rows[0]), len(rows), len(data)) + data
 
 
 def encode_raw_indexed(indexes, palette):

@@ -24,11 +24,11 @@ they end" and the jingle play once.
 import json
 import math
 import os
-import struct
 from array import array
 
 import credits
 import memo
+import sounds
 import titlemusic
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -171,22 +171,17 @@ def piece(name):
 @memo.cached
 def piece_pcm(name):
     """The piece's interleaved stereo frames as little-endian 16-bit PCM."""
-    frames = piece(name)
-    return struct.pack("<%dh" % len(frames),
-                       *(max(-32768, min(32767, int(v * 32767))) for v in frames))
+    return sounds.pcm16(piece(name))
 
 
 def encode(pcm, loop):
     """The HQA file of interleaved stereo 16-bit PCM (piece_pcm), looping
     over all of it when `loop`."""
-    encoder = os.environ.get("TAVIS_HQAENC")
-    if not encoder:
-        raise SystemExit("music.py: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
-    command = [encoder, "--rate", str(RATE), "--channels", str(CHANNELS), "--block-size",
-               str(BLOCK_SIZE), "--bands", str(BANDS)]
+    options = ["--rate", str(RATE), "--channels", str(CHANNELS), "--block-size", str(BLOCK_SIZE),
+               "--bands", str(BANDS)]
     if loop:
-        command += ["--loop", "0", str(len(pcm) // (2 * CHANNELS))]
-    return memo.run(command + ["-", "/dev/stdout"], pcm)
+        options += ["--loop", "0", str(len(pcm) // (2 * CHANNELS))]
+    return sounds.encode_hqa(pcm, options)
 
 
 def table_music():

@@ -180,12 +180,18 @@ def voice_pcm(seconds, seed):
     return pcm16(voice(seconds, seed))
 
 
-def encode(pcm):
-    """The HQA file of mono 16-bit PCM (pcm16) at RATE."""
+def encode_hqa(pcm, options):
+    """The HQA file the encoder (TAVIS_HQAENC) writes of 16-bit PCM with
+    its command-line `options`."""
     encoder = os.environ.get("TAVIS_HQAENC")
     if not encoder:
-        raise SystemExit("sounds.py: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
-    return memo.run([encoder, "--rate", str(RATE), "--channels", "1", "-", "/dev/stdout"], pcm)
+        raise SystemExit("sampledata: TAVIS_HQAENC must name the HQA encoder (hqaenc_tool)")
+    return memo.run([encoder] + options + ["-", "/dev/stdout"], pcm)
+
+
+def encode(pcm):
+    """The HQA file of mono 16-bit PCM (pcm16) at RATE."""
+    return encode_hqa(pcm, ["--rate", str(RATE), "--channels", "1"])
 
 
 def build(out):
