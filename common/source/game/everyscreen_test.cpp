@@ -23,7 +23,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +71,7 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/log.h"
 #include "native/testsupport/childprocess.h"
 #include "native/testsupport/inputevents.h"
 #include "native/testsupport/privatedisplay.h"
@@ -1217,6 +1220,11 @@ class GameRun {
         [this](const DrawnButton& button) { buttonFrame_.push_back(button); });
     LayoutAnime::SetPictureDrawObserver(
         [this](const DrawnPicture& picture) { pictureFrame_.push_back(picture); });
+    // The game's own diagnostics still go out as before; the last of them
+    // are kept for a failure to tell (the filter of the row's output keeps
+    // only the failures).
+    std::lock_guard<std::mutex> lock(logMutex_);
+    previousLog_ = native::SetLogSink([this](std::string_view message) { KeepLog(message); });
   }
   ~GameRun() {
     if (running_) {
@@ -1227,6 +1235,7 @@ class GameRun {
     // this process must not meet it.
     while (!native::PumpEvents()) {
     }
+    native::SetLogSink(previousLog_);
     LayoutAnime::SetPictureDrawObserver(nullptr);
     LayoutAnime::SetButtonDrawObserver(nullptr);
     LayoutAnime::SetTextDrawObserver(nullptr);
@@ -1380,6 +1389,19 @@ class GameRun {
     return out.str();
   }
 
+  // The game's last log messages, the oldest first (as many as
+  // kLogTold, a message repeated at once told once with its count).
+  std::string LastLog() const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    std::ostringstream out;
+    for (const auto& [message, count] : log_) {
+      out << "  " << message;
+      if (count > 1) out << " (" << count << " times)";
+      out << "\n";
+    }
+    return out.str();
+  }
+
   // The screen image the last frame composed.
   Image Grab() const {
     dav::DrawManager::ComposeScreenImage();
@@ -1416,7 +1438,28 @@ class GameRun {
     inputs_.push_back(line.str());
   }
 
+  // Runs under the log's lock, on whichever thread logged.
+  void KeepLog(std::string_view message) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    if (previousLog_) {
+      previousLog_(message);
+    } else {
+      std::fwrite(message.data(), 1, message.size(), stdout);
+    }
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.remove_suffix(1);
+    std::string line(message.substr(0, kLogMessageChars));
+    if (!log_.empty() && log_.back().first == line) {
+      ++log_.back().second;
+      return;
+    }
+    log_.emplace_back(std::move(line), 1);
+    if (log_.size() > kLogTold) log_.pop_front();
+  }
+
   static constexpr size_t kInputsTold = 24;
+  static constexpr size_t kLogTold = 30;
+  static constexpr size_t kLogMessageChars = 300;
   static constexpr int kLeastHeldFrames = 3;
   uint64_t frames_ = 0;
   std::vector<std::string> inputs_;
@@ -1439,6 +1482,9 @@ class GameRun {
   std::mutex mutex_;
   std::vector<Report> reports_;
   std::string screen_ = "start-up";
+  native::LogSink previousLog_;
+  mutable std::mutex logMutex_;
+  std::deque<std::pair<std::string, int>> log_;
 };
 
 bool Matches(const DrawnText& text, const Step& step) {
@@ -1625,7 +1671,8 @@ bool RunFor(GameRun& game, int frames) {
          << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
          << "; the last frame drew:\n"
          << Describe(game.Labels()) << "the last inputs, the latest first:\n"
-         << game.LastInputs();
+         << game.LastInputs() << "the game's last log messages:\n"
+         << game.LastLog();
 }
 
 // The map played by keys (see GameTest::MapKeyPlayer) through the game's
@@ -1643,7 +1690,8 @@ bool RunFor(GameRun& game, int frames) {
          << (Game::IsQuitFlagSet() ? " (the game quit)" : "") << "; it saw " << player.State()
          << "; the last frame drew:\n"
          << Describe(game.Labels()) << "the last inputs, the latest first:\n"
-         << game.LastInputs();
+         << game.LastInputs() << "the game's last log messages:\n"
+         << game.LastLog();
 }
 
 // Frames until the step's label has not been drawn for kSettledFrames
@@ -1656,7 +1704,10 @@ bool RunFor(GameRun& game, int frames) {
     gone.Frame(FindLabel(game.Labels(), step) == nullptr);
     if (gone.Settled()) return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << step.layout << "/" << step.node << " never went";
+  return ::testing::AssertionFailure()
+         << step.layout << "/" << step.node << " never went; the last inputs, the latest first:\n"
+         << game.LastInputs() << "the game's last log messages:\n"
+         << game.LastLog();
 }
 
 // What a label of `layouts` looks like in a frame, for telling a settled
