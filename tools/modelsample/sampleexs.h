@@ -35,10 +35,10 @@ std::string BuildSampleEffectPackage(int animations = 1);
 inline constexpr const char* kCharaCutinLipPath =
     "data/battle/cutin/scene_chara/c01_G1300C00100/c01_G1300C00100_lip.zip";
 std::string BuildCharaCutinLipPackage();
-// The menu's effect backgrounds: the same animation with two attachment
-// points under "root", which carry the particle effects
-// "data/effect/particle/spark.zip" and "trail.zip" (tools/effectwriter
-// writes them) where the parts stand.
+// The menu's effect backgrounds: the same animation (its spark at two
+// fifths of the size) with two attachment points under "root", which
+// carry the particle effects "data/effect/particle/spark.zip" and
+// "trail.zip" (tools/effectwriter writes them) where the parts stand.
 inline constexpr const char* kMenuEffectPath = "data/topmenu/top_bg_4.zip";
 inline constexpr const char* kMenuCompletedEffectPath = "data/topmenu/top_bg_5.zip";
 struct MenuAttachment {
