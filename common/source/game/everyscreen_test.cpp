@@ -1444,7 +1444,9 @@ class GameRun {
     if (previousLog_) {
       previousLog_(message);
     } else {
+      // As the standard sink: a row killed for hanging keeps what it said.
       std::fwrite(message.data(), 1, message.size(), stdout);
+      std::fflush(stdout);
     }
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.remove_suffix(1);
