@@ -22,9 +22,10 @@ constexpr uint8_t kIndexAmber = 0;
 constexpr uint8_t kIndexWhite = 1;
 constexpr uint8_t kIndexClear = 3;
 constexpr int kBlock = 4;
-// The sample's sprite part ("spark", under "root").
-constexpr int16_t kSparkPart = 1;
-// The menu backdrop's spark against the sample's.
+// The menu backdrop's spark against the sample's. At full size it covered
+// the screen, and the anti-aliasing of the 3-D layer, bounded by what that
+// layer drew, ran over all of it: under a software renderer the two made
+// up half of every title and menu frame.
 constexpr float kMenuBackdropScale = 0.4f;
 
 Exs::Key FloatKey(int16_t frame, float value) {
@@ -52,7 +53,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 
 namespace {
 
-Exs::FileDescription SampleDescription(int animations) {
+// `sparkScale` scales the spark's size throughout its animation.
+Exs::FileDescription SampleDescription(int animations, float sparkScale = 1.0f) {
   using Exs::Attribute;
   Exs::FileDescription f;
   const auto size = static_cast<float>(kExsCellSize);
@@ -76,8 +78,10 @@ Exs::FileDescription SampleDescription(int animations) {
         {{0, {cell}},
          Track(Attribute::Hide, {FloatKey(0, 0)}),
          Track(Attribute::RotationZ, {FloatKey(0, 0), FloatKey(kFrames - 1, 354)}),
-         Track(Attribute::ScaleX, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
-         Track(Attribute::ScaleY, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
+         Track(Attribute::ScaleX, {FloatKey(0, 2 * sparkScale), FloatKey(half, 3 * sparkScale),
+                                   FloatKey(kFrames - 1, 2 * sparkScale)}),
+         Track(Attribute::ScaleY, {FloatKey(0, 2 * sparkScale), FloatKey(half, 3 * sparkScale),
+                                   FloatKey(kFrames - 1, 2 * sparkScale)}),
          Track(Attribute::Alpha,
                {FloatKey(0, 1), FloatKey(half, 0.6f), FloatKey(kFrames - 1, 1)})}},
        {2,
@@ -106,21 +110,8 @@ std::vector<uint8_t> BuildSampleExs(int animations) {
 }
 
 std::vector<uint8_t> BuildMenuBackdropExs() {
-  Exs::FileDescription f = SampleDescription(1);
-  // The backdrop's spark at two fifths of the sample's size: a diamond
-  // behind the menu rather than a square over the whole screen. At full
-  // size it covered the screen, and the anti-aliasing of the 3-D layer,
-  // bounded by what that layer drew, ran over all of it: under a software
-  // renderer the two made up half of every title and menu frame.
-  for (Exs::EntryDescription& entry : f.animations.front().entries) {
-    if (entry.partIndex != kSparkPart) continue;
-    for (Exs::TrackDescription& track : entry.tracks) {
-      if (track.attribute != static_cast<uint8_t>(Exs::Attribute::ScaleX) &&
-          track.attribute != static_cast<uint8_t>(Exs::Attribute::ScaleY))
-        continue;
-      for (Exs::Key& key : track.keys) key.value *= kMenuBackdropScale;
-    }
-  }
+  // A diamond behind the menu rather than a square over the whole screen.
+  Exs::FileDescription f = SampleDescription(1, kMenuBackdropScale);
   for (const MenuAttachment& point : kMenuAttachments) {
     const auto id = static_cast<int16_t>(f.parts.size());
     f.parts.push_back({point.part, id, 0, Exs::PartKind::Null});

@@ -1389,6 +1389,13 @@ class GameRun {
     return out.str();
   }
 
+  // What a failure tells after the frame it names: the last inputs, then
+  // the game's last log messages.
+  std::string LastInputsAndLog() const {
+    return "the last inputs, the latest first:\n" + LastInputs() +
+           "the game's last log messages:\n" + LastLog();
+  }
+
   // The game's last log messages, the oldest first (as many as
   // kLogTold, a message repeated at once told once with its count).
   std::string LastLog() const {
@@ -1672,9 +1679,7 @@ bool RunFor(GameRun& game, int frames) {
          << "\"" << step.screen << "\" never showed " << step.layout << "/" << step.node
          << (step.textId != 0 ? " " + std::to_string(step.textId) : "")
          << "; the last frame drew:\n"
-         << Describe(game.Labels()) << "the last inputs, the latest first:\n"
-         << game.LastInputs() << "the game's last log messages:\n"
-         << game.LastLog();
+         << Describe(game.Labels()) << game.LastInputsAndLog();
 }
 
 // The map played by keys (see GameTest::MapKeyPlayer) through the game's
@@ -1691,9 +1696,7 @@ bool RunFor(GameRun& game, int frames) {
          << "the map played by keys never led to the " << step.screen
          << (Game::IsQuitFlagSet() ? " (the game quit)" : "") << "; it saw " << player.State()
          << "; the last frame drew:\n"
-         << Describe(game.Labels()) << "the last inputs, the latest first:\n"
-         << game.LastInputs() << "the game's last log messages:\n"
-         << game.LastLog();
+         << Describe(game.Labels()) << game.LastInputsAndLog();
 }
 
 // Frames until the step's label has not been drawn for kSettledFrames
@@ -1707,9 +1710,7 @@ bool RunFor(GameRun& game, int frames) {
     if (gone.Settled()) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << step.layout << "/" << step.node << " never went; the last inputs, the latest first:\n"
-         << game.LastInputs() << "the game's last log messages:\n"
-         << game.LastLog();
+         << step.layout << "/" << step.node << " never went; " << game.LastInputsAndLog();
 }
 
 // What a label of `layouts` looks like in a frame, for telling a settled
