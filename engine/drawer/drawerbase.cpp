@@ -1,5 +1,9 @@
 #include "engine/drawer/drawerbase.h"
 
+#include <cstring>
+
+#include "engine/renderer/renderer.h"
+#include "engine/scenegraph/geometry.h"
 #include "engine/scenegraph/scene.h"
 
 namespace dav {
@@ -83,8 +87,49 @@ bool DrawerBase::SetGeometry(std::shared_ptr<Geometry> geometry) {
   return true;
 }
 
+namespace {
+
+bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
+  if (a.count != b.count || a.stride != b.stride || a.hash != b.hash) return false;
+  for (uint32_t i = 0; i < a.count && i < VertexLayout::kMaxAttributes; ++i) {
+    if (a.attributes[i].Word() != b.attributes[i].Word()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DrawerBase::IsBuiltFrom(uint64_t device, uint32_t primitive, const VertexLayout& layout,
+                             const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                             uint32_t indexCount) const {
+  const GeometrySource& from = builtFrom_;
+  const std::shared_ptr<Geometry> built = from.geometry.lock();
+  if (built == nullptr || renderObject.geometry != built.get() ||
+      renderObject.ownedGeometry != built || from.device != device || from.primitive != primitive ||
+      from.vertexCount != vertexCount || from.indexCount != indexCount ||
+      !SameLayout(from.layout, layout)) {
+    return false;
+  }
+  const size_t vertexBytes = size_t{vertexCount} * layout.stride;
+  const size_t indexBytes = size_t{indexCount} * sizeof(uint16_t);
+  if (from.bytes.size() != vertexBytes + indexBytes) return false;
+  if (vertexBytes != 0 && std::memcmp(from.bytes.data(), vertices, vertexBytes) != 0) return false;
+  return indexBytes == 0 || std::memcmp(from.bytes.data() + vertexBytes, indices, indexBytes) == 0;
+}
+
 bool DrawerBase::BuildGeometry(uint32_t primitive, const VertexLayout& layout, const void* vertices,
                                uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount) {
+  const Renderer* renderer = Renderer::GetInstance();
+  const uint64_t device = renderer != nullptr ? renderer->GetSerial() : 0;
+  const size_t vertexBytes = size_t{vertexCount} * layout.stride;
+  const size_t indexBytes = size_t{indexCount} * sizeof(uint16_t);
+  const bool remembered = device != 0 && (vertexBytes == 0 || vertices != nullptr) &&
+                          (indexBytes == 0 || indices != nullptr) &&
+                          vertexBytes + indexBytes <= kReusableGeometryBytes;
+  if (remembered &&
+      IsBuiltFrom(device, primitive, layout, vertices, vertexCount, indices, indexCount)) {
+    return true;
+  }
   // Owned from the start, so a throw inside Build deletes the half-built
   // geometry (its device buffers) and returns its block to the pool.
   std::shared_ptr<Geometry> geometry(new Geometry);
@@ -92,7 +137,20 @@ bool DrawerBase::BuildGeometry(uint32_t primitive, const VertexLayout& layout, c
                        sizeof(uint16_t))) {
     return false;
   }
-  return SetGeometry(std::move(geometry));
+  GeometrySource& from = builtFrom_;
+  from.geometry.reset();
+  if (remembered) from.geometry = geometry;
+  if (!SetGeometry(std::move(geometry))) return false;
+  if (!remembered) return true;
+  from.bytes.resize(vertexBytes + indexBytes);
+  if (vertexBytes != 0) std::memcpy(from.bytes.data(), vertices, vertexBytes);
+  if (indexBytes != 0) std::memcpy(from.bytes.data() + vertexBytes, indices, indexBytes);
+  from.device = device;
+  from.primitive = primitive;
+  from.vertexCount = vertexCount;
+  from.indexCount = indexCount;
+  from.layout = layout;
+  return true;
 }
 
 }  // namespace dav

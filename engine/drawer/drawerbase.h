@@ -10,8 +10,10 @@
 // template assignment per frame. Owners that write fields directly
 // (colorCorrection, template fields) call MarkDirty themselves.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/drawer/colorcorrection.h"
 #include "engine/renderer/vertexlayout.h"
@@ -64,11 +66,13 @@ class DrawerBase {
 
  protected:
   // For subclasses that can be copied: the template (its geometry and
-  // parameter blocks shared), the dirty flag and the colour correction.
+  // parameter blocks shared), the dirty flag, the colour correction and
+  // what the shared geometry was built from.
   DrawerBase(const DrawerBase& other)
       : renderObject(other.renderObject),
         dirty(other.dirty),
-        colorCorrection(other.colorCorrection) {}
+        colorCorrection(other.colorCorrection),
+        builtFrom_(other.builtFrom_) {}
 
   // The instantiation step of Draw for any template: a pooled copy of
   // `source` linked under `parent` (the scene's root when null), on the
@@ -86,8 +90,33 @@ class DrawerBase {
   // False, the template unchanged, when the build is refused (an index
   // past the vertices). A throw while building gives the block back to the
   // pool and deletes the device buffers already made.
+  // The template's geometry is kept instead (true) when this drawer's last
+  // build made it from the same primitive, layout, vertices and indices on
+  // the same device and it is still the template's: a drawer marked dirty
+  // for its transform or material alone (every frame, for some owners)
+  // would otherwise make and free two device buffers each time. Only
+  // builds of at most kReusableGeometryBytes are remembered.
   bool BuildGeometry(uint32_t primitive, const VertexLayout& layout, const void* vertices,
                      uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
+  static constexpr size_t kReusableGeometryBytes = 4096;
+
+ private:
+  // What the last remembered BuildGeometry made the template's geometry
+  // from (see there); `geometry` empty when nothing is remembered. Weak, so
+  // that a later geometry in the same pool block is not taken for it.
+  struct GeometrySource {
+    std::weak_ptr<Geometry> geometry;
+    uint64_t device = 0;
+    uint32_t primitive = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    VertexLayout layout;
+    std::vector<uint8_t> bytes;  // the vertices, then the indices
+  };
+  bool IsBuiltFrom(uint64_t device, uint32_t primitive, const VertexLayout& layout,
+                   const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                   uint32_t indexCount) const;
+  GeometrySource builtFrom_;
 };
 
 }  // namespace dav

@@ -23,16 +23,15 @@ namespace {
 using testing::VariantShaders;
 using Slot = BuiltinShaderSlot;
 
-// A 2-D drawer that counts its rebuilds and builds one triangle drawn
-// with the simple program, or nothing while `empty`.
+// A 2-D drawer that counts its rebuilds and builds one triangle `width`
+// wide drawn with the simple program, or nothing while `empty`.
 class CountingDrawer final : public Drawer2dBase {
  public:
   void Update() override {
     ++updates;
     Drawer2dBase::Update();
     if (empty) return;
-    const float positions[3][3] = {{0, 0, 0}, {0, -1, 0}, {1, 0, 0}};
-    const uint16_t indices[] = {0, 1, 2};
+    const float positions[3][3] = {{0, 0, 0}, {0, -1, 0}, {width, 0, 0}};
     BuildGeometry(kPrimitiveTriangles, GetPositionVertexLayout(), positions, 3, indices, 3);
     renderObject.shader = GetSimpleShaderProgram(renderObject);
   }
@@ -44,6 +43,8 @@ class CountingDrawer final : public Drawer2dBase {
   }
   int updates = 0;
   bool empty = false;
+  float width = 1;
+  uint16_t indices[3] = {0, 1, 2};
 };
 
 class TexturedDrawer final : public TextureDrawerBase {};
@@ -113,14 +114,15 @@ TEST_F(DrawerTest, FramesAreCopiesOfTheTemplateAndRebuildOnlyWhenChanged) {
   EXPECT_EQ(drawer.Draw(nullptr, nullptr), nullptr) << "no scene, nothing made";
 }
 
-// A rebuild replaces the template's geometry; frames that drew the old one
-// keep it alive until the ring releases them. A build the device refuses
-// leaves the template as it was.
+// A rebuild from new vertices replaces the template's geometry; frames
+// that drew the old one keep it alive until the ring releases them. A
+// build the device refuses leaves the template as it was.
 TEST_F(DrawerTest, FramesHoldTheGeometryTheyDrewUntilReleased) {
   CountingDrawer drawer;
   RenderObject* frame = drawer.Draw(nullptr, scene_);
   std::weak_ptr<Geometry> old = drawer.GetTemplate().ownedGeometry;
   const int buffersBefore = device_.renderer.GetLiveBufferCount();
+  drawer.width = 2;
   drawer.MarkDirty();
   drawer.Draw(nullptr, scene_);
   EXPECT_NE(drawer.GetTemplate().geometry, old.lock().get());
@@ -136,6 +138,61 @@ TEST_F(DrawerTest, FramesHoldTheGeometryTheyDrewUntilReleased) {
   EXPECT_TRUE(log.Contains("## dav::Geometry::Build - index 5 at position 2 is beyond"));
   EXPECT_EQ(drawer.GetTemplate().geometry, current);
   EXPECT_EQ(drawer.GetTemplate().ownedGeometry.get(), current);
+}
+
+// A rebuild from the same vertices and indices on the same device keeps
+// the geometry and makes no device buffers; any difference in them, in the
+// primitive, a geometry put in from outside or another device builds anew.
+TEST_F(DrawerTest, ARebuildFromTheSameDataKeepsItsGeometryOnTheSameDevice) {
+  CountingDrawer drawer;
+  drawer.Draw(nullptr, scene_);
+  const int buffers = device_.renderer.GetLiveBufferCount();
+  const auto rebuild = [&](CountingDrawer& d) {
+    const Geometry* before = d.GetTemplate().geometry;
+    d.MarkDirty();
+    d.Draw(nullptr, scene_);
+    return d.GetTemplate().geometry != before;
+  };
+  drawer.SetPosition(5, 5);
+  EXPECT_FALSE(rebuild(drawer)) << "the transform alone changed";
+  EXPECT_FALSE(rebuild(drawer));
+  EXPECT_EQ(device_.renderer.GetLiveBufferCount(), buffers);
+
+  EXPECT_TRUE(rebuild((drawer.width = 3, drawer))) << "a vertex";
+  drawer.indices[2] = 0;
+  EXPECT_TRUE(rebuild(drawer)) << "an index";
+  EXPECT_FALSE(rebuild(drawer));
+  EXPECT_EQ(VertexFloats(drawer.GetTemplate().geometry),
+            (std::vector<float>{0, 0, 0, 0, -1, 0, 3, 0, 0}));
+
+  // Built by another means in between: the next build does not take it
+  // for its own.
+  const float line[2][3] = {{0, 0, 0}, {1, 0, 0}};
+  std::shared_ptr<Geometry> outside(new Geometry);
+  ASSERT_TRUE(outside->Build(kPrimitiveLines, GetPositionVertexLayout(), line, 2, nullptr, 0, 0));
+  drawer.GetTemplate().geometry = outside.get();
+  drawer.GetTemplate().ownedGeometry = outside;
+  EXPECT_TRUE(rebuild(drawer)) << "after a geometry put in from outside";
+  EXPECT_EQ(drawer.GetTemplate().geometry->primitive, kPrimitiveTriangles);
+
+  // A copy shares the geometry and knows what it was built from.
+  CountingDrawer copy(drawer);
+  EXPECT_EQ(copy.GetTemplate().geometry, drawer.GetTemplate().geometry);
+  EXPECT_FALSE(rebuild(copy));
+
+  // Device objects of one device are never drawn on another.
+  {
+    testing::ScopedRecordingRenderer other;
+    EXPECT_TRUE(rebuild(drawer)) << "on a new device";
+    EXPECT_EQ(other.renderer.GetLiveBufferCount(), 2);
+    EXPECT_FALSE(rebuild(drawer));
+    // The other device's buffers go before it does.
+    EndFrames(3);
+    drawer.GetTemplate().geometry = nullptr;
+    drawer.GetTemplate().ownedGeometry.reset();
+    EXPECT_EQ(other.renderer.GetLiveBufferCount(), 0);
+  }
+  EXPECT_TRUE(rebuild(drawer)) << "back on the first device";
 }
 
 // The drawer colour is kept premultiplied in the template's material in

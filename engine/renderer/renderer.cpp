@@ -1,5 +1,6 @@
 #include "engine/renderer/renderer.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/renderer/glrenderer.h"
@@ -7,7 +8,10 @@
 namespace dav {
 namespace {
 Renderer* g_instance = nullptr;
+std::atomic<uint64_t> g_lastSerial{0};
 }  // namespace
+
+Renderer::Renderer() : serial_(++g_lastSerial) {}
 
 bool Renderer::Create(native::NativeWindow* window) {
   Destroy();

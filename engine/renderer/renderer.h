@@ -82,7 +82,7 @@ class Renderer {
   // installed device is not owned: destroying it empties the slot.
   static Renderer* ReplaceInstance(Renderer* renderer);
 
-  Renderer() = default;
+  Renderer();
   virtual ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -211,6 +211,11 @@ class Renderer {
   bool IsTrackingDrawnBounds() const { return tracking_; }
   bool EndDrawnBounds(PixelRect* drawn);
 
+  // Tells devices apart over the program's life: no two devices made get
+  // the same serial, even one made where a deleted one was. Device objects
+  // of one are never valid on another.
+  uint64_t GetSerial() const { return serial_; }
+
  protected:
   void SetOffscreen(bool offscreen) { offscreen_ = offscreen; }
   void RecordViewport(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -228,6 +233,7 @@ class Renderer {
   bool tracking_ = false;
   PixelRect target_;
   PixelRect drawn_;
+  uint64_t serial_;
 };
 
 }  // namespace dav
