@@ -100,8 +100,8 @@ bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
 }  // namespace
 
 bool DrawerBase::IsBuiltFrom(uint64_t device, uint32_t primitive, const VertexLayout& layout,
-                             const void* vertices, uint32_t vertexCount, const uint16_t* indices,
-                             uint32_t indexCount) const {
+                             uint32_t vertexCount, uint32_t indexCount, const void* vertices,
+                             size_t vertexBytes, const void* indices, size_t indexBytes) const {
   const GeometrySource& from = builtFrom_;
   const std::shared_ptr<Geometry> built = from.geometry.lock();
   if (built == nullptr || renderObject.geometry != built.get() ||
@@ -110,8 +110,6 @@ bool DrawerBase::IsBuiltFrom(uint64_t device, uint32_t primitive, const VertexLa
       !SameLayout(from.layout, layout)) {
     return false;
   }
-  const size_t vertexBytes = size_t{vertexCount} * layout.stride;
-  const size_t indexBytes = size_t{indexCount} * sizeof(uint16_t);
   if (from.bytes.size() != vertexBytes + indexBytes) return false;
   if (vertexBytes != 0 && std::memcmp(from.bytes.data(), vertices, vertexBytes) != 0) return false;
   return indexBytes == 0 || std::memcmp(from.bytes.data() + vertexBytes, indices, indexBytes) == 0;
@@ -126,8 +124,8 @@ bool DrawerBase::BuildGeometry(uint32_t primitive, const VertexLayout& layout, c
   const bool remembered = device != 0 && (vertexBytes == 0 || vertices != nullptr) &&
                           (indexBytes == 0 || indices != nullptr) &&
                           vertexBytes + indexBytes <= kReusableGeometryBytes;
-  if (remembered &&
-      IsBuiltFrom(device, primitive, layout, vertices, vertexCount, indices, indexCount)) {
+  if (remembered && IsBuiltFrom(device, primitive, layout, vertexCount, indexCount, vertices,
+                                vertexBytes, indices, indexBytes)) {
     return true;
   }
   // Owned from the start, so a throw inside Build deletes the half-built
@@ -138,9 +136,8 @@ bool DrawerBase::BuildGeometry(uint32_t primitive, const VertexLayout& layout, c
     return false;
   }
   GeometrySource& from = builtFrom_;
-  from.geometry.reset();
-  if (remembered) from.geometry = geometry;
-  if (!SetGeometry(std::move(geometry))) return false;
+  from.geometry = remembered ? geometry : nullptr;
+  SetGeometry(std::move(geometry));
   if (!remembered) return true;
   from.bytes.resize(vertexBytes + indexBytes);
   if (vertexBytes != 0) std::memcpy(from.bytes.data(), vertices, vertexBytes);

@@ -114,8 +114,8 @@ class DrawerBase {
     std::vector<uint8_t> bytes;  // the vertices, then the indices
   };
   bool IsBuiltFrom(uint64_t device, uint32_t primitive, const VertexLayout& layout,
-                   const void* vertices, uint32_t vertexCount, const uint16_t* indices,
-                   uint32_t indexCount) const;
+                   uint32_t vertexCount, uint32_t indexCount, const void* vertices,
+                   size_t vertexBytes, const void* indices, size_t indexBytes) const;
   GeometrySource builtFrom_;
 };
 
