@@ -10,7 +10,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/mapconstants.h"

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/army.h"

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/residentdata.h"

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"

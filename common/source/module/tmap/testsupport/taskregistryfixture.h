@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <thread>
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/testsupport/workunderway.h"

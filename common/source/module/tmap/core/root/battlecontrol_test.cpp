@@ -10,7 +10,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"

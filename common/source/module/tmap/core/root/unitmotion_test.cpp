@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/residentdata.h"
