@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "tools/layoutsample/samplelayouts.h"
@@ -17,6 +19,18 @@ bool PutSampleData(const std::string& outputFolder) {
     if (!error) return true;
   }
   return WriteSampleData(outputFolder);
+}
+
+std::string BuiltSamplePackage(const std::string& path, const std::function<std::string()>& build) {
+  const char* built = std::getenv(kBuiltSampleDataVariable);
+  if (built != nullptr && *built != '\0') {
+    std::ifstream file(std::filesystem::path(built) / path, std::ios::binary);
+    if (file) {
+      std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      if (!file.bad() && !bytes.empty()) return bytes;
+    }
+  }
+  return build();
 }
 
 }  // namespace LayoutSample

@@ -23,6 +23,7 @@
 // layout manager removes the dictionary of that name with the package.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1272,6 +1273,10 @@ bool WriteSampleData(const std::string& outputFolder);
 // fraction of that.
 inline constexpr const char* kBuiltSampleDataVariable = "TAVIS_SAMPLE_LAYOUTS";
 bool PutSampleData(const std::string& outputFolder);
+// One package of that set by its path below the folder ("data/..."): the
+// bytes the build wrote there, or `build`'s where the build wrote none (or
+// its file cannot be read).
+std::string BuiltSamplePackage(const std::string& path, const std::function<std::string()>& build);
 
 // The staff roll: package "credit" ("data/layout/common/credit.zip") with
 // the layout "credit" (the background "BgSprite" in the alpha folder

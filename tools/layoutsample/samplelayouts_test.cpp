@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,57 @@ TEST(SampleLayouts, TheBuildWritesTheCurrentSamplePackage) {
   dav::filesystem::test::TempFolder folder;
   ASSERT_TRUE(LayoutSample::WriteSampleData(folder.Path()));
   EXPECT_TRUE(ReadFile(folder.Path() + "/" + LayoutSample::kSamplePackagePath) == built);
+}
+
+// A test reads a package from the set the build wrote for the tests (the
+// folder its runner names) and builds it only where that set has none; the
+// build's set holds the builders' current output.
+TEST(SampleLayouts, ATestReadsThePackageTheBuildWroteAndBuildsOnlyAMissingOne) {
+  using Builder = std::string (*)();
+  const auto external = [](const char* name) {
+    return std::string("data/layout/external/") + name + ".zip";
+  };
+  const std::pair<std::string, Builder> kReadByTests[] = {
+      {LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage},
+      {LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage},
+      {LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage},
+      {LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage},
+      {LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage},
+      {LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage},
+      {LayoutSample::kTrainCharaPackagePath, LayoutSample::BuildTrainCharaPackage},
+      {LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage},
+      {LayoutSample::kPlayerSallyPackagePath, LayoutSample::BuildPlayerSallyPackage},
+      {LayoutSample::kSkipDialogPackagePath, LayoutSample::BuildSkipDialogPackage},
+      {external(LayoutSample::kBattleHpBarLayoutName), LayoutSample::BuildBattleHpBarPackage},
+      {external(LayoutSample::kBattleDamageDigitLayoutName),
+       LayoutSample::BuildBattleDamageDigitPackage},
+  };
+  for (const auto& [path, build] : kReadByTests)
+    EXPECT_TRUE(ReadFile("../testdata/layouts/" + path) == build()) << path;
+  for (const char* name : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"})
+    EXPECT_TRUE(ReadFile("../testdata/layouts/" + external(name)) ==
+                LayoutSample::BuildExternalPackage(name))
+        << name;
+
+  const char* variable = LayoutSample::kBuiltSampleDataVariable;
+  const char* saved = std::getenv(variable);
+  const std::string before = saved != nullptr ? saved : "";
+  dav::filesystem::test::TempFolder folder;
+  std::filesystem::create_directories(folder.Path() + "/data/layout");
+  std::ofstream(folder.Path() + "/data/layout/written.zip", std::ios::binary) << "written";
+  int built = 0;
+  const auto build = [&built] {
+    ++built;
+    return std::string("built");
+  };
+  setenv(variable, folder.Path().c_str(), 1);
+  EXPECT_EQ(LayoutSample::BuiltSamplePackage("data/layout/written.zip", build), "written");
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(LayoutSample::BuiltSamplePackage("data/layout/missing.zip", build), "built");
+  unsetenv(variable);
+  EXPECT_EQ(LayoutSample::BuiltSamplePackage("data/layout/written.zip", build), "built");
+  EXPECT_EQ(built, 2);
+  if (saved != nullptr) setenv(variable, before.c_str(), 1);
 }
 
 TEST(SampleLayouts, ThePackageParsesIntoLayoutsWithEveryItemKindAndItsData) {

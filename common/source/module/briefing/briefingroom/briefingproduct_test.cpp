@@ -94,9 +94,15 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     folder_.Write(Briefing::kSystemConstantsPath,
                   "MS_ListMax = 1 WS_ListMax = 1 SFS_ListMax = 1 Chara_ListMax = 6 "
                   "OParts_ListMax = 4 Capture_ListMax = 3 StartCapital = 50000");
-    folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
-    folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
-    folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
+    folder_.Write(LayoutSample::kBriefingTopPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingTopPackagePath,
+                                                   LayoutSample::BuildBriefingTopPackage));
+    folder_.Write(LayoutSample::kProductPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kProductPackagePath,
+                                                   LayoutSample::BuildProductPackage));
+    folder_.Write(LayoutSample::kBriefingRoomPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingRoomPackagePath,
+                                                   LayoutSample::BuildBriefingRoomPackage));
     for (const char* external : LayoutSample::kProductExternals)
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));

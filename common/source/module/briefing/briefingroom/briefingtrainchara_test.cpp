@@ -102,10 +102,18 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
         &generated))
         << generated;
     folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
-    folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
-    folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
-    folder_.Write(LayoutSample::kTrainCharaPackagePath, LayoutSample::BuildTrainCharaPackage());
-    folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
+    folder_.Write(LayoutSample::kBriefingTopPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingTopPackagePath,
+                                                   LayoutSample::BuildBriefingTopPackage));
+    folder_.Write(LayoutSample::kProductPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kProductPackagePath,
+                                                   LayoutSample::BuildProductPackage));
+    folder_.Write(LayoutSample::kTrainCharaPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kTrainCharaPackagePath,
+                                                   LayoutSample::BuildTrainCharaPackage));
+    folder_.Write(LayoutSample::kBriefingRoomPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingRoomPackagePath,
+                                                   LayoutSample::BuildBriefingRoomPackage));
     for (const char* external : kTrainExternals)
       folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -108,12 +109,15 @@ class GeneratedSampleFiles {
       ADD_FAILURE() << generated;
       return;
     }
-    temp_.WriteFile(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
+    // The layout packages as the build wrote them for the tests, where it
+    // did (building the map's own takes a good part of a map test
+    // program's start under the sanitizers).
+    temp_.WriteFile(LayoutSample::kMapLayoutPackagePath,
+                    LayoutSample::BuiltSamplePackage(LayoutSample::kMapLayoutPackagePath,
+                                                     LayoutSample::BuildMapLayoutPackage));
     // The talk window's strip of buttons and its page cursor.
-    for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"}) {
-      temp_.WriteFile(std::string("data/layout/external/") + external + ".zip",
-                      LayoutSample::BuildExternalPackage(external));
-    }
+    for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"})
+      PutExternal(external, [external] { return LayoutSample::BuildExternalPackage(external); });
     for (int which = 0; which < 4; ++which) {
       temp_.WriteFile(std::string(ModelSample::kPhaseBannerFolder) + "/" +
                           ModelSample::kPhaseBannerNames[which] + ".zip",
@@ -142,13 +146,12 @@ class GeneratedSampleFiles {
       temp_.WriteFile(hud.path, hud.package);
     }
     // The battle HUD's package with its HP bar and damage digits.
-    temp_.WriteFile(LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage());
-    for (const auto& [name, package] :
-         {std::pair{LayoutSample::kBattleHpBarLayoutName, LayoutSample::BuildBattleHpBarPackage()},
-          std::pair{LayoutSample::kBattleDamageDigitLayoutName,
-                    LayoutSample::BuildBattleDamageDigitPackage()}}) {
-      temp_.WriteFile(std::string("data/layout/external/") + name + ".zip", package);
-    }
+    temp_.WriteFile(LayoutSample::kBattleUiPackagePath,
+                    LayoutSample::BuiltSamplePackage(LayoutSample::kBattleUiPackagePath,
+                                                     LayoutSample::BuildBattleUiPackage));
+    PutExternal(LayoutSample::kBattleHpBarLayoutName, LayoutSample::BuildBattleHpBarPackage);
+    PutExternal(LayoutSample::kBattleDamageDigitLayoutName,
+                LayoutSample::BuildBattleDamageDigitPackage);
     // The battles' effects: the bullets' hit effects, which time the
     // scenes' hit reports, their bombs, and the action scenes' debris.
     for (const EffectWriter::SampleEffect& effect : EffectWriter::BuildSampleEffects()) {
@@ -156,6 +159,12 @@ class GeneratedSampleFiles {
         temp_.WriteFile(effect.path, EffectWriter::BuildSamplePackage(effect));
     }
     root_ = temp_.Path();
+  }
+  // An embedded package ("data/layout/external/<name>.zip"), as the build
+  // wrote it or from `build`.
+  void PutExternal(const std::string& name, const std::function<std::string()>& build) {
+    const std::string path = "data/layout/external/" + name + ".zip";
+    temp_.WriteFile(path, LayoutSample::BuiltSamplePackage(path, build));
   }
 
   dav::filesystem::test::TempFolder temp_;

@@ -92,7 +92,9 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
     }
     // The sample's opening effect: the banners' two-second flash.
     folder_.Write("data/effect/sortie_fx.zip", ModelSample::BuildPhaseBannerPackage(3));
-    folder_.Write(LayoutSample::kPlayerSallyPackagePath, LayoutSample::BuildPlayerSallyPackage());
+    folder_.Write(LayoutSample::kPlayerSallyPackagePath,
+                  LayoutSample::BuiltSamplePackage(LayoutSample::kPlayerSallyPackagePath,
+                                                   LayoutSample::BuildPlayerSallyPackage));
     UseEffectList({});
     ASSERT_NO_FATAL_FAILURE(StartSampleStage());
     map_ = stage_->GetCurrentMap();
