@@ -329,12 +329,15 @@ LANGUAGE_COUNT = 11
 # event/challenge group, bit 6 the defeat group, bit 7 the normal set.
 CONDITION_DEFEAT = 0x40
 CONDITION_NORMAL_SET = 0x80
-# Condition types: 5 destroy a count of enemy units; 9 a named unit
-# falls.
+# Condition types: 2 a named unit (list B) is destroyed; 5 destroy a
+# count of enemy units; 9 a named unit falls.
+CONDITION_TYPE_DESTROY_UNIT = 2
 CONDITION_TYPE_ENEMY_COUNT = 5
 CONDITION_TYPE_LOSE_UNIT = 9
-# The event/challenge group's header bit and the challenge's index in it.
-CONDITION_CHALLENGE = 0x20 | 1
+# The event/challenge group's header bit: the event is its slot 0, the
+# challenge its slot 1.
+CONDITION_EVENT = 0x20
+CONDITION_CHALLENGE = CONDITION_EVENT | 1
 # Types 101..120: the types 1..20 with a turn limit.
 CONDITION_TURN_LIMITED = 100
 CHALLENGE_TURNS = 5
@@ -342,12 +345,13 @@ CHALLENGE_TURNS = 5
 ENEMY_UNITS = 3
 
 
-def condition_record(header, texts, kind, turn_limit, names_a, target, short):
+def condition_record(header, texts, kind, turn_limit, names_a, target, short, names_b=()):
     out = struct.pack("<H", header)
     out += b"".join(text(t) for t in texts)
     out += struct.pack("<BB", kind, turn_limit)
-    out += struct.pack("<B", len(names_a)) + b"".join(text(n) for n in names_a)
-    out += bytes(3)  # lists B, C and the goal areas: empty
+    for names in (names_a, names_b):
+        out += struct.pack("<B", len(names)) + b"".join(text(n) for n in names)
+    out += bytes(2)  # list C and the goal areas: empty
     out += struct.pack("<B", target)
     out += b"".join(text(short) for _ in texts)  # the short texts
     return out
@@ -356,8 +360,11 @@ def condition_record(header, texts, kind, turn_limit, names_a, target, short):
 def stage_conditions_image(master, stage):
     """stageConditions.dat: in both sets a victory (destroy the three units
     of the enemy group, see unit_block), a defeat (the friendly warship
-    falls) and a challenge (the same victory within a few turns); each
-    with a short text for the map's conditions panel."""
+    falls), an event (the enemy group's warship is destroyed) and a
+    challenge (the same victory within a few turns); each with a short
+    text for the map's conditions panel. An ordinary stage's conditions
+    windows and its expanded panel always show the event's line, so every
+    stage carries one."""
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
     friend_ship = next(w["id"] for w in master["warships"] if w["id"] != ship)
@@ -374,6 +381,9 @@ def stage_conditions_image(master, stage):
                                 "Destroy %d enemies" % ENEMY_UNITS)
         out += condition_record(normal | CONDITION_DEFEAT, defeat, CONDITION_TYPE_LOSE_UNIT, 0,
                                 [friend_ship], 0, "Warship lost")
+        event = ["Destroy the enemy warship"] * LANGUAGE_COUNT
+        out += condition_record(normal | CONDITION_EVENT, event, CONDITION_TYPE_DESTROY_UNIT, 0, [],
+                                0, "Enemy warship", names_b=[ship])
         challenge = ["Destroy %s within %d turns" % (enemies, CHALLENGE_TURNS)] * LANGUAGE_COUNT
         out += condition_record(normal | CONDITION_CHALLENGE, challenge,
                                 CONDITION_TYPE_ENEMY_COUNT + CONDITION_TURN_LIMITED,

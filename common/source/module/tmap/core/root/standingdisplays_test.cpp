@@ -3,7 +3,8 @@
 // button opens the system menu with the pointer (the click is not a click
 // on the map), the panel switches its form with the menu and the options,
 // and both give way to the windows that take the screen; the options and
-// the music editor open over the map from the system menu.
+// the music editor open over the map from the system menu. On an ordinary
+// stage the condition windows and the panel show the stage's event.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,7 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
   void TearDown() override {
     SystemBuffer::GetConfigParameter() = savedOptions_;
     TMapTest::RunningMapTest::TearDown();
+    GameFlags::SetWord(1, savedStage_);
   }
   // One frame with the pointer at (x, y): `pointer` pressed this frame,
   // or released.
@@ -110,6 +112,7 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
   }
 
   SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
+  const uint32_t savedStage_ = GameFlags::GetWord(1);
 };
 
 // A machine's name as a text node holds it.
@@ -754,6 +757,58 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   // The options can hide the panel altogether.
   SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 2);
   ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kHidden; }));
+}
+
+// The sample stage's main part is an ordinary stage: while its event is
+// pending, the stage start's victory window shows the event above the
+// challenge; the expanded panel lists the event's row and the system
+// menu's conditions window its line. Each reads the stage's own event.
+TEST_F(StandingDisplaysTest, AnOrdinaryStageShowsItsEventInTheWindowsAndThePanel) {
+  const std::string event = "Destroy the enemy warship";
+  SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 0);  // the expanded form
+  GameFlags::SetWord(1, TMapTest::SampleMapData::kStage + 1);
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  ASSERT_FALSE(StageConditions::IsEventBattleStage(GetCurrentStageRecord().stageNumber));
+  VictoryCondition* victory = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    TMapTest::ReadStageTalk(*Map());
+    victory = dynamic_cast<VictoryCondition*>(Map()->FindTask(VictoryCondition::kTypeId));
+    return victory != nullptr && victory->GetWindowState() == ConditionWindow::kOpen;
+  }));
+  EXPECT_EQ(victory->GetMode(), 1);
+  EXPECT_EQ(victory->GetUpperLines(), std::vector<std::string>{event});
+  EXPECT_EQ(victory->GetLowerLines(),
+            std::vector<std::string>{"Destroy the 3 enemy units within 5 turns"});
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+
+  ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kShown; }));
+  const std::vector<uint8_t> listed = Panel()->GetListedKinds();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), StageConditions::kEvent), listed.end());
+  LayoutAnime::LayAniPackage* panel =
+      LayoutAnime::GetGlobalManager().FindPackage(TurnLimit::kLayoutName);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_STREQ(panel->GetNodeScript(TurnLimit::kLayoutName, "EventConditionText")->GetText(),
+               "Enemy warship");
+
+  constexpr uint16_t kConditionsCommand = 2;
+  ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kConditionsCommand));
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* window = dynamic_cast<EventCondition*>(Map()->FindTask(EventCondition::kTypeId));
+    return window != nullptr && window->GetWindowState() == ConditionWindow::kOpen;
+  }));
+  LayoutAnime::LayAniPackage* layout =
+      LayoutAnime::GetGlobalManager().FindPackage(EventCondition::kLayoutName);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(std::string(layout->GetNodeScript(EventCondition::kLayoutName, "EventText")->GetText()),
+            event);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(EventCondition::kTypeId) == nullptr; }));
 }
 
 // The cursor sent quickly along a row over the guest warship and its team
