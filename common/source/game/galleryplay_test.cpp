@@ -10,18 +10,24 @@
 // Once the first stage is cleared, the second stage opens with the
 // chapter movie; given up, it leaves that movie watched too, and played
 // from the gallery it plays its own music, which gives way to the
-// gallery's.
+// gallery's. A new campaign's series screen, besides, shows no series as
+// complete: the starting groups have not met every frame of their series.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/game/testsupport/gamestate.h"
 #include "common/source/game/testsupport/playsession.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryscreens.h"
+#include "common/source/module/gallery/galleryseries.h"
 #include "common/source/module/gallery/gallerytask.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/module/title/title.h"
@@ -38,6 +44,7 @@
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/taskmanager.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/moviesample/samplemovies.h"
 
@@ -182,13 +189,28 @@ class GalleryPlayTest : public GameTest::PlaySession {
     Key(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "giving the stage up leads to the top menu";
   }
-  // From the top menu, its gallery row and the gallery menu's Movies
-  // entry: the movie list, browsing.
-  Gallery::GallerySeriesMovie* OpenTheMovieList() {
+  // From the title's main menu, New game: the top menu taking input.
+  // Confirm is held back while the main menu opens: on a loaded machine
+  // the opening may last a frame, and a press given in it would be taken
+  // by the menu as New game before the test has seen the menu.
+  void NewGameToTheTopMenu() {
+    ASSERT_TRUE(ConfirmUntil(
+        [] {
+          return TitleState() != TitleScreen::kMainMenu &&
+                 TitleState() != TitleScreen::kMenuOpening;
+        },
+        [] { return TitleState() == TitleScreen::kMainMenu; }))
+        << "title state " << TitleState();
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "New game leads to the top menu";
+  }
+  // From the top menu, its gallery row and the gallery menu's `wanted`
+  // entry, chosen; false (the failure recorded) when a step does not come.
+  bool ChooseInTheGallery(Gallery::GalleryMenu::Entry wanted) {
     if (!PressUntil(SDL_SCANCODE_DOWN,
                     [] { return TopMenuTopShown()->GetCursor() == kTopMenuGalleryRow; })) {
       ADD_FAILURE() << "the top menu's cursor is on " << TopMenuTopShown()->GetCursor();
-      return nullptr;
+      return false;
     }
     Key(SDL_SCANCODE_RETURN);
     Gallery::GalleryMenu* galleryMenu = nullptr;
@@ -198,17 +220,21 @@ class GalleryPlayTest : public GameTest::PlaySession {
                  galleryMenu->GetState() == Gallery::GalleryMenu::kStateInputWait;
         })) {
       ADD_FAILURE() << "the top menu's gallery row opens the gallery's menu";
-      return nullptr;
+      return false;
     }
     const auto entry = [&] {
       return galleryMenu->GetEntries()[size_t(galleryMenu->GetCursor())].entry;
     };
-    if (!PressUntil(SDL_SCANCODE_DOWN,
-                    [&] { return entry() == Gallery::GalleryMenu::kEntryMovies; })) {
+    if (!PressUntil(SDL_SCANCODE_DOWN, [&] { return entry() == wanted; })) {
       ADD_FAILURE() << "the gallery menu's cursor is on entry " << entry();
-      return nullptr;
+      return false;
     }
     Key(SDL_SCANCODE_RETURN);
+    return true;
+  }
+  // The gallery menu's Movies entry: the movie list, browsing.
+  Gallery::GallerySeriesMovie* OpenTheMovieList() {
+    if (!ChooseInTheGallery(Gallery::GalleryMenu::kEntryMovies)) return nullptr;
     Gallery::GallerySeriesMovie* list = nullptr;
     if (!RunUntil([&] {
           list = GalleryScreen<Gallery::GallerySeriesMovie>(Gallery::kScreenSeriesMovie);
@@ -261,17 +287,7 @@ class GalleryPlayTest : public GameTest::PlaySession {
 };
 
 TEST_F(GalleryPlayTest, EachStagesMovieIsListedAsWatchedOncePlayedAndPlaysFromTheGallery) {
-  // Confirm is held back while the main menu opens: on a loaded machine
-  // the opening may last a frame, and a press given in it would be taken
-  // by the menu as New game before the test has seen the menu.
-  ASSERT_TRUE(ConfirmUntil(
-      [] {
-        return TitleState() != TitleScreen::kMainMenu && TitleState() != TitleScreen::kMenuOpening;
-      },
-      [] { return TitleState() == TitleScreen::kMainMenu; }))
-      << "title state " << TitleState();
-  Key(SDL_SCANCODE_RETURN);
-  ASSERT_TRUE(RunUntil(TopMenuTakesInput)) << "New game leads to the top menu";
+  ASSERT_NO_FATAL_FAILURE(NewGameToTheTopMenu());
   EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered(kOpeningMovie))
       << "a new campaign has watched no movie";
 
@@ -367,6 +383,48 @@ TEST_F(GalleryPlayTest, EachStagesMovieIsListedAsWatchedOncePlayedAndPlaysFromTh
   })) << "the chapter movie plays, ends by itself and the list comes back";
   EXPECT_TRUE(ownMusic) << "the chapter movie's own music plays with it";
   EXPECT_EQ(PlayingMusic(), music) << "the gallery's music plays again after the movie's own";
+}
+
+// The series screen of a new campaign as the player reads it, each series
+// selected in turn with Down: no series row shows "Complete" and no
+// selected series shows a rate of 100 %.
+TEST_F(GalleryPlayTest, ANewCampaignsSeriesScreenShowsNoSeriesAsComplete) {
+  // The texts the series screen draws in a frame, node and text.
+  std::set<std::pair<std::string, std::string>> drawn;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& text) {
+    if (text.layout == Gallery::GallerySeries::kLayoutName && !text.text.empty() &&
+        text.alpha > 0.01f)
+      drawn.emplace(text.node, text.text);
+  });
+  struct StopWatching {
+    ~StopWatching() { LayoutAnime::SetTextDrawObserver({}); }
+  } stopWatching;
+  ASSERT_NO_FATAL_FAILURE(NewGameToTheTopMenu());
+  ASSERT_TRUE(ChooseInTheGallery(Gallery::GalleryMenu::kEntrySeries));
+  Gallery::GallerySeries* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = GalleryScreen<Gallery::GallerySeries>(Gallery::kScreenSeries);
+    return screen != nullptr && screen->GetState() == Gallery::GallerySeries::kStateSeries;
+  })) << "the gallery menu's Series entry opens the series screen";
+  const std::vector<Gallery::GallerySeriesEntry>& series = screen->GetSeries();
+  ASSERT_FALSE(series.empty());
+  int rates = 0;
+  for (size_t i = 0; i < series.size(); ++i) {
+    SCOPED_TRACE(series[i].GetCode());
+    ASSERT_TRUE(PressUntil(SDL_SCANCODE_DOWN, [&] { return screen->GetSelected() == &series[i]; }))
+        << "Down selects the next series";
+    drawn.clear();
+    Frame();
+    EXPECT_EQ(drawn.count({"SeriesTitle_T", Database::GetSeriesName(series[i].series)}), 1u)
+        << "the selected series' title is drawn";
+    for (const auto& [node, text] : drawn) {
+      EXPECT_NE(node, "CompleteText") << "a series row shows Complete";
+      if (node != "SeriesScore") continue;
+      ++rates;
+      EXPECT_NE(text, "１００％") << "the selected series' rate";
+    }
+  }
+  EXPECT_GT(rates, 0) << "no series' rate was drawn";
 }
 
 }  // namespace

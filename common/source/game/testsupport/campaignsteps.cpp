@@ -751,8 +751,16 @@ void CampaignSteps::BrowseGallery() {
       std::find_if(shown.begin(), shown.end(), [](const auto& entry) { return !entry.registered; });
   ASSERT_NE(unseen, shown.end());
   const int unseenIndex = static_cast<int>(unseen - shown.begin());
-  for (int i = 0; i < static_cast<int>(shown.size()) && list()->GetCursorIndex() != unseenIndex;
+  // Down to its row, then right along the row (the arrows wrap within a
+  // row and a column).
+  constexpr int kColumns = GalleryListBase::kColumns;
+  for (int i = 0;
+       i < list()->GetRowCount() && list()->GetCursorIndex() / kColumns != unseenIndex / kColumns;
        ++i) {
+    PlaySession::Key(kDown);
+    Settle(6);
+  }
+  for (int i = 0; i < kColumns && list()->GetCursorIndex() != unseenIndex; ++i) {
     PlaySession::Key(SDL_SCANCODE_RIGHT);
     Settle(6);
   }

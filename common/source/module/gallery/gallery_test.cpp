@@ -363,7 +363,7 @@ TEST_F(GalleryTest, TutorialsAndWarRecordsOpenOverTheMenuAndCancelComesBack) {
   }
 }
 
-// The series screen over the sample master data: G1300 (five units, a
+// The series screen over the sample master data: G1300 (six units, a
 // warship, two characters), G1400 (two units only) and the own-character
 // series G9982. One unit and one character of G1300 are registered.
 TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsCommands) {
@@ -383,12 +383,12 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   for (const GallerySeriesEntry& entry : series->GetSeries()) codes.push_back(entry.GetCode());
   EXPECT_EQ(codes, (std::vector<std::string>{"G1300", "G1400", "G9982"}));
   const GallerySeriesEntry& first = series->GetSeries()[0];
-  EXPECT_EQ(first.total[0], 5u);
+  EXPECT_EQ(first.total[0], 6u);
   EXPECT_EQ(first.registered[0], 1u);
   EXPECT_EQ(first.total[1], 1u);
   EXPECT_EQ(first.total[2], 2u);
   EXPECT_EQ(first.registered[2], 1u);
-  EXPECT_EQ(series->GetRateText(), "０２５％") << "2 of 8 registered";
+  EXPECT_EQ(series->GetRateText(), "０２２％") << "2 of 9 registered";
 
   // G1400 lists units, none registered, and no warship or character:
   // those two categories are refused, and its series profile opens, with
@@ -438,8 +438,8 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   }));
   EXPECT_TRUE(series->IsSuspended());
   EXPECT_EQ(InformationId(), 3640);
-  ASSERT_EQ(list->GetEntries().size(), 5u);
-  EXPECT_EQ(list->GetRowCount(), 1);
+  ASSERT_EQ(list->GetEntries().size(), 6u);
+  EXPECT_EQ(list->GetRowCount(), 2);
   // The registered frame: its name, not yet produced, obtained in stage
   // 1010; no guest, so no acquisition gauge.
   EXPECT_TRUE(list->GetEntry()->registered);

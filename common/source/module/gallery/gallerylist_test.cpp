@@ -646,10 +646,10 @@ TEST_F(GalleryListPointerTest, ClicksLeadFromASeriesToTheCommandMenuOfAUnit) {
     list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
     return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
   }));
-  ASSERT_EQ(list->GetEntries().size(), 5u);
+  ASSERT_EQ(list->GetEntries().size(), 6u);
 
   const std::vector<Spot> cells = DrawnSpots(GalleryListBase::kLayoutName, "BtnList");
-  ASSERT_EQ(cells.size(), 5u) << "a cell for each unit of the series";
+  ASSERT_EQ(cells.size(), 6u) << "a cell for each unit of the series";
   SoundTest::TakePlayedEffects();
   // The third, unregistered, offers its development and design advice.
   Hover(cells[2]);
