@@ -28,6 +28,7 @@
 #include "common/source/module/briefing/briefingroom/briefinglist.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
+#include "common/source/module/briefing/briefingroom/testsupport/roompackages.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/commonlayout/unitdevelopbase.h"
@@ -116,15 +117,7 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
     ASSERT_FALSE(data.empty()) << "the sample data could not be generated";
     for (const auto& [path, bytes] : data) folder_.Write(path, bytes);
     folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8");
-    folder_.Write(LayoutSample::kBriefingTopPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingTopPackagePath,
-                                                   LayoutSample::BuildBriefingTopPackage));
-    folder_.Write(LayoutSample::kProductPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kProductPackagePath,
-                                                   LayoutSample::BuildProductPackage));
-    folder_.Write(LayoutSample::kBriefingRoomPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingRoomPackagePath,
-                                                   LayoutSample::BuildBriefingRoomPackage));
+    BriefingTest::PutRoomPackages(folder_);
     for (const char* external : {"develop_lv", "cursor_anime", "return_button"})
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));

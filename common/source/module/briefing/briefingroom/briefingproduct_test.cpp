@@ -19,6 +19,7 @@
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/briefing/briefingroom/testsupport/roompackages.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/testsupport/buttonword.h"
@@ -94,15 +95,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     folder_.Write(Briefing::kSystemConstantsPath,
                   "MS_ListMax = 1 WS_ListMax = 1 SFS_ListMax = 1 Chara_ListMax = 6 "
                   "OParts_ListMax = 4 Capture_ListMax = 3 StartCapital = 50000");
-    folder_.Write(LayoutSample::kBriefingTopPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingTopPackagePath,
-                                                   LayoutSample::BuildBriefingTopPackage));
-    folder_.Write(LayoutSample::kProductPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kProductPackagePath,
-                                                   LayoutSample::BuildProductPackage));
-    folder_.Write(LayoutSample::kBriefingRoomPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingRoomPackagePath,
-                                                   LayoutSample::BuildBriefingRoomPackage));
+    BriefingTest::PutRoomPackages(folder_);
     for (const char* external : LayoutSample::kProductExternals)
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));

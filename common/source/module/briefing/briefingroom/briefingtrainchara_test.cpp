@@ -20,6 +20,7 @@
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/briefing/briefingroom/testsupport/roompackages.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
@@ -102,18 +103,9 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
         &generated))
         << generated;
     folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
-    folder_.Write(LayoutSample::kBriefingTopPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingTopPackagePath,
-                                                   LayoutSample::BuildBriefingTopPackage));
-    folder_.Write(LayoutSample::kProductPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kProductPackagePath,
-                                                   LayoutSample::BuildProductPackage));
-    folder_.Write(LayoutSample::kTrainCharaPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kTrainCharaPackagePath,
-                                                   LayoutSample::BuildTrainCharaPackage));
-    folder_.Write(LayoutSample::kBriefingRoomPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBriefingRoomPackagePath,
-                                                   LayoutSample::BuildBriefingRoomPackage));
+    BriefingTest::PutRoomPackages(folder_);
+    BriefingTest::PutRoomPackage(folder_, LayoutSample::kTrainCharaPackagePath,
+                                 LayoutSample::BuildTrainCharaPackage);
     for (const char* external : kTrainExternals)
       folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
