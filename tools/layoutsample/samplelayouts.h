@@ -1277,6 +1277,13 @@ bool PutSampleData(const std::string& outputFolder);
 // bytes the build wrote there, or `build`'s where the build wrote none (or
 // its file cannot be read).
 std::string BuiltSamplePackage(const std::string& path, const std::function<std::string()>& build);
+// That package written into a test's folder (anything whose const Write
+// takes a path below it and the bytes).
+template <class Folder>
+void PutBuiltSamplePackage(const Folder& folder, const std::string& path,
+                           const std::function<std::string()>& build) {
+  folder.Write(path, BuiltSamplePackage(path, build));
+}
 
 // The staff roll: package "credit" ("data/layout/common/credit.zip") with
 // the layout "credit" (the background "BgSprite" in the alpha folder

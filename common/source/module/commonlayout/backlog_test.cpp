@@ -55,9 +55,8 @@ class BacklogTest : public ::testing::Test {
     folder_.Write(lang + "StageCommentStringTable.tbl", BuildTable({{kStageLine, "talk"}}));
     folder_.Write(lang + "StageCommentVoiceTable.tbl", BuildTable({{kStageLine, "sc30"}}));
     folder_.Write(lang + "messagestring.tbl", BuildTable({{kTelopName, "Narrator"}}));
-    folder_.Write(LayoutSample::kCommonPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kCommonPackagePath,
-                                                   LayoutSample::BuildCommonPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kCommonPackagePath,
+                                        LayoutSample::BuildCommonPackage);
     for (const char* name : {"TMapStringTable", "VoiceTable", "ScoutMessageTable",
                              "StageCommentStringTable", "StageCommentVoiceTable", "messagestring"})
       ASSERT_TRUE(Language::LoadTable(name)) << name;

@@ -24,9 +24,8 @@ constexpr const char* kLayout = InformationMessage::kPackageName;
 class InformationMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.Write(LayoutSample::kCommonPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kCommonPackagePath,
-                                                   LayoutSample::BuildCommonPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kCommonPackagePath,
+                                        LayoutSample::BuildCommonPackage);
     folder_.Write("data/language/japanese/messagestring.tbl",
                   LanguageTest::BuildTable({{300020, "Choose a unit."}, {300021, "Back."}}));
     LayoutAnime::GetGlobalManager().ResetTextureCache();

@@ -45,9 +45,8 @@ namespace {
 class QuestListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.Write(LayoutSample::kCommonPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kCommonPackagePath,
-                                                   LayoutSample::BuildCommonPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kCommonPackagePath,
+                                        LayoutSample::BuildCommonPackage);
     for (const char* external :
          {"scrollBar", "cursor_anime", "switch_mark", "return_button", "top_00_base"})
       folder_.Write(std::string("data/layout/external/") + external + ".zip",

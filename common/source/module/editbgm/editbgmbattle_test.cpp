@@ -99,9 +99,8 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     // The language fonts the game installs, so that every character the
     // screens write has its glyph.
     LanguageTest::LinkResidentTestFonts();
-    folder_->Write(LayoutSample::kEditBgmPackagePath,
-                   LayoutSample::BuiltSamplePackage(LayoutSample::kEditBgmPackagePath,
-                                                    LayoutSample::BuildEditBgmPackage));
+    LayoutSample::PutBuiltSamplePackage(*folder_, LayoutSample::kEditBgmPackagePath,
+                                        LayoutSample::BuildEditBgmPackage);
     testsupport::WriteCommonLayouts(*folder_);
   }
   static void TearDownTestSuite() {

@@ -76,9 +76,8 @@ class EditBGMPointerPathTest : public ::testing::Test, protected testsupport::Po
     ASSERT_TRUE(native::testing::GenerateSampleData(
         folder_->Root(), "import languages; languages.build('.')", &generated))
         << generated;
-    folder_->Write(LayoutSample::kEditBgmPackagePath,
-                   LayoutSample::BuiltSamplePackage(LayoutSample::kEditBgmPackagePath,
-                                                    LayoutSample::BuildEditBgmPackage));
+    LayoutSample::PutBuiltSamplePackage(*folder_, LayoutSample::kEditBgmPackagePath,
+                                        LayoutSample::BuildEditBgmPackage);
     testsupport::WriteCommonLayouts(*folder_);
     testsupport::WriteSystemSounds(*folder_, {{"sa00010.hqa", "HQA-decide"},
                                               {"sa00040.hqa", "HQA-cancel"},

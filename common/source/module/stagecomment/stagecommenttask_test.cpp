@@ -70,9 +70,8 @@ class StageTalkTest : public ::testing::Test {
     // The talk's screen and the externals it shows.
     folder_->Write(LayoutSample::kStageCommentPackagePath,
                    LayoutSample::BuildStageCommentPackage());
-    folder_->Write(LayoutSample::kSkipDialogPackagePath,
-                   LayoutSample::BuiltSamplePackage(LayoutSample::kSkipDialogPackagePath,
-                                                    LayoutSample::BuildSkipDialogPackage));
+    LayoutSample::PutBuiltSamplePackage(*folder_, LayoutSample::kSkipDialogPackagePath,
+                                        LayoutSample::BuildSkipDialogPackage);
     // An effect list without effects ('TMEL', no map and no script effects).
     folder_->Write("data/tmap/resident/effectList.dat", std::string("LEMT\0\0\0\0\0\0\0\0", 12));
     for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"}) {

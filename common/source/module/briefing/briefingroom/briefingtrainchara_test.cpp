@@ -104,8 +104,8 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
         << generated;
     folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
     BriefingTest::PutRoomPackages(folder_);
-    BriefingTest::PutRoomPackage(folder_, LayoutSample::kTrainCharaPackagePath,
-                                 LayoutSample::BuildTrainCharaPackage);
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kTrainCharaPackagePath,
+                                        LayoutSample::BuildTrainCharaPackage);
     for (const char* external : kTrainExternals)
       folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));

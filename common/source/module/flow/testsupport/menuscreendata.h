@@ -27,9 +27,8 @@ namespace testsupport {
 // The common package and every external layout the common layouts load
 // at start-up.
 inline void WriteCommonLayouts(const ScriptTest::DataFolder& folder) {
-  folder.Write(LayoutSample::kCommonPackagePath,
-               LayoutSample::BuiltSamplePackage(LayoutSample::kCommonPackagePath,
-                                                LayoutSample::BuildCommonPackage));
+  LayoutSample::PutBuiltSamplePackage(folder, LayoutSample::kCommonPackagePath,
+                                      LayoutSample::BuildCommonPackage);
   for (const char* file : LayoutAnime::kExternalLayoutFiles) {
     const std::string name(file);
     const std::string stem = name.substr(0, name.rfind('.'));

@@ -106,9 +106,8 @@ class SimpleStatusPlaceTest : public TMapTest::TaskRegistryFixture {
     if (!device_.Start(kScreenWidth, kScreenHeight, "status window"))
       GTEST_SKIP() << "no graphics device";
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    folder_.Write(ResourceManager::kLayoutPackagePath,
-                  LayoutSample::BuiltSamplePackage(ResourceManager::kLayoutPackagePath,
-                                                   LayoutSample::BuildMapLayoutPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, ResourceManager::kLayoutPackagePath,
+                                        LayoutSample::BuildMapLayoutPackage);
     for (const char* gauge : {"HPGauge", "ENGauge", "MPGauge", "EXPGauge"}) {
       folder_.Write(std::string("data/layout/external/") + gauge + ".zip",
                     LayoutSample::BuildExternalPackage(gauge));

@@ -75,9 +75,8 @@ class BattleHudTest : public ::testing::Test {
         &generated))
         << generated;
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
-    folder_.Write(LayoutSample::kBattleUiPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kBattleUiPackagePath,
-                                                   LayoutSample::BuildBattleUiPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kBattleUiPackagePath,
+                                        LayoutSample::BuildBattleUiPackage);
     folder_.Write(
         std::string("data/layout/external/") + LayoutSample::kBattleHpBarLayoutName + ".zip",
         LayoutSample::BuildBattleHpBarPackage());

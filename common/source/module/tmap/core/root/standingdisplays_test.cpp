@@ -552,9 +552,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
                           {"an assignment played", &assigned, true},
                           {"an assignment that cannot be played", &gone, false}};
     // The editor's layouts, as the game's data holds them.
-    data_.Folder().Write(LayoutSample::kEditBgmPackagePath,
-                         LayoutSample::BuiltSamplePackage(LayoutSample::kEditBgmPackagePath,
-                                                          LayoutSample::BuildEditBgmPackage));
+    LayoutSample::PutBuiltSamplePackage(data_.Folder(), LayoutSample::kEditBgmPackagePath,
+                                        LayoutSample::BuildEditBgmPackage);
     auto* line = dynamic_cast<InformationMessage*>(Map()->FindTask(InformationMessage::kTypeId));
     ASSERT_NE(line, nullptr);
     for (const Case& c : cases) {

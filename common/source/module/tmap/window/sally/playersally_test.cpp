@@ -92,9 +92,8 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
     }
     // The sample's opening effect: the banners' two-second flash.
     folder_.Write("data/effect/sortie_fx.zip", ModelSample::BuildPhaseBannerPackage(3));
-    folder_.Write(LayoutSample::kPlayerSallyPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kPlayerSallyPackagePath,
-                                                   LayoutSample::BuildPlayerSallyPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kPlayerSallyPackagePath,
+                                        LayoutSample::BuildPlayerSallyPackage);
     UseEffectList({});
     ASSERT_NO_FATAL_FAILURE(StartSampleStage());
     map_ = stage_->GetCurrentMap();

@@ -60,9 +60,8 @@ class PlayerSallyHeaderScreenTest : public TMapTest::TaskRegistryFixture {
     Language::SetupFonts(Language::kJapanese);
     fonts_ = true;
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    folder_.Write(LayoutSample::kPlayerSallyPackagePath,
-                  LayoutSample::BuiltSamplePackage(LayoutSample::kPlayerSallyPackagePath,
-                                                   LayoutSample::BuildPlayerSallyPackage));
+    LayoutSample::PutBuiltSamplePackage(folder_, LayoutSample::kPlayerSallyPackagePath,
+                                        LayoutSample::BuildPlayerSallyPackage);
     registry_.AddTask(new ResourceManager, 100);
   }
   void TearDown() override {
